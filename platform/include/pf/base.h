@@ -1,5 +1,5 @@
-// Base types of the platform layer: handles, geometry in the layer's edge form,
-// the game's code page at the host boundary, a re-entrant lock, debug output.
+// Base types of the platform layer (M1): handles, geometry in the layer's edge
+// form, the game's code page at the host boundary, a re-entrant lock, debug output.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +10,7 @@
 namespace pf {
 
 // Handles are non-zero 32-bit ids, never reused during a run; 0 is none.
+// (A headless Reset starts a fresh run: ids start again from their base.)
 using Wnd = uint32_t;
 using Dc = uint32_t;
 using Gdi = uint32_t;
@@ -30,13 +31,31 @@ struct Rect {
   int32_t left = 0, top = 0, right = 0, bottom = 0;
 };
 
-// Code page 1252 <-> UTF-8, for every call that reaches the host.
+// Code page 1252 <-> UTF-8, for every call that reaches the host. The tables are
+// the layer's own. Every byte 0-255 round-trips: the five bytes 1252 leaves
+// undefined (0x81, 0x8D, 0x8F, 0x90, 0x9D) map to the C1 controls of the same
+// value. FromUtf8 replaces each character without a 1252 byte, and each byte of
+// a malformed UTF-8 sequence, by `unrepresentable`; with '\0' such characters are
+// dropped instead (what WM_CHAR needs).
 std::string ToUtf8(std::string_view cp1252);
 std::string FromUtf8(std::string_view utf8, char unrepresentable = '?');
+// Strict form: false (and `out` unspecified) when any character has no 1252 byte.
+bool FromUtf8Strict(std::string_view utf8, std::string& out);
 
-// Re-entrant, like the critical sections the engine's sound and volume code expect.
+// Case mapping of code page 1252 (ASCII, the accented Latin letters, Š/š, Œ/œ,
+// Ž/ž, Ÿ/ÿ), as the host compares names; other bytes map to themselves.
+unsigned char ToUpper1252(unsigned char c);
+unsigned char ToLower1252(unsigned char c);
+// Equality ignoring case under that mapping.
+bool EqualNoCase1252(std::string_view a, std::string_view b);
+
+// Re-entrant, like the critical sections the engine's sound and volume code
+// expect (Part 1.122 takes it again while holding it). Thread-safe.
 class CriticalSection {
  public:
+  CriticalSection() = default;
+  CriticalSection(const CriticalSection&) = delete;
+  CriticalSection& operator=(const CriticalSection&) = delete;
   void Enter() { m_.lock(); }
   void Leave() { m_.unlock(); }
   bool TryEnter() { return m_.try_lock(); }
@@ -45,6 +64,9 @@ class CriticalSection {
   std::recursive_mutex m_;
 };
 
+// OutputDebugString. SDL and host back ends: written to stderr when the
+// environment variable GEARKIT_DEBUG is set. Headless: appended to
+// pf::headless::Log(Channel::Debug).
 void DebugOutput(const char* text);
 
 }  // namespace pf

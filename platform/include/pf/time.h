@@ -1,4 +1,5 @@
-// Millisecond clock, waiting, local date, periodic timers.
+// Millisecond clock, waiting, local date (M2). The periodic timer thread
+// (StartPeriodicTimer, KillTimer) comes in a later phase.
 #pragma once
 
 #include <cstdint>
@@ -7,15 +8,36 @@
 
 namespace pf {
 
-// Milliseconds; never 0 during a run (starts at a non-zero base); wraps at 2^32.
+// Milliseconds of timeGetTime: never 0 during a run (a non-zero base; should the
+// 32-bit value pass through 0 it reads 1 instead), wraps at 2^32: compare times
+// wrap-safely, as in TimeReached. Thread-safe.
+// SDL and host back ends: 1 000 000 + milliseconds since the back end started.
+// Headless: the virtual clock (Desktop::startMs, default 100 000).
 uint32_t TimeMs();
+
+// True when `now` is at or past `deadline`, wrap-safely (within 2^31 ms).
+constexpr bool TimeReached(uint32_t now, uint32_t deadline) {
+  return static_cast<int32_t>(now - deadline) >= 0;
+}
+
+// timeBeginPeriod / timeEndPeriod: recorded (headless Log(Channel::TimePeriod)
+// gets "begin <ms>" / "end <ms>"), no effect.
 void BeginTimePeriod(uint32_t ms);
 void EndTimePeriod(uint32_t ms);
+
+// Sleep. Headless: the virtual clock moves by ms.
 void SleepMs(uint32_t ms);
-// The pump's yield between polls: returns at the deadline or earlier when
-// something arrives for the message queue.
+
+// The pump's yield between polls (Part 1.101 step 2.3). Returns at the deadline,
+// or earlier when something for the message queue may have arrived (a posted
+// message, an OS event, a request from another instance): the caller polls again.
+// Returns at once when the deadline has passed or the queue holds a message.
+// SDL: SDL_WaitEventTimeout until about 2 ms before the deadline, then polls and
+// yields. Headless: the virtual clock jumps to min(deadline, next scripted event).
 void IdleUntil(uint32_t deadline);
 
+// GetLocalTime: month 1-12, day 1-31, dayOfWeek 0 = Sunday.
+// Headless: fixed (Friday 15 June 2001, 12:00:00) unless set by the test.
 struct LocalTime {
   int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, dayOfWeek = 0;
 };

@@ -1,0 +1,110 @@
+#include "platform/backend/posix/host_info.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <sstream>
+
+#include "platform/core/memory.h"
+
+namespace pf::posix {
+namespace {
+
+// Host absolute path -> Windows form on C: = "/".
+std::string ToWindows(const std::string& host) {
+  std::string w = "C:\\";
+  std::string rest = host;
+  while (!rest.empty() && rest.front() == '/') rest.erase(rest.begin());
+  while (!rest.empty() && rest.back() == '/') rest.pop_back();
+  std::string cp = FromUtf8(rest);
+  for (char& c : cp)
+    if (c == '/') c = '\\';
+  return w + cp;
+}
+
+std::string Env(const char* name) {
+  const char* v = std::getenv(name);
+  return v && *v ? std::string(v) : std::string();
+}
+
+}  // namespace
+
+backend::FsConfig HostFileSystem() {
+  backend::FsConfig fs;
+  fs.drives['C'] = "/";
+  char buf[PATH_MAX + 1];
+  ssize_t n = ::readlink("/proc/self/exe", buf, PATH_MAX);
+  std::string exe = n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string("/");
+  std::string folder = exe.substr(0, exe.rfind('/'));
+  fs.moduleFolder = ToWindows(folder.empty() ? "/" : folder);
+  if (::getcwd(buf, sizeof buf)) fs.currentFolder = ToWindows(buf);
+  else fs.currentFolder = "C:\\";
+  std::string tmp = Env("TMPDIR");
+  if (tmp.empty() || tmp[0] != '/') tmp = "/tmp";
+  fs.tempFolder = ToWindows(tmp);
+  if (fs.tempFolder.back() != '\\') fs.tempFolder += '\\';
+  std::string win = Env("BLIMBLES_WINDOWS_FOLDER");
+  if (win.empty() || win[0] != '/') {
+    std::string config = Env("XDG_CONFIG_HOME");
+    if (config.empty() || config[0] != '/') config = Env("HOME") + "/.config";
+    if (config[0] != '/') config = tmp + "/.config";
+    win = config + "/blimbles/Windows";
+  }
+  fs.windowsFolder = ToWindows(win);
+  fs.windowsFolderToCreate = win;
+  fs.changeHostFolder = true;
+  return fs;
+}
+
+backend::HostMemory ReadHostMemory() {
+  std::ifstream in("/proc/meminfo");
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return core::ParseMemInfo(ss.str());
+}
+
+LocalTime HostLocalTime() {
+  std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  ::localtime_r(&now, &tm);
+  LocalTime t;
+  t.year = tm.tm_year + 1900;
+  t.month = tm.tm_mon + 1;
+  t.day = tm.tm_mday;
+  t.hour = tm.tm_hour;
+  t.minute = tm.tm_min;
+  t.second = tm.tm_sec;
+  t.dayOfWeek = tm.tm_wday;
+  return t;
+}
+
+void HostDebugOutput(const char* text) {
+  if (std::getenv("GEARKIT_DEBUG")) {
+    std::fputs(text, stderr);
+    std::fflush(stderr);
+  }
+}
+
+std::string RuntimeFolder() {
+  std::string run = Env("XDG_RUNTIME_DIR");
+  struct stat st {};
+  if (!run.empty() && run[0] == '/' && ::stat(run.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
+      st.st_uid == ::getuid() && ::access(run.c_str(), W_OK) == 0)
+    return run;
+  std::string tmp = Env("TMPDIR");
+  if (tmp.empty() || tmp[0] != '/') tmp = "/tmp";
+  std::string own = tmp + "/gearkit-" + std::to_string(::getuid());
+  if (::mkdir(own.c_str(), 0700) != 0 && errno != EEXIST) return {};
+  if (::lstat(own.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid() ||
+      (st.st_mode & 077) != 0)
+    return {};
+  return own;
+}
+
+}  // namespace pf::posix

@@ -1,0 +1,74 @@
+// Back-end installation and the layer state.
+#include "platform/core/state.h"
+
+#include <cstdio>
+#include <mutex>
+
+namespace pf::backend {
+namespace {
+std::unique_ptr<Backend>& Slot() {
+  static std::unique_ptr<Backend> slot;
+  return slot;
+}
+std::recursive_mutex& InstallLock() {
+  static std::recursive_mutex m;
+  return m;
+}
+}  // namespace
+
+void Install(std::unique_ptr<Backend> b) {
+  std::lock_guard<std::recursive_mutex> lock(InstallLock());
+  if (Slot()) Slot()->Shutdown();
+  Slot() = std::move(b);
+  core::ResetState(*Slot());
+}
+
+Backend& Current() {
+  Backend* b = Slot().get();
+  if (b) return *b;
+  std::lock_guard<std::recursive_mutex> lock(InstallLock());
+  if (!Slot()) Install(MakeHostBackend());
+  return *Slot();
+}
+
+Backend* Installed() { return Slot().get(); }
+
+}  // namespace pf::backend
+
+namespace pf::core {
+
+State& S() {
+  static State* state = new State();  // never destroyed: static destructors may still call in
+  if (!backend::Installed()) backend::Current();
+  return *state;
+}
+
+static State& RawState() {
+  // S() without the lazy install (ResetState runs inside Install).
+  return S();
+}
+
+void ResetState(backend::Backend& b) {
+  State& s = RawState();
+  s = State();
+  backend::FsConfig fs = b.FileSystem();
+  s.drives = fs.drives;
+  s.moduleFolder = fs.moduleFolder;
+  s.tempFolder = fs.tempFolder;
+  s.windowsFolder = fs.windowsFolder;
+  s.changeHostFolder = fs.changeHostFolder;
+  s.windowsFolderToCreate = fs.windowsFolderToCreate;
+  if (fs.currentFolder.size() >= 2 && fs.currentFolder[1] == ':') {
+    s.currentDrive = static_cast<char>(ToUpper1252(static_cast<unsigned char>(fs.currentFolder[0])));
+    s.driveFolders[s.currentDrive] = fs.currentFolder;
+  }
+  InitWindowState();
+}
+
+std::string Fold(std::string_view in) {
+  std::string out(in);
+  for (char& c : out) c = static_cast<char>(ToUpper1252(static_cast<unsigned char>(c)));
+  return out;
+}
+
+}  // namespace pf::core
