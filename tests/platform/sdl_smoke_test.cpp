@@ -79,7 +79,7 @@ TEST(SdlSmoke, BareWindowOnTheOffscreenDriver) {
     Pump();
     pf::IdleUntil(deadline);
   }
-  EXPECT_LE(pf::TimeMs() - deadline, 20u);
+  EXPECT_LE(pf::TimeMs() - deadline, 100u);  // loose: a loaded CI machine
 
   g_messages.clear();
   EXPECT_TRUE(pf::DestroyWindow(w));

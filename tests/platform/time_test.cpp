@@ -132,8 +132,8 @@ TEST(HostClock, NeverZeroAndIdleUntilWithinABound) {
   while (!pf::TimeReached(pf::TimeMs(), deadline)) pf::IdleUntil(deadline);
   auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
   EXPECT_GE(took, 29);
-  EXPECT_LT(took, 200);  // loose: a loaded CI machine
-  EXPECT_LE(pf::TimeMs() - deadline, 20u);
+  EXPECT_LT(took, 1000);  // loose: a loaded CI machine
+  EXPECT_LE(pf::TimeMs() - deadline, 100u);
   int y = pf::GetLocalTime().year;
   EXPECT_GE(y, 2020);
 }

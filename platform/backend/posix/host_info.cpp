@@ -37,7 +37,7 @@ std::string Env(const char* name) {
 
 backend::FsConfig HostFileSystem() {
   backend::FsConfig fs;
-  fs.drives['C'] = "/";
+  fs.drives['C'] = std::string(1, '/');
   char buf[PATH_MAX + 1];
   ssize_t n = ::readlink("/proc/self/exe", buf, PATH_MAX);
   std::string exe = n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string("/");

@@ -71,8 +71,12 @@ std::string LockPath(const std::string& name) {
   std::string safe = ToUtf8(name);
   for (char& c : safe)
     if (c == '/' || static_cast<unsigned char>(c) < 0x20) c = '_';
-  if (safe.empty()) safe = "_";
-  return folder + "/gearkit-" + safe + ".lock";
+  if (safe.empty()) safe.assign(1, '_');
+  std::string path = folder;  // appended piecewise: GCC 12 warns wrongly on a + b + c here
+  path += "/gearkit-";
+  path += safe;
+  path += ".lock";
+  return path;
 }
 
 }  // namespace

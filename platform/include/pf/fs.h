@@ -55,7 +55,8 @@ std::optional<std::string> ToHost(std::string_view winPath, bool forWriting);
 std::optional<std::string> FromHost(std::string_view hostPath);
 
 // Maps a drive letter to a host folder (an absolute path); an empty folder
-// unmaps it. SDL and host: C: is "/". Headless: C: is the test's temporary root.
+// unmaps it. False for a bad letter or a relative path, and when the folder does
+// not exist (it is mapped all the same); the drive's current folder becomes its root. SDL and host: C: is "/". Headless: C: is the test's temporary root.
 bool MapDrive(char letter, std::string_view hostFolder);
 
 }  // namespace pf::fs
