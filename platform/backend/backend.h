@@ -116,6 +116,9 @@ class Backend {
   virtual void DebugOutput(const char* text) = 0;
   // Before the back end is replaced or the process exits: OS windows, sockets, locks.
   virtual void Shutdown() = 0;
+  // Just before abort(): only what must not outlive the process (headless: its
+  // temporary root). No other clean-up.
+  virtual void BeforeAbort() {}
 };
 
 // Replaces the back end (shutting the previous one down) and resets the layer state.

@@ -50,7 +50,10 @@ void ExitProcess(int code) {
   std::exit(code);
 }
 
-void AbortProcess() { std::abort(); }
+void AbortProcess() {
+  if (backend::Backend* b = backend::Installed()) b->BeforeAbort();
+  std::abort();
+}
 
 MemoryStatus GetMemoryStatus() {
   backend::Backend& b = backend::Current();
@@ -119,9 +122,13 @@ NamedMutex::~NamedMutex() {
 
 bool NamedMutex::Wait(uint32_t ms) {
   auto& counts = core::S().mutexCounts;
-  uint32_t& count = counts[name_];
-  if (count == 0 && !backend::Current().LockNamed(name_, ms)) return false;
-  ++core::S().mutexCounts[name_];
+  auto it = counts.find(name_);
+  if (it == counts.end()) {
+    // Not held in this process: the other processes' side (flock, or headless fakes).
+    if (!backend::Current().LockNamed(name_, ms)) return false;
+    it = counts.emplace(name_, 0).first;
+  }
+  ++it->second;
   ++held_;
   return true;
 }

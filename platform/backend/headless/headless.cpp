@@ -81,6 +81,10 @@ class HeadlessBackend final : public backend::Backend {
   }
   ~HeadlessBackend() override {
     if (g_current == this) g_current = nullptr;
+    RemoveRoot();
+  }
+  void RemoveRoot() {
+    // Only the process that made it: a forked death-test child must not take it away.
     if (::getpid() == owner_ && !std::getenv("PF_HEADLESS_KEEP")) {
       std::error_code ec;
       std::filesystem::remove_all(root_, ec);
@@ -135,6 +139,7 @@ class HeadlessBackend final : public backend::Backend {
           "QuitRequest, ... or post a message first)\n",
           stderr);
       std::fflush(stderr);
+      RemoveRoot();  // abort skips the destructor
       std::abort();
     }
     uint64_t at = items_.begin()->first.first;
@@ -198,6 +203,7 @@ class HeadlessBackend final : public backend::Backend {
   int StartupShowCommand() override { return showCommand_; }
   void DebugOutput(const char* text) override { Log(Channel::Debug, text); }
   void Shutdown() override {}
+  void BeforeAbort() override { RemoveRoot(); }
 
   // ---- Test API --------------------------------------------------------------------------
   void Schedule(uint64_t at, Action a, Wnd w, RawEvent e = {}) {

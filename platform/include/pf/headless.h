@@ -13,8 +13,9 @@
 // "C:\". A test makes its fixtures through the host path of a Windows path
 // (HostPath) or, later, the layer's own file calls. Other host folders (the build
 // folder's data set, say) can be reached read-write through another drive letter
-// with pf::fs::MapDrive. The folder is removed at the next Reset and when the
-// process ends (set PF_HEADLESS_KEEP=1 to keep it for a look).
+// with pf::fs::MapDrive. The folder is removed at the next Reset, when the
+// process ends, and before pf::AbortProcess or a stalled GetMessage abort (set
+// PF_HEADLESS_KEEP=1 to keep it for a look).
 //
 // Time moves only in IdleUntil, SleepMs, GetMessage's wait, a timed-out NamedMutex
 // wait, and Advance. User actions are scripted at "now + at" and reach the program
@@ -84,6 +85,7 @@ std::string HostPath(std::string_view winPath);
 
 // ---- Inspection -----------------------------------------------------------------------
 enum class Channel { Debug, TimePeriod, Instance, MessageBox, Shell, Help, Mci, FileDialog };
+// Valid until the next Reset.
 const std::vector<std::string>& Log(Channel channel);
 void ClearLog(Channel channel);
 
