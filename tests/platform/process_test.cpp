@@ -131,13 +131,15 @@ TEST(SingleInstanceHeadless, FoundInstanceIsAskedToRaise) {
     pf::ShowWindow(popup, pf::SW_RESTORE);
   else
     pf::SetForegroundWindow(popup);
+  EXPECT_FALSE(pf::IsIconic(w));
+  EXPECT_TRUE(pf::ShowWindow(w, pf::SW_RESTORE));  // the other branch of step 3
   EXPECT_TRUE(pf::PostMessage(w, pf::WM_QUITREQUEST, 0, 0));
   EXPECT_FALSE(pf::PostMessage(w, pf::WM_USER, 0, 0));
   EXPECT_EQ(pf::SendMessage(w, pf::WM_USER, 0, 0), 0);
   EXPECT_FALSE(pf::DestroyWindow(w));
   const auto& log = pf::headless::Log(pf::headless::Channel::Instance);
   EXPECT_EQ(log, (std::vector<std::string>{"find blimbles", "find BLIMBLES", "raise blimbles",
-                                           "raise blimbles", "quit blimbles"}));
+                                           "raise blimbles", "raise blimbles", "quit blimbles"}));
   // By title alone only this process's windows are searched.
   EXPECT_EQ(pf::FindWindow(nullptr, "Le Zuvezo"), 0u);
   EXPECT_EQ(pf::FindWindow("TD32", nullptr), 0u);
