@@ -1,4 +1,4 @@
-// Code page 1252 <-> UTF-8 (M1), with the layer's own table of 0x80-0x9F.
+// Code page 1252 <-> UTF-8, with the layer's own table of 0x80-0x9F.
 #include <array>
 #include <cstdint>
 #include <string>

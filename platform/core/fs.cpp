@@ -1,4 +1,4 @@
-// The Windows-path namespace (M3: paths and the current folder).
+// The Windows-path namespace (paths and the current folder).
 #include "pf/fs.h"
 
 #include <dirent.h>

@@ -1,4 +1,4 @@
-// Process (M5, this phase): entry, command line, exit, memory, named mutex.
+// Process: entry, command line, exit, memory, named mutex.
 #include "pf/process.h"
 
 #include <cstdio>

@@ -1,4 +1,4 @@
-// Clock, waiting, local time, debug output (M1, M2): the core's side.
+// Clock, waiting, local time, debug output: the core's side.
 #include "pf/time.h"
 
 #include "platform/core/state.h"

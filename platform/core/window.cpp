@@ -1,5 +1,5 @@
 // Window records, the message queue, activation and the translation of back-end
-// events into messages (M6, this phase), and FindWindow (M5).
+// events into messages, and FindWindow.
 #include "pf/window.h"
 
 #include <algorithm>

@@ -63,7 +63,7 @@ TEST_F(Paths, FullPathFollowsWindowsLexicalRules) {
       {"C:\\a\\b\\.", "C:\\a\\b"},
       {"C:\\", "C:\\"},
       {"C:\\..", "C:\\"},
-      {"dir\\file.exe\\..", "C:\\Games\\Data\\dir"},  // Part 1.101's retry
+      {"dir\\file.exe\\..", "C:\\Games\\Data\\dir"},  // the folder of a file
       {"C:\\a\\file.", "C:\\a\\file"},          // trailing dot dropped
       {"/home/user/x", "C:\\home\\user\\x"},    // a host absolute path
       {"Z:\\q\\..\\r", "Z:\\r"},                // lexical: any drive
@@ -164,7 +164,7 @@ TEST(HeadlessFolders, ProgramTempAndWindowsFolders) {
   EXPECT_EQ(pf::fs::CurrentFolder(), "C:\\");
   EXPECT_EQ(pf::fs::TempFolder(), "C:\\Temp\\");
   EXPECT_EQ(pf::fs::WindowsFolder(), "C:\\Windows");
-  // WinMain's folder change: the module file name with "\.." (Part 1.101).
+  // WinMain's folder change: the module file name with "\..".
   EXPECT_FALSE(pf::fs::SetCurrentFolder(pf::fs::ModuleFileName()));
   EXPECT_TRUE(pf::fs::SetCurrentFolder(pf::fs::ModuleFileName() + "\\.."));
   EXPECT_EQ(pf::fs::CurrentFolder(), "C:\\Blimbles");

@@ -119,7 +119,7 @@ TEST(SingleInstanceHeadless, FoundInstanceIsAskedToRaise) {
   pf::headless::Reset();
   EXPECT_EQ(pf::FindWindow("Blimbles", nullptr), 0u);
   pf::headless::AddOtherInstance("Blimbles");
-  // Part 1.101's sequence on the found window.
+  // The single-instance rule's sequence on the found window.
   pf::Wnd w = pf::FindWindow("blimbles", nullptr);
   ASSERT_NE(w, 0u);
   EXPECT_EQ(pf::FindWindow("BLIMBLES", nullptr), w);  // the same remote handle

@@ -307,7 +307,7 @@ TEST_F(Queue, MinimiseAndRestoreByTheUser) {
 
   pf::headless::Restore(w, 10);
   pf::Msg m;
-  ASSERT_EQ(pf::GetMessage(m, 0), 1);  // Part 1.101's paused pump wakes up here
+  ASSERT_EQ(pf::GetMessage(m, 0), 1);  // a paused pump wakes up here
   while (pf::PeekMessage(m, 0, true)) pf::DispatchMessage(m);
   EXPECT_FALSE(pf::IsIconic(w));
   EXPECT_EQ(pf::GetActiveWindow(), w);

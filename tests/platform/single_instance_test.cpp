@@ -123,7 +123,7 @@ TEST(SingleInstanceProcesses, SecondFindsTheFirstWhichIsRaisedAndQuits) {
   ASSERT_NE(w, 0u);
   EXPECT_EQ(pf::FindWindow(cls.c_str(), "le zuvezo"), w);
   EXPECT_EQ(pf::FindWindow(cls.c_str(), "Another title"), 0u);
-  // Part 1.101 step 3 on the found window.
+  // The single-instance rule's calls on the found window.
   pf::Wnd popup = pf::GetLastActivePopup(w);
   EXPECT_TRUE(pf::BringWindowToTop(w));
   if (pf::IsIconic(popup))

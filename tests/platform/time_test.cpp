@@ -69,7 +69,7 @@ TEST(HeadlessClock, IdleUntilReturnsAtOnceWithAPostedMessage) {
 }
 
 TEST(HeadlessClock, FrameCostIsChargedOncePerFrame) {
-  // Part 1.101: with slice -50, work of 30 ms still gives a 50 ms period; work of
+  // The pump: with slice -50, work of 30 ms still gives a 50 ms period; work of
   // 80 ms makes the next pump return at once.
   struct Case {
     uint32_t cost, expectedGap;

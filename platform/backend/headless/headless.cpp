@@ -1,4 +1,4 @@
-// The headless back end and its test API (M18, this phase): virtual clock,
+// The headless back end and its test API: virtual clock,
 // scripted user actions, a fake desktop, a temporary C: drive, fake instances.
 #include "pf/headless.h"
 

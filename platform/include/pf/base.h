@@ -1,4 +1,4 @@
-// Base types of the platform layer (M1): handles, geometry in the layer's edge
+// Base types of the platform layer: handles, geometry in the layer's edge
 // form, the game's code page at the host boundary, a re-entrant lock, debug output.
 #pragma once
 
@@ -50,7 +50,7 @@ unsigned char ToLower1252(unsigned char c);
 bool EqualNoCase1252(std::string_view a, std::string_view b);
 
 // Re-entrant, like the critical sections the engine's sound and volume code
-// expect (Part 1.122 takes it again while holding it). Thread-safe.
+// expect (the sound refill takes it again while holding it). Thread-safe.
 class CriticalSection {
  public:
   CriticalSection() = default;

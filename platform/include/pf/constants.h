@@ -1,6 +1,6 @@
 // Message, style, show-command, system-command and hit-test values of the layer.
 //
-// Written from the Parts: where a Part gives or implies a number it is used
+// Where the engine's callers give or imply a number it is used
 // (client mouse 0x200-0x209 and the wheel 0x20A, non-client mouse 0xA0-0xA9,
 // "0x20B to 0x30E and 0x310: default handling only", WM_USER 0x400, the quit
 // request 0x47C, the engine's private 0x2400-0x2403, HTCLOSE 20, HTERROR -1,
@@ -54,7 +54,7 @@ constexpr uint32_t WM_NCHITTEST = 0x0050;
 constexpr uint32_t WM_SETCURSOR = 0x0051;
 constexpr uint32_t WM_GETDLGCODE = 0x0052;
 
-// Non-client mouse, 0xA0-0xA9 (Parts 1.102, 1.104), in the order of the client range.
+// Non-client mouse, 0xA0-0xA9, in the order of the client range.
 constexpr uint32_t WM_NCMOUSEMOVE = 0x00A0;
 constexpr uint32_t WM_NCLBUTTONDOWN = 0x00A1;
 constexpr uint32_t WM_NCLBUTTONUP = 0x00A2;
@@ -83,7 +83,7 @@ constexpr uint32_t WM_VSCROLL = 0x0194;
 constexpr uint32_t WM_ENTERIDLE = 0x0195;
 constexpr uint32_t WM_CTLCOLOREDIT = 0x0196;
 
-// Client mouse, 0x200-0x209, and the wheel 0x20A (Part 1.102).
+// Client mouse, 0x200-0x209, and the wheel 0x20A.
 constexpr uint32_t WM_MOUSEMOVE = 0x0200;
 constexpr uint32_t WM_LBUTTONDOWN = 0x0201;
 constexpr uint32_t WM_LBUTTONUP = 0x0202;
@@ -98,7 +98,7 @@ constexpr uint32_t WM_MOUSEWHEEL = 0x020A;  // signed high word of wParam: 120 p
 constexpr uint32_t WM_MOUSEFIRST = WM_MOUSEMOVE;
 constexpr uint32_t WM_MOUSELAST = WM_MBUTTONDBLCLK;
 
-// Part 1.104 hands 0x20B-0x30E and 0x310 to default handling only.
+// The window shell hands 0x20B-0x30E and 0x310 to default handling only.
 constexpr uint32_t WM_DEFAULTONLY_FIRST = 0x020B;
 constexpr uint32_t WM_DEFAULTONLY_LAST = 0x030E;
 constexpr uint32_t WM_DEFAULTONLY_EXTRA = 0x0310;
@@ -107,10 +107,10 @@ constexpr uint32_t WM_QUERYNEWPALETTE = 0x030F;
 constexpr uint32_t WM_PALETTECHANGED = 0x0311;  // wParam: window that caused it
 
 constexpr uint32_t WM_USER = 0x0400;
-// "A quit request from outside" (Part 4.112): another process's "quit", SIGTERM.
+// "A quit request from outside": another process's "quit", SIGTERM.
 constexpr uint32_t WM_QUITREQUEST = WM_USER + 124;  // 0x47C
 
-// The engine's private messages (Parts 1.103, 1.104, 2.105, 3.102, 3.109).
+// The engine's private messages.
 constexpr uint32_t GKWM_NOTIFY = 0x2400;
 constexpr uint32_t GKWM_SCROLL = 0x2401;
 constexpr uint32_t GKWM_PROGRESS = 0x2402;
@@ -120,7 +120,7 @@ constexpr uint32_t GKWM_IDLE = 0x2403;
 constexpr uint32_t WM_LAYER_FIRST = 0x8000;
 
 // ---- Parameters -------------------------------------------------------------
-// WM_SIZE wParam (Part 4.112: restored 0, minimised 1, maximised 2).
+// WM_SIZE wParam (restored 0, minimised 1, maximised 2).
 constexpr uintptr_t SIZE_RESTORED = 0;
 constexpr uintptr_t SIZE_MINIMIZED = 1;
 constexpr uintptr_t SIZE_MAXIMIZED = 2;
@@ -140,8 +140,8 @@ constexpr uintptr_t SC_MAXIMIZE = 0x1030;
 constexpr uintptr_t SC_RESTORE = 0x1040;
 constexpr uintptr_t SC_CLOSE = 0x1050;
 
-// WM_NCHITTEST results (HTCLOSE 20 and HTERROR -1 from the Parts; the sizing
-// borders HTLEFT..HTBOTTOMRIGHT form one range, Part 4.112).
+// WM_NCHITTEST results (HTCLOSE 20 and HTERROR -1 are fixed by the callers; the sizing
+// borders HTLEFT..HTBOTTOMRIGHT form one range).
 constexpr intptr_t HTERROR = -1;
 constexpr intptr_t HTNOWHERE = 0;
 constexpr intptr_t HTCLIENT = 1;
@@ -161,7 +161,7 @@ constexpr intptr_t HTBOTTOMRIGHT = 17;
 constexpr intptr_t HTBORDER = 18;
 constexpr intptr_t HTCLOSE = 20;
 
-// WM_GETDLGCODE, WM_COMMAND (Parts 1.104, 3.109), message box results (M8).
+// WM_GETDLGCODE, WM_COMMAND, message box results.
 constexpr intptr_t DLGC_WANTALLKEYS = 4;
 constexpr uint32_t EN_SETFOCUS = 0x100;
 constexpr uint32_t EN_KILLFOCUS = 0x200;
@@ -172,13 +172,13 @@ constexpr int IDYES = 6;
 constexpr int IDNO = 7;
 
 // ---- Window styles -------------------------------------------------------------
-// Derived from the Parts' style words: 0x10400000 is WS_VISIBLE | WS_DLGFRAME,
+// Derived from the style words the engine uses: 0x10400000 is WS_VISIBLE | WS_DLGFRAME,
 // 0x10C80000 visible, caption, system menu; 0x10CD0000 adds sizing frame and
 // maximise box; 0xCF0000 caption, system menu, sizing frame, minimise and maximise
 // boxes; 0x10FF0000 adds both scroll bars; 0x90020000 is WS_POPUP | WS_VISIBLE |
 // WS_MINIMIZEBOX; 0x50010000 child, visible, tab stop; the child mask 0x39FFEFFF
 // keeps minimise, visible, disabled, maximise and drops popup, child and the two
-// clipping bits. Which bit of a pair the Parts leave open is our choice.
+// clipping bits. Which bit of a pair stays open is our choice.
 constexpr uint32_t WS_OVERLAPPED = 0x00000000;
 constexpr uint32_t WS_POPUP = 0x80000000;
 constexpr uint32_t WS_CHILD = 0x40000000;

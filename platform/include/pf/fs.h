@@ -1,4 +1,4 @@
-// The Windows-path namespace (M3, paths and the current folder; streams and
+// The Windows-path namespace (paths and the current folder; streams and
 // listing come in a later phase). Engine paths keep '\' and drive letters; the
 // layer maps them to host paths, resolving every name ignoring case.
 #pragma once

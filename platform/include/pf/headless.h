@@ -1,4 +1,4 @@
-// Test API of the headless back end (M18, this phase).
+// Test API of the headless back end.
 //
 // Reset installs a fresh headless back end with fresh layer state: no windows,
 // no classes but "STATIC", an empty queue, the program without focus, the virtual

@@ -1,4 +1,4 @@
-// Process (M5, this phase): the entry, the command line, the instance handle and
+// Process: the entry, the command line, the instance handle and
 // show state, exit, memory status, the named mutex of the single-instance rule,
 // and the choice of back end. FindWindow and the calls made on a found window
 // live in pf/window.h.

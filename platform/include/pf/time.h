@@ -1,4 +1,4 @@
-// Millisecond clock, waiting, local date (M2). The periodic timer thread
+// Millisecond clock, waiting, local date. The periodic timer thread
 // (StartPeriodicTimer, KillTimer) comes in a later phase.
 #pragma once
 
@@ -28,7 +28,7 @@ void EndTimePeriod(uint32_t ms);
 // Sleep. Headless: the virtual clock moves by ms.
 void SleepMs(uint32_t ms);
 
-// The pump's yield between polls (Part 1.101 step 2.3). Returns at the deadline,
+// The pump's yield between polls. Returns at the deadline,
 // or earlier when something for the message queue may have arrived (a posted
 // message, an OS event, a request from another instance): the caller polls again.
 // Returns at once when the deadline has passed or the queue holds a message.

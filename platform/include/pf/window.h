@@ -1,6 +1,6 @@
-// The window manager and message queue (M6, this phase: classes, bare top-level
+// The window manager and message queue (classes, bare top-level
 // windows, show state, activation, titles, the queue and the pump), and the
-// single-instance calls of M5 (FindWindow and the calls made on a found window).
+// single-instance calls of the single-instance rule (FindWindow and the calls made on a found window).
 //
 // Windows are the layer's own records; a top-level window (no parent) also has
 // one OS window on the SDL back end, created hidden and shown by ShowWindow.
@@ -174,7 +174,7 @@ uint32_t GetMessageTime();  // time of the last message PeekMessage/GetMessage r
 // WM_NCACTIVATE -> 1; WM_NCHITTEST -> HTCLIENT; everything else 0.
 intptr_t DefWindowProc(Wnd wnd, uint32_t message, uintptr_t wParam, intptr_t lParam);
 
-// ---- Single instance (M5) ---------------------------------------------------------------
+// ---- Single instance ---------------------------------------------------------------
 // Own windows first (top-level windows, hidden ones too; class and title ignore
 // case; a null argument matches any). Then, when a class name is given, other
 // instances of the program: one that registered the class and has a top-level
