@@ -317,6 +317,10 @@ std::string HostPath(std::string_view winPath) {
   return fs::ToHost(winPath, true).value_or(std::string());
 }
 
+void SetDiskFree(int64_t) { Hb(); }
+void SeedRegistry(std::string_view) { Hb(); }
+std::string RegistryText() { return {}; }
+
 const std::vector<std::string>& Log(Channel channel) { return Hb().LogOf(channel); }
 void ClearLog(Channel channel) { Hb().LogOf(channel).clear(); }
 

@@ -1,11 +1,16 @@
-// The Windows-path namespace (paths and the current folder; streams and
-// listing come in a later phase). Engine paths keep '\' and drive letters; the
-// layer maps them to host paths, resolving every name ignoring case.
+// The Windows-path namespace, file streams and folder listing. Engine paths keep
+// '\' and drive letters; the layer maps them to host paths, resolving every name
+// ignoring case, for reading and for writing.
 #pragma once
 
+#include <cstdarg>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace pf::fs {
 
@@ -58,5 +63,99 @@ std::optional<std::string> FromHost(std::string_view hostPath);
 // unmaps it. False for a bad letter or a relative path, and when the folder does
 // not exist (it is mapped all the same); the drive's current folder becomes its root. SDL and host: C: is "/". Headless: C: is the test's temporary root.
 bool MapDrive(char letter, std::string_view hostFolder);
+
+// ---- File streams ------------------------------------------------------------------
+// The C library's stream with Windows mode rules. Mode: 'r', 'w' or 'a' first, then
+// any of '+', 'b', 't' (anything else fails the open). Without 'b' the stream is in
+// Windows text mode: Write turns each "\n" into "\r\n"; Read drops the CR of a
+// CR LF and stops at a 0x1A byte (end of file from there on, until a Seek). Tell,
+// Seek and Size count the bytes in the file, in either mode.
+// The name resolves ignoring case (ToHost): 'w' and 'a' rewrite an existing file
+// whatever its spelling and create a missing one with the spelling given; a
+// missing folder fails. Host file names are UTF-8.
+// A File is used by one thread at a time; Open and the stream calls may run on
+// the sound timer thread (with an absolute path), the other calls of this header
+// are for the game thread.
+constexpr int kSeekSet = 0, kSeekCur = 1, kSeekEnd = 2;
+
+class File {
+ public:
+  // Null on failure.
+  static std::unique_ptr<File> Open(std::string_view winPath, std::string_view mode);
+  // For saves (profiles, machine files, "TEMP.LEV", settings, reports): mode 'w'
+  // with any of '+', 'b', 't'. Everything written goes to a new temporary file in
+  // the target's folder; Close flushes it to the disk and renames it over the
+  // target (the target keeps its spelling and permissions). When any write, the
+  // flush or the rename failed, Close returns -1, the temporary file is removed
+  // and the old target is left whole. Discard (or destroying the File without
+  // Close) drops what was written.
+  static std::unique_ptr<File> OpenReplacing(std::string_view winPath, std::string_view mode);
+  ~File();  // Close (a replacing file: Discard)
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+
+  // Bytes delivered / accepted (in text mode counted before translation); 0 when
+  // closed or for a null buffer. A write that failed (full disk, read-only
+  // stream) returns what was written and marks the stream (HasError).
+  size_t Read(void* buffer, size_t bytes);
+  size_t Write(const void* buffer, size_t bytes);
+  // Byte position in the file; -1 when closed.
+  long Tell();
+  // whence kSeekSet / kSeekCur / kSeekEnd as fseek. Returns the new position;
+  // -1 when closed or when the target is before the start (the position is then
+  // unchanged). Clears the end-of-file state.
+  long Seek(long offset, int whence);
+  // feof: true once a read ran into the end (or a text-mode 0x1A); true when closed.
+  bool IsEof();
+  // fclose's result: 0, or -1 on failure (and for a replacing file whose save
+  // failed); -1 when already closed.
+  int Close();
+  // fprintf: the formatted text goes through Write (so text mode applies).
+  // Returns its length before translation, negative when it could not be written.
+  int Printf(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  int VPrintf(const char* format, va_list args);
+  bool Flush();
+  // Size of the file in bytes (what is written so far included); -1 when closed.
+  long Size();
+  bool IsOpen() const;
+  bool HasError() const;
+  // A replacing file: close and drop the temporary file, the target untouched.
+  // Any other file: Close.
+  void Discard();
+
+  struct Impl;
+
+ private:
+  explicit File(std::unique_ptr<Impl> impl);
+  std::unique_ptr<Impl> impl_;
+};
+
+// The whole of `bytes` saved as OpenReplacing + Write + Close do. False when the
+// save failed (the old file is then whole).
+bool ReplaceFileContents(std::string_view winPath, std::string_view bytes);
+
+// ---- Listing and folders --------------------------------------------------------------
+struct FindEntry {
+  std::string name;  // code page 1252 (host names without a 1252 form are left out)
+  bool isFolder = false;
+  uint64_t size = 0;  // 0 for a folder
+};
+// FindFirstFile / FindNextFile over one folder: the last component of the pattern
+// may hold '*' (any run of characters) and '?' (one character), matched ignoring
+// case; a trailing ".*" also matches names without a dot, so "*.*" lists every
+// name. "." and ".." come first, except in a drive's root folder; the rest is
+// sorted by name ignoring case. False (and `out` empty) when the folder is missing
+// or nothing matches. Names are found ignoring case in the folder part as well.
+bool Find(std::string_view winPattern, std::vector<FindEntry>& out);
+// Whether the file or folder exists; with '*' or '?' in the last component,
+// whether Find would list something.
+bool Exists(std::string_view winPathOrPattern);
+// CreateDirectory; an existing folder is no error (true). False when the parent
+// is missing or a file of that name exists.
+bool CreateFolder(std::string_view winPath);
+// remove() of a file (never a folder); false when it is missing or cannot be removed.
+bool DeleteFile(std::string_view winPath);
+// Whether a name matches a Find pattern (the rules above); exposed for the tests.
+bool MatchPattern(std::string_view pattern, std::string_view name);
 
 }  // namespace pf::fs

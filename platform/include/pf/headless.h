@@ -82,6 +82,18 @@ std::string HostRoot();  // the host folder behind C:
 // The host path for a Windows path, as for writing (parents must exist); empty
 // when it cannot be mapped.
 std::string HostPath(std::string_view winPath);
+// Free space of the disk behind every drive, in bytes: a write through the layer's
+// files beyond it fails as on a full disk (what was written counts against it, a
+// removed or replaced file gives nothing back). Negative: unlimited (the default).
+void SetDiskFree(int64_t bytes);
+
+// ---- Registry store (in memory) ---------------------------------------------------------
+// Replaces the store with a text in the host back end's file form: a section per
+// key, "[HKEY_CURRENT_USER\Software\Kestrix\Blimbles]", then "name=value" lines
+// ("@=" for the unnamed value). Code page 1252.
+void SeedRegistry(std::string_view text);
+// The store in that form.
+std::string RegistryText();
 
 // ---- Inspection -----------------------------------------------------------------------
 enum class Channel { Debug, TimePeriod, Instance, MessageBox, Shell, Help, Mci, FileDialog };

@@ -1,10 +1,11 @@
 // Process: the entry, the command line, the instance handle and
 // show state, exit, memory status, the named mutex of the single-instance rule,
-// and the choice of back end. FindWindow and the calls made on a found window
+// the executable's string table, and the choice of back end. FindWindow and the calls made on a found window
 // live in pf/window.h.
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,22 @@ struct MemoryStatus {
   uint32_t totalPhys = 0, availPhys = 0, totalPageFile = 0, availPageFile = 0;
 };
 MemoryStatus GetMemoryStatus();
+
+// ---- The executable's string table (LoadLibrary / LoadString / FreeLibrary) ----------
+// The table belongs to the program: it registers it at start (after installing its
+// back end: installing one gives fresh layer state), tests set their own. Texts are
+// code page 1252. Installing a back end empties it.
+void SetModuleStrings(std::map<uint32_t, std::string> table);
+// Only the executable loads: a path that names ModuleFileName (after FullPath,
+// ignoring case), or its bare file name "Blimbles.exe" (LoadLibrary looks in the
+// program's folder first). Returns GetInstance(); 0 for anything else.
+Module LoadModule(const char* winPath);
+// Nothing to release: the executable stays loaded.
+void FreeModule(Module module);
+// LoadString: copies at most size - 1 bytes of the text and a NUL; returns the
+// bytes copied without the NUL. 0 (and out[0] = NUL when size > 0) for a missing
+// or empty id, a module other than GetInstance(), a null buffer or size < 1.
+int LoadModuleString(Module module, uint32_t id, char* out, int size);
 
 // ---- Named mutex (single-instance rule) -------------------------------------------
 // Create or open the mutex of that name (code page 1252; names are compared
