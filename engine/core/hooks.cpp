@@ -1,0 +1,32 @@
+#include "engine/core/hooks.h"
+
+#include <cstdio>
+
+#include "pf/process.h"
+
+namespace {
+
+void NoVideo() {}
+void NoSoundStop(int32_t) {}
+int32_t NoSoundPause(int32_t, int32_t state) { return state; }
+int32_t NoCursor(int32_t id, int32_t) { return id == -3 ? -3 : 2; }
+void NoGame() {}
+void AbortFatal() {
+  std::fputs("A fatal internal error has occurred.  The program has been terminated.\n", stderr);
+  pf::AbortProcess();
+}
+
+constexpr GKEngineHooks kDefaults = {
+    .stopAllAvi = NoVideo,
+    .stopSound = NoSoundStop,
+    .pauseSound = NoSoundPause,
+    .setCursor = NoCursor,
+    .gameMain = NoGame,
+    .fatalExit = AbortFatal,
+};
+
+}  // namespace
+
+GKEngineHooks GKHooks = kDefaults;
+
+void GKResetEngineHooks() { GKHooks = kDefaults; }
