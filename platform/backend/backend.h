@@ -58,6 +58,7 @@ struct FsConfig {
   std::string windowsFolder;           // Windows form, no trailing '\'
   bool changeHostFolder = false;       // SetCurrentFolder also chdir()s
   std::string windowsFolderToCreate;   // host folder WindowsFolder() creates (empty: none)
+  std::string registryFile;            // host path of the registry store (empty: in memory)
 };
 
 // A live top-level window as other instances may ask about it.

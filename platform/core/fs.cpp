@@ -1,7 +1,6 @@
 // The Windows-path namespace (paths and the current folder).
 #include "pf/fs.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/host_files.h"
 #include "platform/core/state.h"
 
 namespace pf::fs {
@@ -49,26 +49,6 @@ bool Exists(const std::string& host) {
 std::string JoinHost(const std::string& folder, const std::string& name) {
   if (!folder.empty() && folder.back() == '/') return folder + name;
   return folder + "/" + name;
-}
-
-// The one entry of `folder` equal to `name` (1252) ignoring case; empty when none
-// or more than one.
-std::string MatchIgnoringCase(const std::string& folder, std::string_view name) {
-  DIR* d = ::opendir(folder.c_str());
-  if (!d) return {};
-  std::string found;
-  int count = 0;
-  std::string decoded;
-  while (dirent* e = ::readdir(d)) {
-    std::string_view n(e->d_name);
-    if (n == "." || n == "..") continue;
-    if (!FromUtf8Strict(n, decoded)) continue;
-    if (EqualNoCase1252(decoded, name)) {
-      if (++count == 1) found = e->d_name;
-    }
-  }
-  ::closedir(d);
-  return count == 1 ? found : std::string();
 }
 
 std::string NormaliseHostFolder(std::string_view host) {
@@ -144,7 +124,7 @@ std::optional<std::string> ToHost(std::string_view winPath, bool forWriting) {
       host = std::move(exact);
       continue;
     }
-    std::string match = MatchIgnoringCase(host, comps[i]);
+    std::string match = core::MatchInFolder(host, comps[i]);
     if (!match.empty()) {
       host = JoinHost(host, match);
       continue;
@@ -237,13 +217,7 @@ std::string TempFolder() { return core::S().tempFolder; }
 std::string WindowsFolder() {
   auto& s = core::S();
   if (!s.windowsFolderToCreate.empty()) {
-    // mkdir -p of the host folder (it lies below the user's config folder).
-    const std::string& h = s.windowsFolderToCreate;
-    for (size_t i = 1; i <= h.size(); ++i)
-      if (i == h.size() || h[i] == '/') {
-        std::string part = h.substr(0, i);
-        if (!IsFolder(part)) ::mkdir(part.c_str(), 0700);
-      }
+    core::MakeHostFolders(s.windowsFolderToCreate);  // below the user's config folder
     s.windowsFolderToCreate.clear();
   }
   return s.windowsFolder;

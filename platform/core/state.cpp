@@ -1,6 +1,8 @@
 // Back-end installation and the layer state.
 #include "platform/core/state.h"
 
+#include "platform/core/host_files.h"
+
 #include <cstdio>
 #include <mutex>
 
@@ -51,6 +53,7 @@ static State& RawState() {
 void ResetState(backend::Backend& b) {
   State& s = RawState();
   s = State();
+  ResetHostFiles();
   backend::FsConfig fs = b.FileSystem();
   s.drives = fs.drives;
   s.moduleFolder = fs.moduleFolder;
@@ -58,6 +61,7 @@ void ResetState(backend::Backend& b) {
   s.windowsFolder = fs.windowsFolder;
   s.changeHostFolder = fs.changeHostFolder;
   s.windowsFolderToCreate = fs.windowsFolderToCreate;
+  s.registryFile = fs.registryFile;
   if (fs.currentFolder.size() >= 2 && fs.currentFolder[1] == ':') {
     s.currentDrive = static_cast<char>(ToUpper1252(static_cast<unsigned char>(fs.currentFolder[0])));
     s.driveFolders[s.currentDrive] = fs.currentFolder;

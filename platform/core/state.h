@@ -14,6 +14,9 @@
 
 namespace pf::core {
 
+struct IniCache;       // core/ini.cpp
+struct RegistryStore;  // core/registry_store.cpp
+
 struct ClassRec {
   std::string name;  // as registered
   uint32_t style = 0;
@@ -69,6 +72,12 @@ struct State {
 
   // Process.
   std::string commandLine;
+  std::map<uint32_t, std::string> moduleStrings;  // the executable's string table
+
+  // Settings stores (made on first use; shared_ptr so the types stay private).
+  std::shared_ptr<IniCache> ini;
+  std::shared_ptr<RegistryStore> registry;
+  std::string registryFile;  // host path of the registry store; empty: in memory
   std::map<std::string, uint32_t> mutexCounts;  // in-process NamedMutex ownership
 };
 
@@ -82,6 +91,10 @@ backend::OsWindow OsWindowOf(Wnd wnd);
 Wnd WindowOfOs(backend::OsWindow os);
 // Called by ResetState.
 void InitWindowState();
+
+// The registry store in its text form (the headless test API).
+void SeedRegistryText(std::string_view text);
+std::string RegistryText();
 
 // Folded (upper-case 1252) copy, for case-insensitive keys.
 std::string Fold(std::string_view s);

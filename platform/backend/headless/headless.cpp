@@ -17,6 +17,7 @@
 #include "pf/fs.h"
 #include "platform/backend/backend.h"
 #include "platform/backend/common/fake_desktop.h"
+#include "platform/core/host_files.h"
 #include "platform/core/memory.h"
 #include "platform/core/state.h"
 
@@ -317,9 +318,18 @@ std::string HostPath(std::string_view winPath) {
   return fs::ToHost(winPath, true).value_or(std::string());
 }
 
-void SetDiskFree(int64_t) { Hb(); }
-void SeedRegistry(std::string_view) { Hb(); }
-std::string RegistryText() { return {}; }
+void SetDiskFree(int64_t bytes) {
+  Hb();
+  core::SetDiskSpace(bytes);
+}
+void SeedRegistry(std::string_view text) {
+  Hb();
+  core::SeedRegistryText(text);
+}
+std::string RegistryText() {
+  Hb();
+  return core::RegistryText();
+}
 
 const std::vector<std::string>& Log(Channel channel) { return Hb().LogOf(channel); }
 void ClearLog(Channel channel) { Hb().LogOf(channel).clear(); }

@@ -49,13 +49,12 @@ backend::FsConfig HostFileSystem() {
   if (tmp.empty() || tmp[0] != '/') tmp = "/tmp";
   fs.tempFolder = ToWindows(tmp);
   if (fs.tempFolder.back() != '\\') fs.tempFolder += '\\';
+  std::string config = Env("XDG_CONFIG_HOME");
+  if (config.empty() || config[0] != '/') config = Env("HOME") + "/.config";
+  if (config[0] != '/') config = tmp + "/.config";
+  fs.registryFile = config + "/blimbles/registry.ini";
   std::string win = Env("BLIMBLES_WINDOWS_FOLDER");
-  if (win.empty() || win[0] != '/') {
-    std::string config = Env("XDG_CONFIG_HOME");
-    if (config.empty() || config[0] != '/') config = Env("HOME") + "/.config";
-    if (config[0] != '/') config = tmp + "/.config";
-    win = config + "/blimbles/Windows";
-  }
+  if (win.empty() || win[0] != '/') win = config + "/blimbles/Windows";
   fs.windowsFolder = ToWindows(win);
   fs.windowsFolderToCreate = win;
   fs.changeHostFolder = true;

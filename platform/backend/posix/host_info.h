@@ -8,7 +8,8 @@
 namespace pf::posix {
 
 // C: = "/", module folder from /proc/self/exe, current folder from getcwd,
-// $TMPDIR or /tmp, the Windows folder under $XDG_CONFIG_HOME/blimbles.
+// $TMPDIR or /tmp, the Windows folder and the registry store under
+// $XDG_CONFIG_HOME/blimbles.
 backend::FsConfig HostFileSystem();
 backend::HostMemory ReadHostMemory();
 LocalTime HostLocalTime();
