@@ -67,6 +67,9 @@ class GKBuffer {
   // Size, depth, stride, colour, flags, font and format of like, which becomes
   // the parent. A null model gives a buffer without pixels (0 x 0).
   GKBuffer(const GKBuffer* like, bool alloc);
+  // Only GKNullBuffer is built so.
+  struct NullTag {};
+  explicit GKBuffer(NullTag);
   GKBuffer(const GKBuffer&) = delete;
   GKBuffer& operator=(const GKBuffer&) = delete;
   virtual ~GKBuffer();
@@ -191,8 +194,6 @@ class GKBuffer {
   void DrawAnimFrame(GKAnim* anim, int32_t frame, int32_t x, int32_t y, uint32_t flags);
 
  protected:
-  struct NullTag {};
-  explicit GKBuffer(NullTag);
   // Kernel index (0..31) from the draw-mode flags.
   uint32_t KernelIndex() const;
   bool Tracking() const { return (flags_ & GK_DIRTY_TRACKING) && dirty_; }

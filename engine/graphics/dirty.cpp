@@ -1,0 +1,336 @@
+#include "engine/graphics/dirty.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "engine/core/format.h"
+#include "engine/core/memory.h"
+#include "engine/graphics/buffer.h"
+
+namespace {
+
+constexpr uint32_t kBlockStart = 2;  // pool node flag: first node of a block
+constexpr int64_t kMergeSlack = 20;
+
+struct Pool {
+  GKDirtyRect* free = nullptr;
+  int32_t size = 0;
+  int32_t freeCount = 0;
+  std::vector<GKDirtyRect*> blocks;
+};
+
+Pool& ThePool() {
+  static Pool pool;
+  return pool;
+}
+
+GKDirtyRect* TakeNode(int32_t grow) {
+  Pool& pool = ThePool();
+  if (!pool.free) GKDirty::Init(grow);
+  GKDirtyRect* node = pool.free;
+  if (!node) return nullptr;
+  pool.free = node->next;
+  --pool.freeCount;
+  *node = GKDirtyRect{};
+  return node;
+}
+
+void GiveNode(GKDirtyRect* node) {
+  Pool& pool = ThePool();
+  node->next = pool.free;
+  node->flags = 0;
+  pool.free = node;
+  ++pool.freeCount;
+}
+
+int64_t AreaOf(int32_t left, int32_t top, int32_t right, int32_t bottom) {
+  return (static_cast<int64_t>(right) - left) * (static_cast<int64_t>(bottom) - top);
+}
+
+uint32_t AreaField(const GKDirtyRect& r) { return static_cast<uint32_t>(AreaOf(r.left, r.top, r.right, r.bottom)); }
+
+// Trims n against an existing rectangle e where n sticks out of it on one side
+// only; n lying inside e, or around it, is left as it is.
+void Trim(GKDirtyRect& n, const GKDirtyRect& e) {
+  if (e.top <= n.top && n.bottom <= e.bottom) {
+    if (e.left <= n.left && n.left < e.right && e.right < n.right)
+      n.left = e.right;
+    else if (n.left < e.left && e.left < n.right && n.right <= e.right)
+      n.right = e.left;
+  }
+  if (e.left <= n.left && n.right <= e.right) {
+    if (e.top <= n.top && n.top < e.bottom && e.bottom < n.bottom)
+      n.top = e.bottom;
+    else if (n.top < e.top && e.top < n.bottom && n.bottom <= e.bottom)
+      n.bottom = e.top;
+  }
+}
+
+}  // namespace
+
+int32_t GKDirty::Init(int32_t count) {
+  Pool& pool = ThePool();
+  if (count < 0) return 0;
+  if (count == 0) return pool.size;
+  auto* block = static_cast<GKDirtyRect*>(GKAlloc(sizeof(GKDirtyRect) * static_cast<size_t>(count), GK_ALLOC_ZERO));
+  if (!block) {
+    GKTrace("GKDirty::Init()\nUnable to allocate %d dirty rectangles.", count);
+    return 0;
+  }
+  pool.blocks.push_back(block);
+  for (int32_t i = count - 1; i >= 0; --i) GiveNode(&block[i]);
+  block[0].flags = kBlockStart;
+  pool.size += count;
+  return pool.size;
+}
+
+bool GKDirty::Reset() {
+  Pool& pool = ThePool();
+  if (pool.freeCount != pool.size) {
+    GKTrace("GKDirty::Reset()\nUnable to free the unused dirty rectangles.  There are still %d rectangles in use.",
+            pool.size - pool.freeCount);
+    return false;
+  }
+  for (GKDirtyRect* block : pool.blocks) GKFree(block);
+  pool.blocks.clear();
+  pool.free = nullptr;
+  pool.size = pool.freeCount = 0;
+  return true;
+}
+
+int32_t GKDirty::PoolSize() { return ThePool().size; }
+int32_t GKDirty::PoolFree() { return ThePool().freeCount; }
+
+GKDirty::GKDirty(uint32_t flags) : flags_(flags | GK_DIRTY_HEAD) {}
+
+GKDirty::~GKDirty() { Clear(); }
+
+int32_t GKDirty::Count() const {
+  int32_t n = 0;
+  for (const GKDirtyRect* r = first_; r; r = r->next) ++n;
+  return n;
+}
+
+void GKDirty::Link(GKDirtyRect* node) {
+  if (!first_) {
+    left_ = node->left;
+    top_ = node->top;
+    right_ = node->right;
+    bottom_ = node->bottom;
+  } else {
+    left_ = std::min(left_, node->left);
+    top_ = std::min(top_, node->top);
+    right_ = std::max(right_, node->right);
+    bottom_ = std::max(bottom_, node->bottom);
+  }
+  node->next = first_;
+  first_ = node;
+  area_ += node->area;
+}
+
+void GKDirty::Add(int32_t x, int32_t y, int32_t w, int32_t h, const GKRect* clip) {
+  if (flags_ & GK_DIRTY_OFF) return;
+  GKRect r(x, y, w, h);
+  if (clip) r.Intersect(*clip);
+  if (r.IsEmpty()) return;
+  GKDirtyRect* n = TakeNode(GK_DIRTY_GROW_ADD);
+  if (!n) {
+    // No node to be had: widen the newest rectangle instead of losing the area.
+    if (GKDirtyRect* f = first_) {
+      area_ -= f->area;
+      f->left = std::min(f->left, r.x);
+      f->top = std::min(f->top, r.y);
+      f->right = std::max(f->right, r.Right());
+      f->bottom = std::max(f->bottom, r.Bottom());
+      f->area = AreaField(*f);
+      area_ += f->area;
+      left_ = std::min(left_, f->left);
+      top_ = std::min(top_, f->top);
+      right_ = std::max(right_, f->right);
+      bottom_ = std::max(bottom_, f->bottom);
+    }
+    return;
+  }
+  n->left = r.x;
+  n->top = r.y;
+  n->right = r.Right();
+  n->bottom = r.Bottom();
+  n->area = AreaField(*n);
+
+  if (flags_ & (GK_DIRTY_TRIM | GK_DIRTY_MERGE)) {
+    // Walk the list; after a merge the walk goes round again until it has
+    // seen every remaining rectangle once without merging.
+    int32_t remaining = Count();
+    int32_t sinceMerge = 0;
+    bool merged = false;
+    GKDirtyRect* prev = nullptr;
+    GKDirtyRect* e = first_;
+    for (;;) {
+      if (merged && sinceMerge >= remaining) break;
+      if (!e) {
+        if (!merged) break;
+        prev = nullptr;
+        e = first_;
+        if (!e) break;
+      }
+      if (flags_ & GK_DIRTY_TRIM) {
+        Trim(*n, *e);
+        if (n->right <= n->left || n->bottom <= n->top) {
+          GiveNode(n);
+          return;
+        }
+        n->area = AreaField(*n);
+      }
+      if (flags_ & GK_DIRTY_MERGE) {
+        const int32_t ul = std::min(n->left, e->left), ut = std::min(n->top, e->top);
+        const int32_t ur = std::max(n->right, e->right), ub = std::max(n->bottom, e->bottom);
+        if (AreaOf(n->left, n->top, n->right, n->bottom) + AreaOf(e->left, e->top, e->right, e->bottom) +
+                kMergeSlack >=
+            AreaOf(ul, ut, ur, ub)) {
+          if (ur <= ul || ub <= ut) {
+            GKTrace("GKDirty::Add()\nInternal error, created an invalid dirty rectangle!");
+            GiveNode(n);
+            return;
+          }
+          n->left = ul;
+          n->top = ut;
+          n->right = ur;
+          n->bottom = ub;
+          n->area = AreaField(*n);
+          GKDirtyRect* after = e->next;
+          (prev ? prev->next : first_) = after;
+          area_ -= e->area;
+          GiveNode(e);
+          --remaining;
+          merged = true;
+          sinceMerge = 0;
+          e = after;
+          continue;
+        }
+      }
+      ++sinceMerge;
+      prev = e;
+      e = e->next;
+    }
+  }
+  Link(n);
+}
+
+void GKDirty::AddLine(const GKLine& line, const GKRect* clip) { AddLineAt(line, clip, 0); }
+
+void GKDirty::AddLineAt(const GKLine& line, const GKRect* clip, int32_t depth) {
+  if (flags_ & GK_DIRTY_OFF) return;
+  const int32_t minX = std::min(line.x1, line.x2), maxX = std::max(line.x1, line.x2);
+  const int32_t minY = std::min(line.y1, line.y2), maxY = std::max(line.y1, line.y2);
+  int32_t x = minX, y = minY;
+  int32_t w = GKWrapAdd(GKWrapSub(maxX, minX), 1), h = GKWrapAdd(GKWrapSub(maxY, minY), 1);
+  if (w < h) {
+    x = GKWrapSub(x, 1);
+    w = GKWrapAdd(w, 2);
+  } else {
+    y = GKWrapSub(y, 1);
+    h = GKWrapAdd(h, 2);
+  }
+  if (w > 16 && h > 16 && depth < 2) {
+    const int32_t dx = GKWrapSub(line.x2, line.x1), dy = GKWrapSub(line.y2, line.y1);
+    const GKPoint m(GKWrapAdd(line.x1, dx / 2), GKWrapAdd(line.y1, dy / 2));
+    AddLineAt(GKLine(line.x1, line.y1, m.x, m.y), clip, depth + 1);
+    AddLineAt(GKLine(m.x, m.y, line.x2, line.y2), clip, depth + 1);
+    AddLineAt(GKLine(GKWrapSub(m.x, GKWrapSub(m.x, line.x1) / 4), GKWrapSub(m.y, GKWrapSub(m.y, line.y1) / 4),
+                     GKWrapAdd(m.x, GKWrapSub(line.x2, m.x) / 4), GKWrapAdd(m.y, GKWrapSub(line.y2, m.y) / 4)),
+              clip, depth + 1);
+    return;
+  }
+  Add(x, y, w, h, clip);
+}
+
+void GKDirty::CopyFrom(const GKDirty& other, int32_t grow) {
+  GKDirtyRect** tail = &first_;
+  for (const GKDirtyRect* r = other.first_; r; r = r->next) {
+    GKDirtyRect* n = TakeNode(grow);
+    if (!n) break;
+    *n = *r;
+    n->next = nullptr;
+    *tail = n;
+    tail = &n->next;
+  }
+  area_ = other.area_;
+  left_ = other.left_;
+  top_ = other.top_;
+  right_ = other.right_;
+  bottom_ = other.bottom_;
+}
+
+void GKDirty::AddList(const GKDirty& other, const GKRect* clip) {
+  if (&other == this || (flags_ & GK_DIRTY_OFF) || !other.first_) return;
+  if (!first_) {
+    CopyFrom(other, GK_DIRTY_GROW_COPY);
+    return;
+  }
+  for (const GKDirtyRect* r = other.first_; r; r = r->next)
+    Add(r->left, r->top, r->right - r->left, r->bottom - r->top, clip);
+}
+
+void GKDirty::Flush(GKBuffer* buffer) {
+  if (!first_) return;
+  if (!buffer) buffer = GKGetCurrentBuffer();
+  const bool outline = (flags_ & GK_DIRTY_OUTLINE) != 0;
+  uint32_t filled = 0;
+  GKRect clip;
+  GKDirty* own = buffer->GetDirtyList();
+  uint32_t ownFlags = 0;
+  if (outline) {
+    filled = buffer->ClearFlags(GK_FILLED);
+    buffer->GetClipRect(clip);
+    buffer->SetClipRectXYWH(0, 0, buffer->GetWidth(), buffer->GetHeight());
+    if (own) {
+      ownFlags = own->flags_;
+      own->flags_ = (ownFlags & 0x1C) | 0x21;
+    }
+  }
+  buffer->Prepare(1);
+  for (const GKDirtyRect* r = first_; r; r = r->next) {
+    const GKRect rect = r->ToRect();
+    if (outline) buffer->DrawRect(rect);
+    buffer->Show(rect);
+  }
+  buffer->Finish(1);
+  if (outline) {
+    buffer->SetFlags(filled);
+    buffer->SetClipRect(clip);
+    if (own) own->flags_ = (ownFlags & 0x3C) | 1;
+  }
+}
+
+void GKDirty::Clear() {
+  while (GKDirtyRect* r = first_) {
+    first_ = r->next;
+    GiveNode(r);
+  }
+  area_ = 0;
+  left_ = top_ = right_ = bottom_ = 0;
+}
+
+GKDirty* GKDirty::Clone() const {
+  auto* list = new GKDirty(GK_DIRTY_BUFFER_LIST);
+  list->CopyFrom(*this, GK_DIRTY_GROW_COPY);
+  return list;
+}
+
+void GKDirty::MoveTo(GKDirty* other) {
+  if (!other || other == this) return;
+  if (other->first_) {
+    other->AddList(*this, nullptr);
+    Clear();
+    return;
+  }
+  other->first_ = first_;
+  other->area_ = area_;
+  other->left_ = left_;
+  other->top_ = top_;
+  other->right_ = right_;
+  other->bottom_ = bottom_;
+  first_ = nullptr;
+  area_ = 0;
+  left_ = top_ = right_ = bottom_ = 0;
+}
