@@ -125,7 +125,7 @@ size_t GKLzDecode(const void* stream, size_t streamSize, void* output, size_t ou
     if (corrupt) *corrupt = true;
     return written;
   };
-  if (!in || !out || streamSize < 1) return fail(0);
+  if (!in || (!out && outputSize) || streamSize < 1) return fail(0);
   const uint8_t width = in[0];
   if (width > 2) return fail(0);
   const size_t countBytes = width == 0 ? 1 : width == 1 ? 2 : 4;
