@@ -54,9 +54,9 @@ class IniDoc {
       Line l;
       l.raw.assign(text.substr(i, j - i));
       if (j < text.size()) {
-        size_t eolLen = text[j] == '\r' && j + 1 < text.size() && text[j + 1] == '\n' ? 2 : 1;
-        l.eol.assign(text.substr(j, eolLen));
-        j += eolLen;
+        const bool crlf = text[j] == '\r' && j + 1 < text.size() && text[j + 1] == '\n';
+        l.eol = crlf ? "\r\n" : text[j] == '\r' ? "\r" : "\n";
+        j += crlf ? 2 : 1;
       }
       Classify(l);
       lines_.push_back(std::move(l));

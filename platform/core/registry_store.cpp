@@ -94,11 +94,11 @@ struct RegistryStore {
     RegKey* current = nullptr;
     size_t i = 0;
     while (i < text.size()) {
-      size_t j = text.find('\n', i);
+      // Lines end at LF, CR LF or CR: no name or value holds a line break.
+      size_t j = text.find_first_of("\r\n", i);
       if (j == std::string_view::npos) j = text.size();
       std::string_view line = text.substr(i, j - i);
       i = j + 1;
-      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
       if (line.empty() || line[0] == ';') continue;
       if (line[0] == '[') {
         current = nullptr;
