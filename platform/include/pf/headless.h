@@ -2,7 +2,8 @@
 //
 // Reset installs a fresh headless back end with fresh layer state: no windows,
 // no classes but "STATIC", an empty queue, the program without focus, the virtual
-// clock at Desktop::startMs.
+// clock at Desktop::startMs, no module strings, an empty registry store, unlimited
+// disk space.
 //
 // Files: each Reset makes a new empty temporary folder on the host
 // ($TMPDIR/pf-headless-XXXXXX) and maps drive C: to it, so a test reads and writes
@@ -11,7 +12,7 @@
 // "C:\Blimbles\Blimbles.exe"; an empty file of that name lies there), "C:\Temp\"
 // (TempFolder) and "C:\Windows" (WindowsFolder). The current folder starts at
 // "C:\". A test makes its fixtures through the host path of a Windows path
-// (HostPath) or, later, the layer's own file calls. Other host folders (the build
+// (HostPath) or the layer's own file calls. Other host folders (the build
 // folder's data set, say) can be reached read-write through another drive letter
 // with pf::fs::MapDrive. The folder is removed at the next Reset, when the
 // process ends, and before pf::AbortProcess or a stalled GetMessage abort (set
