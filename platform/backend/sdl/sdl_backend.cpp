@@ -65,7 +65,12 @@ class SdlBackend final : public backend::Backend {
       if (left > 2) {
         if (SDL_WaitEventTimeout(nullptr, left - 2)) return;
       } else {
-        std::this_thread::yield();
+        // The last 2 ms: sleep to the deadline's millisecond boundary. (A yield
+        // spin here costs 4 % of a core at 20 frames per second, and on a busy
+        // machine a yield can lose the processor for several ms.)
+        const auto elapsed =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start_);
+        std::this_thread::sleep_until(start_ + elapsed + std::chrono::milliseconds(left));
       }
     }
   }
