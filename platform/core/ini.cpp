@@ -207,6 +207,7 @@ struct IniCache {
   struct Entry {
     FileStamp stamp;
     int64_t readAtNs = 0;
+    bool unreadable = false;  // there but not read (too large, not a regular file): never rewritten
     IniDoc doc;
   };
   std::map<std::string, Entry> files;  // host path
@@ -230,12 +231,12 @@ std::optional<std::string> HostOf(const char* winFile, bool forWriting) {
 }
 
 // The parsed file (empty when it is missing or unreadable).
-const IniDoc& Load(const std::string& host) {
+const IniCache::Entry& Load(const std::string& host) {
   IniCache& c = Cache();
   FileStamp now = StampOf(host);
   auto it = c.files.find(host);
   if (it != c.files.end() && it->second.stamp == now && StampTrusted(now, it->second.readAtNs))
-    return it->second.doc;
+    return it->second;
   if (it == c.files.end()) {
     if (c.files.size() >= kMaxCachedFiles) c.files.clear();
     it = c.files.emplace(host, IniCache::Entry()).first;
@@ -244,9 +245,9 @@ const IniDoc& Load(const std::string& host) {
   e.stamp = now;
   e.readAtNs = WallClockNs();
   std::string text;
-  if (now.exists) ReadHostFile(host, kMaxIniBytes, text);
+  e.unreadable = now.exists && !ReadHostFile(host, kMaxIniBytes, text);
   e.doc.Parse(text);
-  return e.doc;
+  return e;
 }
 
 const IniDoc& Empty() {
@@ -285,7 +286,7 @@ uint32_t GetString(const char* section, const char* key, const char* deflt, char
                    const char* winFile) {
   if (!out || size == 0) return 0;
   std::optional<std::string> host = winFile ? core::HostOf(winFile, false) : std::nullopt;
-  const core::IniDoc& doc = host ? core::Load(*host) : core::Empty();
+  const core::IniDoc& doc = host ? core::Load(*host).doc : core::Empty();
   if (!section) return core::CopyList(doc.SectionNames(), out, size);
   int s = doc.FindSection(section);
   if (!key) return core::CopyList(doc.KeyNames(s), out, size);
@@ -308,7 +309,9 @@ bool WriteString(const char* section, const char* key, const char* value, const 
   }
   std::optional<std::string> host = core::HostOf(winFile, true);
   if (!host) return false;
-  core::IniDoc doc = core::Load(*host);
+  const core::IniCache::Entry& loaded = core::Load(*host);
+  if (loaded.unreadable) return false;  // rewriting it would lose what could not be read
+  core::IniDoc doc = loaded.doc;
   bool changed = true;
   if (!key) changed = doc.DeleteSection(section);
   else if (!value) changed = doc.DeleteKey(section, key);

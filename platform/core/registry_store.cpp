@@ -64,6 +64,7 @@ struct RegistryStore {
   FileStamp stamp;
   int64_t readAtNs = 0;
   bool loaded = false;
+  bool unreadable = false;  // the file is there but was not read: never rewritten
   struct Handle {
     std::string path;  // full key path as given
     std::string folded;
@@ -145,7 +146,7 @@ struct RegistryStore {
     readAtNs = WallClockNs();
     loaded = true;
     std::string text;
-    if (now.exists) ReadHostFile(file, kMaxStoreBytes, text);
+    unreadable = now.exists && !ReadHostFile(file, kMaxStoreBytes, text);
     Parse(text);
   }
 
@@ -153,6 +154,7 @@ struct RegistryStore {
   bool Save() {
     const std::string& file = S().registryFile;
     if (file.empty()) return true;
+    if (unreadable) return false;  // rewriting it would lose what could not be read
     if (!MakeHostFolders(HostParent(file)) || !ReplaceHostFile(file, Text())) return false;
     loaded = false;  // read back from the disk next time
     return true;

@@ -281,4 +281,12 @@ TEST_F(Ini, DamagedFilesGiveDefaults) {
   EXPECT_EQ(Get("Blimbles", "FPS", "C:\\Blimbles\\Bad.ini"), "3");  // an unclosed header still names its section
 }
 
+TEST_F(Ini, FileTooLargeToReadIsNeverRewritten) {
+  const std::string big = "[A]\r\nx=1\r\n" + std::string(17u << 20, ';');
+  Touch(dir_ / "Big.ini", big);
+  EXPECT_EQ(Get("A", "x", "C:\\Blimbles\\Big.ini"), kMissing);  // read as empty
+  EXPECT_FALSE(pf::ini::WriteString("A", "y", "2", "C:\\Blimbles\\Big.ini"));
+  EXPECT_EQ(fsys::file_size(dir_ / "Big.ini"), big.size());
+}
+
 }  // namespace

@@ -278,4 +278,15 @@ TEST_F(HostRegistry, DamagedFileReadsWhatItCan) {
   EXPECT_EQ(pf::reg::OpenKey(Root::Users, "c", k), pf::reg::kNotFound);
 }
 
+TEST_F(HostRegistry, FileTooLargeToReadIsNeverRewritten) {
+  fsys::create_directories(file_.parent_path());
+  const std::string big = "[HKEY_USERS\\b]\nv=1\n" + std::string(17u << 20, ';');
+  std::ofstream(file_, std::ios::binary) << big;
+  pf::InstallHostBackend();
+  pf::HKey k = 0;
+  EXPECT_EQ(pf::reg::OpenKey(Root::Users, "b", k), pf::reg::kNotFound);  // read as empty
+  EXPECT_EQ(pf::reg::CreateKey(Root::Users, "b", k), pf::reg::kAccessDenied);
+  EXPECT_EQ(fsys::file_size(file_), big.size());
+}
+
 }  // namespace
