@@ -94,9 +94,10 @@ class File {
   File(const File&) = delete;
   File& operator=(const File&) = delete;
 
-  // Bytes delivered / accepted (in text mode counted before translation); 0 when
-  // closed or for a null buffer. A write that failed (full disk, read-only
-  // stream) returns what was written and marks the stream (HasError).
+  // Read: the bytes put in the buffer. Write: how many of the caller's bytes went
+  // out (in text mode counted before "\n" became "\r\n"). 0 when closed or for a
+  // null buffer. A write that failed (full disk, read-only stream) returns what was
+  // written and marks the stream (HasError).
   size_t Read(void* buffer, size_t bytes);
   size_t Write(const void* buffer, size_t bytes);
   // Byte position in the file; -1 when closed.
