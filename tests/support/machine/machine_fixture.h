@@ -1,0 +1,62 @@
+// Machines made in code, for the tests and the data-set builder: a reset of
+// every machine singleton, part types installed through real property files,
+// parts placed on the playfield, ropes over pulleys and belts joined as the
+// editor would join them, and a small driver that runs a machine frame by
+// frame from the physics, collision and rope calls.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "game/machine/part.h"
+#include "game/machine/rope.h"
+#include "tools/partfile/partfile_writer.h"
+
+namespace machine_fixture {
+
+// Hooks, part types, a fresh pool of 175 records, empty lists, goals, hint
+// block and machine settings (air 67, gravity 272 applied to the types).
+// Call after pf::headless::Reset when files are involved.
+void ResetMachine();
+
+// Writes "Part%d.par" into the current folder of the headless drive and loads
+// it into the type's descriptor; then applies the machine's air and gravity.
+bool InstallPartType(const partfile::Properties& properties);
+// Property data of a type with one convex polygon outline.
+partfile::Properties TypeWithOutline(int32_t type, uint16_t density, uint16_t weight, uint16_t elasticity,
+                                     uint16_t friction, int32_t spriteW, int32_t spriteH,
+                                     std::vector<partfile::Point> outline);
+// An octagon inscribed in a size x size box.
+std::vector<partfile::Point> Octagon(int32_t size);
+// The rectangle (0,0)-(w-1,h-1).
+std::vector<partfile::Point> Box(int32_t w, int32_t h);
+
+// A part at (x, y) in state `state`, its start values set, in its list. w and
+// h (when not negative) give the placed size. A part whose type has vertices
+// but no outline table gets the rectangle of its size as its own outline.
+Part* PlacePart(int32_t type, int32_t x, int32_t y, int32_t w = -1, int32_t h = -1, int32_t state = 0);
+// The same part put into the moving list whatever its type's class (a box
+// made from a wall-piece type, say).
+Part* PlaceMovingPart(int32_t type, int32_t x, int32_t y, int32_t w = -1, int32_t h = -1);
+// The rectangle of the part's size as its own outline (types without a table).
+void SetBoxOutline(Part* part);
+
+// A rope (type 10) from a's slot to b's slot over the pulleys in order, linked
+// as the editor links it, measured, and in the static list.
+Part* TieRope(Part* a, int32_t slotA, const std::vector<Part*>& pulleys, Part* b, int32_t slotB);
+// A belt (type 8) over two wheels.
+Part* HookBelt(Part* wheelA, Part* wheelB);
+
+// One frame of a running machine: gravity, move and collide (with rope
+// tension), contact responses, redraw marks and the previous-state copy.
+void StepMachine(int32_t frames = 1);
+// The simulation step's per-part calls, for tests that need them alone.
+void MovePart(Part* part);
+void ResolvePartContact(Part* part);
+
+// Every field of every playfield part, in walk order, for before/after checks
+// (pointers as file indices).
+std::string DescribeMachine();
+
+}  // namespace machine_fixture
