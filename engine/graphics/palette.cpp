@@ -1,13 +1,10 @@
 #include "engine/graphics/palette.h"
 
-#include <cstdio>
 #include <cstring>
-#include <optional>
-#include <string>
 
+#include "engine/core/file.h"
 #include "engine/core/format.h"
 #include "engine/core/memory.h"
-#include "pf/fs.h"
 
 int32_t GKDisplayPixelFormat = GK_FORMAT_555;
 GKPalette GKSystemPalette;
@@ -97,15 +94,13 @@ bool GKPalette::ReadFromMemory(const uint8_t* data, size_t size, const char* nam
 
 bool GKPalette::Read(const char* file) {
   if (!file) return false;
-  const std::optional<std::string> host = pf::fs::ToHost(file, false);
-  if (!host) return false;
-  std::FILE* f = std::fopen(host->c_str(), "rb");
-  if (!f) return false;
+  GKFile f;
+  if (!f.Open(file, "rb")) return false;
   // The header and at most 256 entries are all that is ever looked at.
   uint8_t data[GK_PALETTE_FILE_SIZE];
-  const size_t got = std::fread(data, 1, sizeof data, f);
-  std::fclose(f);
-  return ReadFromMemory(data, got, file);
+  const int32_t got = f.Read(data, sizeof data);
+  f.Close();
+  return ReadFromMemory(data, static_cast<size_t>(got > 0 ? got : 0), file);
 }
 
 void GKPalette::WriteToMemory(uint8_t out[GK_PALETTE_FILE_SIZE]) const {
@@ -127,14 +122,12 @@ void GKPalette::WriteToMemory(uint8_t out[GK_PALETTE_FILE_SIZE]) const {
 
 bool GKPalette::Write(const char* file) const {
   if (!file) return false;
-  const std::optional<std::string> host = pf::fs::ToHost(file, true);
-  if (!host) return false;
-  std::FILE* f = std::fopen(host->c_str(), "wb");
-  if (!f) return false;
+  GKFile f;
+  if (!f.Open(file, "wb")) return false;
   uint8_t data[GK_PALETTE_FILE_SIZE];
   WriteToMemory(data);
-  const bool written = std::fwrite(data, 1, sizeof data, f) == sizeof data;
-  const bool closed = std::fclose(f) == 0;
+  const bool written = f.Write(data, sizeof data) == static_cast<int32_t>(sizeof data);
+  const bool closed = f.Close() == 0;
   return written && closed;
 }
 
