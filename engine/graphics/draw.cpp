@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "engine/core/format.h"
+#include "engine/graphics/anim.h"
+#include "engine/graphics/bitmaptable.h"
 #include "engine/graphics/blit.h"
 #include "engine/graphics/buffer.h"
 #include "engine/graphics/dirty.h"
@@ -490,4 +492,97 @@ void GKBuffer::TileBitmap(GKBitmap* bitmap) {
       Draw(bitmap, static_cast<int32_t>(x), static_cast<int32_t>(y), 0);
   SetFlags(transparent);
   GKSetCurrentBuffer(previous);
+}
+
+// ---- Tables, panels and animations ---------------------------------------------
+
+void GKBuffer::DrawFromTable(GKBitmapTable* table, int32_t cell, int32_t x, int32_t y, uint32_t flags) {
+  if (table) Draw((*table)[cell], x, y, flags);
+}
+
+void GKBuffer::DrawAnimFrame(GKAnim* anim, int32_t frame, int32_t x, int32_t y, uint32_t flags) {
+  if (!anim) return;
+  GKBuffer* previous = GKSetCurrentBuffer(this);
+  anim->DrawFrame(frame, x, y, flags);
+  GKSetCurrentBuffer(previous);
+}
+
+namespace {
+
+// A cell of no size would never cover anything: it counts as missing.
+bool Usable(const GKBitmap* b) { return b && b->bits && b->width > 0 && b->height > 0; }
+
+}  // namespace
+
+void GKBuffer::DrawFramedPanel(GKBitmapTable* table, int32_t first, const GKRect& rect, int32_t fill) {
+  if (!table || IsNull() || rect.IsEmpty()) return;
+  GKRect touched = rect;
+  touched.Intersect(clip_);
+  if (touched.IsEmpty()) return;
+  const bool wholeRect = fill >= 0 && (fill & GK_PANEL_WHOLE_RECT);
+  const int32_t base = fill >= 0 ? (fill & ~GK_PANEL_WHOLE_RECT) : fill;
+  GKBitmap* c[9] = {};
+  for (int32_t i = 0; i < 9; ++i) {
+    if (i == 8 && base != GK_PANEL_TILE_CENTRE) break;
+    c[i] = (*table)[first + i];
+    if (!Usable(c[i])) return;
+  }
+  const int64_t x = rect.x, y = rect.y, w = rect.w, h = rect.h;
+  const GKRect saved = clip_;
+  // Repeats cell from start while below end, at the fixed other coordinate,
+  // through the saved clip cut to the edge's span; only the repeats that can
+  // show are drawn.
+  auto repeat = [&](GKBitmap* cell, bool across, int64_t start, int64_t end, int64_t at) {
+    if (end <= start) return;
+    GKRect span = across ? GKRect(static_cast<int32_t>(start), saved.y, static_cast<int32_t>(end - start), saved.h)
+                         : GKRect(saved.x, static_cast<int32_t>(start), saved.w, static_cast<int32_t>(end - start));
+    span.Intersect(saved);
+    if (span.IsEmpty()) return;
+    clip_ = span;
+    const int64_t step = across ? cell->width : cell->height;
+    const int64_t visibleFrom = across ? span.x : span.y, visibleTo = across ? span.Right() : span.Bottom();
+    int64_t p = start + std::max<int64_t>(0, (visibleFrom - start) / step - 1) * step;
+    for (; p < end && p < visibleTo; p += step)
+      Draw(cell, static_cast<int32_t>(across ? p : at), static_cast<int32_t>(across ? at : p), 0);
+  };
+
+  if (base != GK_PANEL_NO_CENTRE && base != GK_COLOR_NONE && c[0]->width + c[7]->width < w &&
+      c[0]->height + c[7]->height < h) {
+    const GKRect centre = wholeRect ? rect
+                                    : GKRect(static_cast<int32_t>(x + c[0]->width), static_cast<int32_t>(y + c[0]->height),
+                                             static_cast<int32_t>(w - c[0]->width - c[7]->width),
+                                             static_cast<int32_t>(h - c[0]->height - c[7]->height));
+    if (base == GK_PANEL_TILE_CENTRE) {
+      GKRect cut = centre;
+      cut.Intersect(saved);
+      if (!cut.IsEmpty()) {
+        clip_ = cut;
+        const int64_t cw = c[8]->width, ch = c[8]->height;
+        const int64_t rowFrom = centre.y + std::max<int64_t>(0, (cut.y - centre.y) / ch - 1) * ch;
+        const int64_t colFrom = centre.x + std::max<int64_t>(0, (cut.x - centre.x) / cw - 1) * cw;
+        for (int64_t ty = rowFrom; ty < cut.Bottom(); ty += ch)
+          for (int64_t tx = colFrom; tx < cut.Right(); tx += cw)
+            Draw(c[8], static_cast<int32_t>(tx), static_cast<int32_t>(ty), 0);
+      }
+      clip_ = saved;
+    } else {
+      const uint32_t filled = SetFlags(GK_FILLED);
+      const uint32_t oldColor = color_;
+      SetColor(base);
+      DrawRect(centre);
+      color_ = oldColor;
+      if (!filled) ClearFlags(GK_FILLED);
+    }
+  }
+
+  repeat(c[1], true, x + c[0]->width, x + w - c[2]->width, y);
+  repeat(c[6], true, x + c[5]->width, x + w - c[7]->width, y + h - c[6]->height);
+  repeat(c[3], false, y + c[0]->height, y + h - c[5]->height, x);
+  repeat(c[4], false, y + c[2]->height, y + h - c[7]->height, x + w - c[4]->width);
+  clip_ = saved;
+
+  Draw(c[0], rect.x, rect.y, 0);
+  Draw(c[2], static_cast<int32_t>(x + w - c[2]->width), rect.y, 0);
+  Draw(c[5], rect.x, static_cast<int32_t>(y + h - c[5]->height), 0);
+  Draw(c[7], static_cast<int32_t>(x + w - c[7]->width), static_cast<int32_t>(y + h - c[7]->height), 0);
 }
