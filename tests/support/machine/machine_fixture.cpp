@@ -15,6 +15,7 @@
 #include "game/machine/tension.h"
 #include "pf/fs.h"
 #include "pf/headless.h"
+#include "tests/support/graphics/gka_writer.h"
 
 namespace machine_fixture {
 
@@ -82,6 +83,51 @@ bool InstallPartType(const partfile::Properties& properties) {
   LoadPartType(properties.type);
   ComputeTypeGravity();
   return true;
+}
+
+bool InstallPartAnim(int32_t type, const std::vector<PartRect>& frames, const std::vector<AnimSequence>& sequences) {
+  fixture::GkaAnim anim;
+  int32_t w = 0, h = 0;
+  for (const PartRect& r : frames) {
+    fixture::GkaFrame f;
+    f.x = static_cast<int16_t>(r.x);
+    f.y = static_cast<int16_t>(r.y);
+    f.w = static_cast<int16_t>(r.w);
+    f.h = static_cast<int16_t>(r.h);
+    f.ops = fixture::gka::Rect(0, 0, r.w, r.h, 1, 0x8000 | 2);
+    anim.frames.push_back(f);
+    if (r.x + r.w > w) w = r.x + r.w;
+    if (r.y + r.h > h) h = r.y + r.h;
+  }
+  anim.width = static_cast<uint16_t>(w);
+  anim.height = static_cast<uint16_t>(h);
+  for (const AnimSequence& s : sequences) anim.sequences.push_back(fixture::GkaSequence{s.start, s.id});
+  char name[32];
+  std::snprintf(name, sizeof(name), "PART%d.gka", static_cast<int>(type));
+  const std::string host = pf::headless::HostPath(pf::fs::CurrentFolder() + "\\" + name);
+  if (host.empty() || !fixture::SaveGka(anim, host)) return false;
+  LoadPartAnim(type);
+  return HasPartAnim(type);
+}
+
+void InstallDemoTypes() {
+  std::vector<PartRect> ball(8, PartRect{0, 0, 16, 16});
+  InstallPartAnim(0, ball);
+  InstallPartType(TypeWithOutline(0, 66, 100, 128, 32, 16, 16, Octagon(16)));
+  partfile::Properties wall = TypeWithOutline(1, 0, 0, 64, 64, 0, 0, {});
+  wall.minWidth = wall.minHeight = 16;
+  wall.maxWidth = wall.maxHeight = 640;
+  InstallPartType(wall);
+  InstallPartAnim(2, {PartRect{0, 0, 64, 32}});
+  InstallPartType(TypeWithOutline(2, 0, 0, 0, 16, 64, 32, {{0, 0}, {63, 31}, {0, 31}}));
+  InstallPartAnim(7, std::vector<PartRect>(4, PartRect{0, 0, 20, 20}));
+  InstallPartType(TypeWithOutline(7, 0, 0, 0, 0, 20, 20, {}));
+  InstallPartAnim(11, {PartRect{0, 0, 32, 32}});
+  InstallPartType(TypeWithOutline(11, 66, 500, 0, 128, 32, 32, Box(32, 32)));
+  InstallPartAnim(23, {PartRect{0, 0, 16, 16}});
+  InstallPartType(TypeWithOutline(23, 0, 0, 0, 0, 16, 16, {}));
+  InstallPartAnim(103, {PartRect{0, 0, 32, 32}});
+  InstallPartType(TypeWithOutline(103, 66, 1000, 0, 128, 32, 32, Box(32, 32)));
 }
 
 partfile::Properties TypeWithOutline(int32_t type, uint16_t density, uint16_t weight, uint16_t elasticity,

@@ -32,6 +32,24 @@ std::vector<partfile::Point> Octagon(int32_t size);
 // The rectangle (0,0)-(w-1,h-1).
 std::vector<partfile::Point> Box(int32_t w, int32_t h);
 
+// Writes "PART%d.gka" into the current folder: one frame per rectangle (its
+// position and size in the animation, drawn as a filled rectangle), with the
+// given sequences (start frame, id); then loads it into PartAnimTable.
+struct AnimSequence {
+  uint16_t start, id;
+};
+bool InstallPartAnim(int32_t type, const std::vector<PartRect>& frames, const std::vector<AnimSequence>& sequences = {});
+
+// A small original set of part types (animations and property files):
+//   0 ball: 16 x 16 octagon, density 66, weight 100, elasticity 128, friction 32, 8 frames;
+//   1 wall piece: elasticity 64, friction 64 (its outline is the placed box);
+//   2 ramp: a 64 x 32 right triangle rising to the left, elasticity 0, friction 16;
+//   7 pulley: 4 frames of 20 x 20, no outline;
+//   11 bucket: 32 x 32 box, density 66, weight 500, elasticity 0, friction 128;
+//   23 anchor: 1 frame of 16 x 16; 103 block: 32 x 32 box, weight 1000, friction 128.
+// Rope ties (the behaviours' set-up, not built yet) are set by TieRope's callers.
+void InstallDemoTypes();
+
 // A part at (x, y) in state `state`, its start values set, in its list. w and
 // h (when not negative) give the placed size. A part whose type has vertices
 // but no outline table gets the rectangle of its size as its own outline.
