@@ -181,11 +181,45 @@ void LookupRows(const GKPlainBlit& a) {
   }
 }
 
+// 16-bit pixels through 2-byte aligned pointers, in a loop the compiler turns
+// into vector blends; false when the pointers or skips are not aligned.
+using U16Alias = uint16_t __attribute__((may_alias));
+template <bool Mirror>
+bool KeyedRows16(const GKPlainBlit& a) {
+  if ((reinterpret_cast<uintptr_t>(a.src) | reinterpret_cast<uintptr_t>(a.dst) |
+       static_cast<uintptr_t>(a.srcSkip) | static_cast<uintptr_t>(a.dstSkip)) & 1)
+    return false;
+  const uint8_t* s = a.src;
+  uint8_t* d = a.dst;
+  const int32_t w = a.width;
+  for (int32_t j = 0; j < a.rows; ++j) {
+    const U16Alias* sp = reinterpret_cast<const U16Alias*>(s);
+    U16Alias* dp = reinterpret_cast<U16Alias*>(d);
+    if constexpr (Mirror) {
+      for (int32_t k = 0; k < w; ++k) {
+        const uint16_t v = sp[-k];
+        dp[k] = v ? v : dp[k];
+      }
+    } else {
+      for (int32_t k = 0; k < w; ++k) {
+        const uint16_t v = sp[k];
+        dp[k] = v ? v : dp[k];
+      }
+    }
+    s += (Mirror ? -2 * static_cast<intptr_t>(w) : 2 * static_cast<intptr_t>(w)) + a.srcSkip;
+    d += 2 * static_cast<intptr_t>(w) + a.dstSkip;
+  }
+  return true;
+}
+
 // 16-bit and 8-bit sources whose table takes the direction from argument 7.
 template <typename F, uint32_t M, bool EvenPhase>
 void PlainMirrorArg(const GKPlainBlit& a) {
   if constexpr (M == 0) {
     if (!(a.mirror & 1)) return CopyRows<F::kBytes>(a);
+  }
+  if constexpr (M == T && F::kBytes == 2) {
+    if ((a.mirror & 1) ? KeyedRows16<true>(a) : KeyedRows16<false>(a)) return;
   }
   if (a.mirror & 1)
     PlainLoop<F, M, true, EvenPhase>(a);

@@ -105,12 +105,6 @@ GKDirty::GKDirty(uint32_t flags) : flags_(flags | GK_DIRTY_HEAD) {}
 
 GKDirty::~GKDirty() { Clear(); }
 
-int32_t GKDirty::Count() const {
-  int32_t n = 0;
-  for (const GKDirtyRect* r = first_; r; r = r->next) ++n;
-  return n;
-}
-
 void GKDirty::Link(GKDirtyRect* node) {
   if (!first_) {
     left_ = node->left;
@@ -125,6 +119,7 @@ void GKDirty::Link(GKDirtyRect* node) {
   }
   node->next = first_;
   first_ = node;
+  ++count_;
   area_ += node->area;
 }
 
@@ -201,6 +196,7 @@ void GKDirty::Add(int32_t x, int32_t y, int32_t w, int32_t h, const GKRect* clip
           (prev ? prev->next : first_) = after;
           area_ -= e->area;
           GiveNode(e);
+          --count_;
           --remaining;
           merged = true;
           sinceMerge = 0;
@@ -253,6 +249,7 @@ void GKDirty::CopyFrom(const GKDirty& other, int32_t grow) {
     n->next = nullptr;
     *tail = n;
     tail = &n->next;
+    ++count_;
   }
   area_ = other.area_;
   left_ = other.left_;
@@ -307,6 +304,7 @@ void GKDirty::Clear() {
     first_ = r->next;
     GiveNode(r);
   }
+  count_ = 0;
   area_ = 0;
   left_ = top_ = right_ = bottom_ = 0;
 }
@@ -325,12 +323,14 @@ void GKDirty::MoveTo(GKDirty* other) {
     return;
   }
   other->first_ = first_;
+  other->count_ = count_;
   other->area_ = area_;
   other->left_ = left_;
   other->top_ = top_;
   other->right_ = right_;
   other->bottom_ = bottom_;
   first_ = nullptr;
+  count_ = 0;
   area_ = 0;
   left_ = top_ = right_ = bottom_ = 0;
 }

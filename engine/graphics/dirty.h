@@ -71,7 +71,7 @@ class GKDirty {
   uint32_t GetFlags() const { return flags_; }
   void SetFlags(uint32_t flags) { flags_ = flags | GK_DIRTY_HEAD; }
   const GKDirtyRect* First() const { return first_; }
-  int32_t Count() const;
+  int32_t Count() const { return count_; }
   uint32_t GetArea() const { return area_; }
   // Bounding box as x, y, w, h (all 0 when empty).
   GKRect GetBounds() const { return GKRect(left_, top_, right_ - left_, bottom_ - top_); }
@@ -83,6 +83,7 @@ class GKDirty {
   void CopyFrom(const GKDirty& other, int32_t grow);
 
   GKDirtyRect* first_ = nullptr;
+  int32_t count_ = 0;
   uint32_t area_ = 0;
   uint32_t flags_ = GK_DIRTY_BUFFER_LIST;
   int32_t left_ = 0;

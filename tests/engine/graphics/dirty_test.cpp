@@ -62,6 +62,7 @@ TEST_F(DirtyTest, AddSequences) {
     GKDirty d(c.flags);
     for (const GKRect& r : c.adds) d.AddRect(r, nullptr);
     EXPECT_EQ(Sorted(Rects(d)), Sorted(c.expected)) << c.what;
+    EXPECT_EQ(d.Count(), static_cast<int32_t>(c.expected.size())) << c.what;
     GKRect bounds = c.expected.empty() ? GKRect() : c.expected[0];
     uint32_t area = 0;
     for (const GKRect& r : c.expected) {
