@@ -60,6 +60,7 @@ TEST_F(ChunkTest, PathsMatchOnlyAtTheirDepth) {
 TEST_F(ChunkTest, OccurrencesAndTheNextMatch) {
   Put(files_fixture::FiveButtons());
   GKBFile f("c.bin", "rb");
+  f.Seek(5, 0);  // the first search checks and scans from the file's start wherever it stands
   ASSERT_TRUE(f.FindChunk("BTN:", 3));
   EXPECT_EQ(f.ReadByte(), 3);
   ASSERT_TRUE(f.FindChunk("BTN:", 0));

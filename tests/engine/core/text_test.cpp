@@ -34,6 +34,16 @@ TEST_F(TextTest, LineEndsAndIds) {
   }
 }
 
+TEST_F(TextTest, StringsAreCountedByTheirCRs) {
+  // A NUL byte inside a line does not make a string of its own.
+  GKText* t = Load(std::string("a\0b\r\nc\r\n", 7), 1);
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->GetCount(), 2);
+  EXPECT_EQ(Show(GKGetText(1)), "a");
+  EXPECT_EQ(Show(GKGetText(2)), "c");
+  EXPECT_EQ(GKGetText(3), nullptr);
+}
+
 TEST_F(TextTest, Escapes) {
   const std::string file = "one\\ntwo\r\n"
                            "cr\\rhere\r\n"
