@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <vector>
 
 #include "engine/graphics/dirty.h"
 #include "engine/graphics/palette.h"
 #include "tests/engine/graphics/graphics_fixture.h"
+#include "tests/support/graphics/png_snapshot.h"
 
 namespace {
 
@@ -400,6 +404,26 @@ TEST_F(BufferTest, DirtySlotsMakeTheListOnDemand) {
   EXPECT_TRUE(b.GetDirtyList()->IsEmpty());
   b.AddDirtyLine(GKLine(0, 5, 100, 5), 0);
   EXPECT_EQ(b.GetDirtyList()->GetBounds(), GKRect(0, 4, 101, 3));
+}
+
+TEST_F(BufferTest, PngSnapshotForPeopleToLookAt) {
+  GKBuffer b16(3, 2, 16, true), b8(2, 1, 8, true);
+  const uint16_t red = 0x7C00;
+  std::memcpy(b16.PixelAddress(1, 1), &red, 2);
+  GKPaletteEntry e[2] = {{0, 0, 0, 0}, {10, 20, 30, 0}};
+  const GKPalette palette(e, 0, 2);
+  b8.SetPalette(&palette);
+  *b8.PixelAddress(1, 0) = 1;
+  const std::vector<uint8_t> rgb = fixture::BufferToRgb(b16);
+  ASSERT_EQ(rgb.size(), 18u);
+  EXPECT_EQ(rgb[12], 248);
+  EXPECT_EQ(fixture::BufferToRgb(b8), (std::vector<uint8_t>{0, 0, 0, 10, 20, 30}));
+  const std::string path = ::testing::TempDir() + "gearkit_snapshot.png";
+  ASSERT_TRUE(fixture::WritePngSnapshot(b16, path));
+  std::ifstream in(path, std::ios::binary);
+  const std::string head((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(head.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+  EXPECT_FALSE(fixture::WritePngSnapshot(GKNullBuffer, path));
 }
 
 }  // namespace

@@ -198,8 +198,15 @@ TEST_F(DrawTest, ScaledDrawsStayInsideTheirBitmap) {
                 bm.pixels.shrink_to_fit();
                 bm.bitmap.bits = bm.pixels.data();
                 GKBuffer b(8, 6, 8, true);
-                b.SetClipRectXYWH(0, 0, 8, 6);
+                b.ClearFlags(GK_TRANSPARENT);
+                b.SetClipRectXYWH(1, 1, 6, 4);
                 b.DrawScaled(&bm.bitmap, x, y, w, h, flags);
+                // Nor do they write outside the clip.
+                for (int32_t py = 0; py < 6; ++py)
+                  for (int32_t px = 0; px < 8; ++px)
+                    if (px < 1 || py < 1 || px >= 7 || py >= 5) {
+                      ASSERT_EQ(b.GetPixel(px, py), 0u) << bw << "x" << bh << " to " << w << "x" << h;
+                    }
               }
 }
 
