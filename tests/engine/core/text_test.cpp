@@ -45,12 +45,7 @@ TEST_F(TextTest, StringsAreCountedByTheirCRs) {
 }
 
 TEST_F(TextTest, Escapes) {
-  const std::string file = "one\\ntwo\r\n"
-                           "cr\\rhere\r\n"
-                           "back\\\\slash \\q\r\n"
-                           "joined \\\r\nline\r\n"
-                           "stray\nLF\r\n"
-                           "\r\n";
+  const std::string file = files_fixture::EscapesTable();
   const struct {
     uint32_t flags;
     const char* lines[6];
@@ -92,7 +87,7 @@ TEST_F(TextTest, TheNewestTableWinsInAnOverlap) {
 }
 
 TEST_F(TextTest, Sections) {
-  Load(files_fixture::TextTable({"#A", "x", "y", "#B", "z", "!C", "w"}), 10);
+  Load(files_fixture::SectionsTable("\r"), 10);
   EXPECT_EQ(GKFindTextSection(10, '#', 2), 14);
   EXPECT_EQ(GKFindTextSection(10, '#', 1), 11);
   EXPECT_EQ(GKFindTextSection(10, '#', 0), 11);

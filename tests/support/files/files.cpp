@@ -206,6 +206,17 @@ std::string TextTable(const std::vector<std::string>& lines, const std::string& 
   return out;
 }
 
+std::string SectionsTable(const std::string& eol) { return TextTable({"#A", "x", "y", "#B", "z", "!C", "w"}, eol); }
+
+std::string EscapesTable() {
+  return "one\\ntwo\r\n"
+         "cr\\rhere\r\n"
+         "back\\\\slash \\q\r\n"
+         "joined \\\r\nline\r\n"
+         "stray\nLF\r\n"
+         "\r\n";
+}
+
 // ---- Waves ----------------------------------------------------------------------------------
 
 Bytes SineSamples(const WaveSpec& spec, size_t frames) {

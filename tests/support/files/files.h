@@ -81,6 +81,11 @@ Bytes RepetitiveBytes(size_t size);  // runs and repeated phrases
 // ---- Text tables ---------------------------------------------------------------------
 // The lines joined, each ended by eol ("\r\n" or "\r").
 std::string TextTable(const std::vector<std::string>& lines, const std::string& eol = "\r\n");
+// Lines "#A", "x", "y", "#B", "z", "!C", "w": sections under '#' and '!' markers.
+std::string SectionsTable(const std::string& eol = "\r\n");
+// One line per escape: "\n", "\r", "\\" and "\q", a backslash before the CR
+// (continued on the next line), a stray LF, and an empty last line.
+std::string EscapesTable();
 
 // ---- Wave files ----------------------------------------------------------------------
 struct WaveSpec {
