@@ -117,7 +117,7 @@ void ComputeBeltGeometry(BeltRecord* r) {
   }
 }
 
-void UpdateRopePoints(RopeRecord* r) {
+void RefreshRopePoints(RopeRecord* r) {
   if (!r) return;
   if (r->endA) SetTiePoint(r->tie[0], r->endA, r->slotA);
   if (r->endB) SetTiePoint(r->tie[1], r->endB, r->slotB);
@@ -131,6 +131,11 @@ void UpdateRopePoints(RopeRecord* r) {
       n = n->links[0];
     }
   }
+}
+
+void UpdateRopePoints(RopeRecord* r) {
+  if (!r) return;
+  RefreshRopePoints(r);
   if (RunState != RUN_RUNNING && r->owner) {
     r->owner->value = RopeLength(r, 0, 0);
     r->owner->counter = RopeLength(r, 0, 1);

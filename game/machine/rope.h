@@ -55,6 +55,8 @@ void OrientPulley(Part* pulley);
 void OrientPulleysAround(Part* part);
 void ComputeBeltGeometry(BeltRecord* record);
 void UpdateRopePoints(RopeRecord* record);
+// The tie points and pulley contact points alone, the rest lengths untouched.
+void RefreshRopePoints(RopeRecord* record);
 bool WithinBeltReach(const Part* a, const Part* b);
 bool BeltIsValid(const BeltRecord* record);
 

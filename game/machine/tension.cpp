@@ -254,7 +254,7 @@ int32_t ApplyRopeTension(Part* s, RopeRecord* r) {
         }
         pulley->links[0] = nullptr;
         pulley->links[1] = nullptr;
-        UpdateRopePoints(r);
+        RefreshRopePoints(r);
       }
       restF = RopeLength(r, 0, sideF);
     }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/soundroute.h"
 #include "game/machine/part.h"
 #include "game/machine/rope.h"
 #include "tools/partfile/partfile_writer.h"
@@ -72,6 +73,22 @@ void StepMachine(int32_t frames = 1);
 // The simulation step's per-part calls, for tests that need them alone.
 void MovePart(Part* part);
 void ResolvePartContact(Part* part);
+
+// A sound device over the effect ids 3000 to 3999 that records "play <id>
+// <flags>" and "stop <id>"; IsPlaying answers `playing`.
+class RecordingEffects : public GKSoundDevice {
+ public:
+  RecordingEffects() : GKSoundDevice(3000, 999) {}
+  int32_t Play(int32_t id, int32_t priority, uint32_t flags, int32_t pan, int32_t volume, int32_t frequency) override {
+    log.push_back("play " + std::to_string(id) + " " + std::to_string(flags));
+    return playResult;
+  }
+  void Stop(int32_t id) override { log.push_back("stop " + std::to_string(id)); }
+  int32_t IsPlaying(int32_t id) override { return playing; }
+  std::vector<std::string> log;
+  int32_t playResult = 1;
+  int32_t playing = 0;
+};
 
 // Every field of every playfield part, in walk order, for before/after checks
 // (pointers as file indices).
