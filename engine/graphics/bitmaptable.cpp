@@ -205,13 +205,15 @@ bool GKBitmapTable::ReadHeader(bool lazy) {
   // memory ends the search: the next reader would not fare better.
   for (int32_t reader = GK_TABLE_READER_GKB; reader <= GK_TABLE_READER_BMP; ++reader) {
     GKLastError = GK_ERR_NONE;
+    bool ok;
     if (reader == GK_TABLE_READER_GKB)
-      ReadGKB(lazy);
+      ok = ReadGKB(lazy);
     else if (reader == GK_TABLE_READER_PACKED)
-      ReadPacked(lazy);
+      ok = ReadPacked(lazy);
     else
-      ReadBMPHeader(lazy);
-    if (count_ > 0) {
+      ok = ReadBMPHeader(lazy);
+    // A reader that refuses the file part way leaves nothing that counts.
+    if (ok && count_ > 0) {
       reader_ = reader;
       return true;
     }
@@ -765,7 +767,8 @@ bool GKBitmapTable::ReadyToWrite() {
   if (fileName_) GetBitmap(-1);
   for (int32_t i = 0; i < count_; ++i) {
     const GKBitmap& c = cells_[i];
-    if (!c.bits && static_cast<int32_t>(c.height) * c.stride > 0) return false;  // a cell we do not have
+    // A cell we do not have (a packed cell always has its record).
+    if (!c.bits && (packed_ || static_cast<int32_t>(c.height) * c.stride > 0)) return false;
   }
   return true;
 }

@@ -395,7 +395,7 @@ TEST_F(BitmapTableTest, Version1000FilesWithAndWithoutOffsets) {
   }
 }
 
-TEST_F(BitmapTableTest, OtherVersionsFallToTheOtherReaders) {
+TEST_F(BitmapTableTest, RefusedHeadersFallToTheOtherReaders) {
   struct Case {
     const char* what;
     Bytes file;
@@ -405,6 +405,17 @@ TEST_F(BitmapTableTest, OtherVersionsFallToTheOtherReaders) {
       {"the value 20041", GkbFile(20041, 8, {{1, 1, Stored({1, 0, 0, 0})}})},
       {"24 bits", GkbFile(1001, 24, {{1, 1, Stored({1, 2, 3, 0})}})},
       {"no cells", GkbFile(1001, 8, {})},
+      {"more cells than the file has offsets for", [] {
+         Bytes b = GkbFile(1001, 8, {{1, 1, Stored({1, 0, 0, 0})}});
+         b.PatchU16(10, 60000);
+         return b;
+       }()},
+      {"palette cut short", [] {
+         Bytes b;
+         b.BeginChunk("INF:").U16(1001).U16(1).U16(8).U32(0).U16(1).U16(1).EndChunk();
+         b.BeginChunk("PAL:").Zeros(100).EndChunk();
+         return b;
+       }()},
   };
   for (const Case& c : cases) {
     ASSERT_TRUE(Put("odd.gkb", c.file.Data()));
