@@ -1,6 +1,6 @@
-// The narrow back-end service (platform.md 3.1, this phase's subset). The core
-// talks to the host only through it; the SDL, headless and host back ends
-// implement it. Not a public header: the engine never includes it.
+// The narrow back-end service. The core talks to the host only through it; the
+// SDL, headless and host back ends implement it. Not a public header: the engine
+// never includes it.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "pf/base.h"
+#include "pf/display.h"
+#include "pf/input.h"
 #include "pf/time.h"
 
 namespace pf::backend {
@@ -28,6 +30,15 @@ enum class EventKind : uint8_t {
   CloseRequested,   // close box
   QuitRequest,      // SIGTERM or a scripted quit: WM_QUITREQUEST to the main window
   InstanceRequest,  // from another copy: className, verb "raise" or "quit"
+  Moved,            // the user moved the OS window: x, y (screen position of the client area)
+  Resized,          // the user sized it: width, height (client size)
+  Exposed,          // its pixels must be shown again
+  MouseMove,        // x, y in the window's client (store) coordinates
+  MouseButton,      // button 0 left, 1 right, 2 middle; down; x, y
+  MouseWheel,       // wheel: notches x 120, positive away from the user; x, y
+  Key,              // vk (side-specific for the modifiers); down; repeat; altGr
+  Text,             // text (code page 1252), typed after the key-down
+  DisplayChanged,   // the desktop changed size or depth
 };
 
 struct RawEvent {
@@ -36,13 +47,40 @@ struct RawEvent {
   uint32_t time = 0;      // NowMs when it happened
   std::string className;  // InstanceRequest (code page 1252)
   std::string verb;
+  int32_t x = 0, y = 0;
+  int32_t width = 0, height = 0;
+  int32_t button = 0;
+  int32_t wheel = 0;
+  int32_t vk = 0;
+  bool down = false;
+  bool repeat = false;
+  bool altGr = false;  // the key is the AltGr of a layout that has one
+  std::string text;    // Text (code page 1252)
 };
 
 struct OsWindowDesc {
   std::string titleUtf8;
-  int32_t x = 0, y = 0, width = 0, height = 0;
+  int32_t x = 0, y = 0, width = 0, height = 0;  // client area, screen coordinates
   bool resizable = false;
   bool borderless = false;
+};
+
+// Non-client sizes (GetSystemMetric).
+struct NonClientMetrics {
+  int frameX = 0, frameY = 0, dlgFrameX = 0, dlgFrameY = 0, borderX = 0, borderY = 0, caption = 0, menu = 0;
+};
+
+// A top-level window's 32-bit pixel store (0x00RRGGBB, rows top first).
+struct StoreView {
+  const uint32_t* pixels = nullptr;
+  int32_t width = 0, height = 0;  // stride = width
+};
+
+// What the pointer should look like: a system cursor (IDC_*), an image, or nothing.
+struct CursorShape {
+  uint32_t systemId = 0;              // IDC_* when image is null
+  const CursorImage* image = nullptr;
+  uint32_t key = 0;                   // the layer's handle: the same key, the same shape
 };
 
 struct HostMemory {
@@ -101,6 +139,36 @@ class Backend {
   virtual void SetShowState(OsWindow w, ShowState state, bool activate) = 0;
   virtual void Raise(OsWindow w, bool focus) = 0;
 
+  // Program-driven geometry of the OS window: client area in screen coordinates.
+  virtual void SetGeometry(OsWindow, const Rect& client) {}
+  virtual void SetLimits(OsWindow, Size minClient, Size maxClient) {}
+  virtual void SetKind(OsWindow, bool resizable, bool borderless) {}
+  virtual void SetFullscreen(OsWindow, bool on) {}
+  // Shows the store in the OS window; `area` (store coordinates) changed since the
+  // last present (empty: nothing changed, show again).
+  virtual void Present(OsWindow, const StoreView& store, const Rect& area) {}
+
+  // Desktop and display.
+  virtual NonClientMetrics Metrics() { return {}; }
+  virtual int DesktopBits() { return 32; }
+  virtual int DesktopPaletteSize() { return 0; }
+  virtual bool DisplayAvailable() { return true; }
+  virtual dd::Caps DisplayCaps() { return {}; }
+
+  // Pointer and cursor. Warp: false when the host refused.
+  virtual bool WarpPointer(OsWindow, Point client) { return false; }
+  virtual void ConfinePointer(OsWindow, const Rect* client) {}
+  virtual void CapturePointer(bool on) {}
+  virtual void SetCursorShape(const CursorShape* shape) {}  // null: no cursor
+  // The host keyboard's state of a virtual key; false when the back end has none.
+  virtual bool AsyncKeyDown(int vk, bool& down) { return false; }
+
+  // A blocking message box (texts in UTF-8): IDOK, IDYES, IDNO.
+  virtual int MessageBox(OsWindow owner, const std::string& textUtf8, const std::string& captionUtf8,
+                         uint32_t type) {
+    return (type & 0xF) == 4 ? 7 : 1;
+  }
+
   // Instance registry (single instance, raise and quit requests).
   virtual void RegisterClass(const std::string& className) = 0;
   virtual void PublishWindows(const std::vector<PublishedWindow>& windows) = 0;
@@ -120,6 +188,9 @@ class Backend {
   // Just before abort(): only what must not outlive the process (headless: its
   // temporary root). No other clean-up.
   virtual void BeforeAbort() {}
+  // At process exit: Shutdown and what must not outlive the process. The back end
+  // object stays alive afterwards (static destructors may still call the layer).
+  virtual void AtExit() { Shutdown(); }
 };
 
 // Replaces the back end (shutting the previous one down) and resets the layer state.

@@ -37,8 +37,9 @@ Gdi GetStockObject(Stock object) {
   switch (object) {
     case Stock::DefaultPalette:
       return kDefaultPalette;
+    default:
+      return 0;
   }
-  return 0;
 }
 
 uint32_t GetPaletteEntries(Gdi palette, uint32_t first, uint32_t count, PaletteEntry* out) {

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "platform/backend/backend.h"
+#include "pf/gdi.h"
+#include "pf/input.h"
 #include "pf/window.h"
 
 namespace pf::core {
@@ -21,6 +23,18 @@ struct ClassRec {
   std::string name;  // as registered
   uint32_t style = 0;
   WndProc proc = nullptr;
+  Cursor cursor = 0;
+  Gdi brush = 0;
+};
+
+// A top-level window's pixels (client area) and what changed since the last present.
+struct PixelStore {
+  int32_t width = 0, height = 0;
+  std::vector<uint32_t> pixels;  // 0x00RRGGBB
+  Rect dirty{};                  // bounding box; empty when nothing changed
+  bool exposed = false;          // show again even without changes
+  uint32_t presents = 0;
+  Rect lastPresent{};
 };
 
 struct WindowRec {
@@ -28,13 +42,17 @@ struct WindowRec {
   bool remote = false;  // a window of another instance (FindWindow)
   std::string className;
   uint32_t classStyle = 0;
+  Cursor classCursor = 0;
+  Gdi classBrush = 0;
   uint32_t exStyle = 0;
   uint32_t style = 0;
   std::string title;
   WndProc proc = nullptr;
-  Wnd parent = 0;
+  Wnd parent = 0;  // children only (WS_CHILD)
+  Wnd owner = 0;   // a top-level popup's owner
   uintptr_t idOrMenu = 0;
-  Rect normalRect{};  // rectangle in the normal state (parent client / desktop)
+  Rect rect{};        // window rectangle now (parent client / screen)
+  Rect normalRect{};  // restore rectangle (the normal state's)
   backend::ShowState state = backend::ShowState::Normal;  // Normal / Minimized / Maximized
   bool restoreToMaximized = false;
   std::vector<Wnd> children;  // z-order, top first
@@ -42,6 +60,64 @@ struct WindowRec {
   backend::OsWindow os = 0;
   Wnd lastActivePopup = 0;
   bool destroying = false;
+  // Painting.
+  bool hasUpdate = false;
+  bool erase = false;
+  bool internalPaint = false;
+  Rect update{};  // client coordinates
+  // Sizes last reported by WM_SIZE / WM_MOVE.
+  Size sentSize{-1, -1};
+  Point sentPos{INT32_MIN, INT32_MIN};
+  uintptr_t sentKind = ~uintptr_t{0};
+  // Scroll information: [SB_HORZ], [SB_VERT].
+  int scrollMin[2] = {0, 0}, scrollMax[2] = {0, 0}, scrollPos[2] = {0, 0};
+  std::unique_ptr<PixelStore> store;  // top-level windows
+};
+
+// GDI objects.
+enum class GdiKind : uint8_t { Bitmap, Brush, Palette };
+struct GdiObj {
+  GdiKind kind = GdiKind::Bitmap;
+  bool stock = false;
+  // Bitmap.
+  int32_t width = 0, height = 0;
+  int bits = 0;
+  uint32_t masks[3] = {0, 0, 0};
+  bool topDown = true;
+  int32_t stride = 0;
+  std::vector<uint8_t> owned;
+  uint8_t* pixels = nullptr;  // owned.data() or a surface's memory
+  uint32_t colors[256] = {};  // 8-bit: 0x00RRGGBB
+  Dc selectedIn = 0;
+  // Brush.
+  uint32_t color = 0;  // 0x00RRGGBB
+  bool nullBrush = false;
+  // Palette.
+  std::vector<gdi::PaletteEntry> entries;
+};
+
+struct DcRec {
+  Dc id = 0;
+  bool memory = false;
+  Wnd wnd = 0;              // window DCs
+  bool screen = false;      // GetDC(0)
+  bool paint = false;       // from BeginPaint: clipped to `paintArea`
+  Rect paintArea{};         // client coordinates
+  Gdi bitmap = 0;           // memory DCs
+  Gdi brush = 0;
+  Gdi palette = 0;
+};
+
+struct CursorRec {
+  uint32_t systemId = 0;  // IDC_* of a system cursor
+  uint32_t number = 0;    // the program's cursor number
+  CursorImage image;
+};
+
+struct DialogRec {
+  bool ended = false;
+  intptr_t result = 0;
+  intptr_t (*proc)(Wnd, uint32_t, uintptr_t, intptr_t) = nullptr;
 };
 
 struct State {
@@ -64,11 +140,63 @@ struct State {
   Wnd active = 0;
   Wnd focus = 0;
 
+  std::vector<std::string> atoms;  // atom 0xC000 + i
+
   // Queue.
   std::deque<Msg> posted;
   bool quitPending = false;
   int quitCode = 0;
   uint32_t messageTime = 0;
+
+  // Input.
+  uint8_t keys[256] = {};       // GetKeyState: 0x80 down, 0x01 toggled
+  uint8_t asyncKeys[256] = {};  // as delivered by the back end
+  Wnd capture = 0;
+  Point cursorPos{};   // the layer's pointer, screen
+  Point hostPos{};     // where the host's pointer is
+  bool clipOn = false;
+  Rect clip{};
+  bool mouseDown[3] = {false, false, false};
+  backend::OsWindow mouseOs = 0;  // the OS window the pointer was last reported over
+  // Double clicks: the last press.
+  Wnd clickWnd = 0;
+  int clickButton = -1;
+  uint32_t clickTime = 0;
+  Point clickPt{};
+  bool clickWasDouble = false;
+  // The last key message (for the characters that follow it).
+  bool lastKeySys = false;
+  intptr_t lastKeyLParam = 0;
+  Wnd lastKeyWnd = 0;
+  // The layer's move of a window (SC_MOVE).
+  Wnd dragWnd = 0;
+  Point dragGrab{};  // pointer minus the window's position, screen
+
+  // Cursors.
+  bool customCursors = false;
+  std::map<uint32_t, std::vector<uint8_t>> cursorFiles;
+  std::map<Cursor, CursorRec> cursors;
+  std::map<uint32_t, Cursor> loadedCursors;  // system id or 0x10000 + number -> handle
+  Cursor nextCursor = 0x00030001;
+  Cursor currentCursor = 0;
+  int showCount = 0;
+
+  // GDI.
+  std::map<Gdi, std::unique_ptr<GdiObj>> objects;
+  std::map<Dc, DcRec> dcs;
+  Gdi nextGdi = 0x00040001;
+  Dc nextDc = 0x00050001;
+
+  // Display (virtual display mode).
+  bool modeOn = false;
+  int32_t modeWidth = 0, modeHeight = 0, modeBits = 0;
+  Wnd coopWnd = 0;
+  bool coopExclusive = false;
+  bool use565 = false;
+  std::vector<void*> surfaces;  // live pf::dd::Surface data, for LoseSurfaces
+
+  // Dialog boxes.
+  std::map<Wnd, DialogRec> dialogs;
 
   // Process.
   std::string commandLine;
@@ -98,5 +226,34 @@ std::string RegistryText();
 
 // Folded (upper-case 1252) copy, for case-insensitive keys.
 std::string Fold(std::string_view s);
+
+// ---- Window internals shared by the core's units --------------------------------------
+// The top-level window holding w (w itself for a top-level window).
+WindowRec* TopOf(WindowRec* r);
+// Client area of r in screen coordinates, and in its top-level window's client
+// (store) coordinates.
+Rect ClientOnScreen(const WindowRec& r);
+Rect ClientInTop(const WindowRec& r);
+Size ClientSizeOf(const WindowRec& r);
+// Rectangles of a visible region, in top-level client coordinates: the client
+// area of r minus what covers it (higher siblings of r and its ancestors; its
+// visible children with WS_CLIPCHILDREN).
+std::vector<Rect> VisibleRegion(const WindowRec& r);
+// Invalidates, in every visible window of the top-level window `top`, what lies
+// under `area` (top-level client coordinates), except the subtree of `skip`.
+void ExposeArea(WindowRec& top, const Rect& area, Wnd skip);
+// Top-level store of the window (made or resized to its client size).
+PixelStore* StoreOf(WindowRec& top);
+// Presents every top-level store that changed (the pump's waits).
+void PresentAll();
+// The next window needing WM_PAINT within `filter` (0: any).
+Wnd NextToPaint(Wnd filter);
+// Back-end input events (core/input.cpp); the pump hands them over in order.
+void OnInputEvent(const backend::RawEvent& e);
+// A window is going away or hidden: capture, drags and clicks forget it.
+void ForgetInputWindow(Wnd w);
+// The window is gone: its DCs and its store.
+void ForgetGdiWindow(Wnd w);
+void InitInputState();
 
 }  // namespace pf::core

@@ -267,6 +267,7 @@ void PumpBackend() {
         }
         break;
       }
+      default: break;
     }
   }
 }
@@ -792,5 +793,55 @@ Wnd FindWindow(const char* className, const char* title) {
   s.remoteByClass[key] = id;
   return id;
 }
+
+// ---- Later in this phase -------------------------------------------------------------
+bool IsChild(Wnd parent, Wnd wnd) {
+  for (WindowRec* r = FindLocal(wnd); r && r->parent; r = FindLocal(r->parent))
+    if (r->parent == parent) return true;
+  return false;
+}
+bool EnableWindow(Wnd, bool) { return false; }
+bool IsWindowEnabled(Wnd wnd) { return FindLocal(wnd) != nullptr; }
+bool ClientToScreen(Wnd wnd, Point&) { return FindLocal(wnd) != nullptr; }
+bool ScreenToClient(Wnd wnd, Point&) { return FindLocal(wnd) != nullptr; }
+bool AdjustWindowRect(Rect&, uint32_t, bool) { return true; }
+int GetSystemMetric(Metric m) {
+  switch (m) {
+    case Metric::ScreenWidth: return backend::Current().DesktopSize().cx;
+    case Metric::ScreenHeight: return backend::Current().DesktopSize().cy;
+    case Metric::DoubleClickWidth:
+    case Metric::DoubleClickHeight: return 4;
+    case Metric::DoubleClickTime: return 500;
+    default: return 0;
+  }
+}
+bool SetWindowPos(Wnd, Wnd, int32_t, int32_t, int32_t, int32_t, uint32_t) { return false; }
+bool MoveWindow(Wnd, int32_t, int32_t, int32_t, int32_t, bool) { return false; }
+bool GetRestoreRect(Wnd wnd, Rect& out) { return GetWindowRect(wnd, out); }
+bool SetRestoreRect(Wnd, const Rect&) { return false; }
+Wnd GetWindow(Wnd, WindowRel) { return 0; }
+Wnd ChildWindowFromPointEx(Wnd, Point, uint32_t) { return 0; }
+uintptr_t GetWindowId(Wnd wnd) {
+  WindowRec* r = FindLocal(wnd);
+  return r ? r->idOrMenu : 0;
+}
+int GetClassName(Wnd, char* out, int size) {
+  if (out && size > 0) out[0] = 0;
+  return 0;
+}
+WndProc GetWindowProc(Wnd wnd) {
+  WindowRec* r = FindLocal(wnd);
+  return r ? r->proc : nullptr;
+}
+uint16_t AddAtom(const char*) { return 0; }
+uint16_t FindAtom(const char*) { return 0; }
+const char* GetAtomName(uint16_t) { return ""; }
+bool SetScrollRange(Wnd, int, int, int, bool) { return true; }
+bool GetScrollRange(Wnd, int, int& min, int& max) {
+  min = max = 0;
+  return true;
+}
+int SetScrollPos(Wnd, int, int, bool) { return 0; }
+int GetScrollPos(Wnd, int) { return 0; }
 
 }  // namespace pf

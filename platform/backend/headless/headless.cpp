@@ -351,4 +351,26 @@ OsWindowInfo OsWindow(Wnd topLevel) {
   return info;
 }
 
+void UserMove(Wnd, int, int, uint32_t) {}
+void UserResize(Wnd, int, int, uint32_t) {}
+void MouseMove(Wnd, int, int, uint32_t) {}
+void MouseButton(Button, bool, uint32_t) {}
+void Click(Button, uint32_t) {}
+void Wheel(int, uint32_t) {}
+void Key(int, bool, bool, uint32_t) {}
+void AltGr(bool, uint32_t) {}
+void Text(const char*, uint32_t) {}
+void Type(int, const char*, uint32_t) {}
+void SetWarpAllowed(bool) {}
+void QueueMessageBoxAnswer(int) {}
+void SetDisplayAvailable(bool) {}
+void SetDisplayCaps(const dd::Caps&) {}
+void LoseSurfaces() {}
+Image Snapshot(Wnd) { return {}; }
+bool SavePng(const Image&, const char*) { return false; }
+PresentStats Presents(Wnd) { return {}; }
+CursorState CursorInfo() { return {}; }
+Wnd Capture() { return 0; }
+Wnd Focus() { return 0; }
+
 }  // namespace pf::headless

@@ -263,6 +263,8 @@ class SdlBackend final : public backend::Backend {
 
 }  // namespace
 
+void SetIntegerScaling(bool) {}
+
 bool Install() {
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");

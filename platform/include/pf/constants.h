@@ -163,6 +163,7 @@ constexpr intptr_t HTCLOSE = 20;
 
 // WM_GETDLGCODE, WM_COMMAND, message box results.
 constexpr intptr_t DLGC_WANTALLKEYS = 4;
+constexpr intptr_t DLGC_WANTCHARS = 0x80;  // with DLGC_WANTALLKEYS: 0x84, all keys and characters
 constexpr uint32_t EN_SETFOCUS = 0x100;
 constexpr uint32_t EN_KILLFOCUS = 0x200;
 constexpr uint32_t EN_CHANGE = 0x300;
@@ -218,12 +219,152 @@ constexpr int SW_SHOWMINNOACTIVE = 7;  // minimise, no activation
 constexpr int SW_SHOWMAXIMIZED = 8;    // maximise, activate
 constexpr int SW_RESTORE = 9;          // minimised -> its state before; maximised -> normal
 
+// ---- SetWindowPos, WM_WINDOWPOSCHANGING / CHANGED (our numbering) ----------------------
+constexpr uint32_t SWP_NOSIZE = 0x0001;
+constexpr uint32_t SWP_NOMOVE = 0x0002;
+constexpr uint32_t SWP_NOZORDER = 0x0004;
+constexpr uint32_t SWP_NOREDRAW = 0x0008;
+constexpr uint32_t SWP_NOACTIVATE = 0x0010;
+constexpr uint32_t SWP_FRAMECHANGED = 0x0020;
+constexpr uint32_t SWP_SHOWWINDOW = 0x0040;
+constexpr uint32_t SWP_HIDEWINDOW = 0x0080;
+constexpr uint32_t SWP_NOCOPYBITS = 0x0100;
+constexpr uint32_t SWP_NOSENDCHANGING = 0x0400;
+// Insert-after values of SetWindowPos (window ids start far above them).
+constexpr uint32_t HWND_TOP = 0;
+constexpr uint32_t HWND_BOTTOM = 1;
+
+// ---- RedrawWindow (our numbering) -------------------------------------------------------
+constexpr uint32_t RDW_INVALIDATE = 0x0001;
+constexpr uint32_t RDW_INTERNALPAINT = 0x0002;  // a WM_PAINT even with an empty update area
+constexpr uint32_t RDW_ERASE = 0x0004;
+constexpr uint32_t RDW_VALIDATE = 0x0008;
+constexpr uint32_t RDW_NOERASE = 0x0020;
+constexpr uint32_t RDW_NOCHILDREN = 0x0040;
+constexpr uint32_t RDW_ALLCHILDREN = 0x0080;
+constexpr uint32_t RDW_UPDATENOW = 0x0100;
+constexpr uint32_t RDW_ERASENOW = 0x0200;
+constexpr uint32_t RDW_FRAME = 0x0400;  // no non-client area is drawn: accepted, no effect
+
+// ---- Scroll bars (stored, never drawn; our numbering) ----------------------------------
+constexpr int SB_HORZ = 0;
+constexpr int SB_VERT = 1;
+// WM_HSCROLL / WM_VSCROLL request in the low word of wParam, position in the high word.
+constexpr uint32_t SB_LINEUP = 0;
+constexpr uint32_t SB_LINEDOWN = 1;
+constexpr uint32_t SB_PAGEUP = 2;
+constexpr uint32_t SB_PAGEDOWN = 3;
+constexpr uint32_t SB_THUMBPOSITION = 4;
+constexpr uint32_t SB_THUMBTRACK = 5;
+constexpr uint32_t SB_TOP = 6;
+constexpr uint32_t SB_BOTTOM = 7;
+constexpr uint32_t SB_ENDSCROLL = 8;
+
+// ---- ChildWindowFromPointEx (our numbering) ------------------------------------------------
+constexpr uint32_t CWP_ALL = 0;
+constexpr uint32_t CWP_SKIPINVISIBLE = 1;
+constexpr uint32_t CWP_SKIPDISABLED = 2;
+
+// ---- Mouse message wParam (the values the window shell expects; never 0x8000) -----------
+constexpr uintptr_t MK_LBUTTON = 0x0001;
+constexpr uintptr_t MK_RBUTTON = 0x0002;
+constexpr uintptr_t MK_SHIFT = 0x0004;
+constexpr uintptr_t MK_CONTROL = 0x0008;
+constexpr uintptr_t MK_MBUTTON = 0x0010;
+constexpr int WHEEL_DELTA = 120;  // one notch, in the signed high word of WM_MOUSEWHEEL's wParam
+
+// ---- Virtual keys --------------------------------------------------------------------------
+// The callers give 8, 9, 13, 17 (Ctrl), 27, 33-40, 46, the letters as their upper-case
+// codes and the digits as theirs; the rest is our choice. Key messages carry the
+// side-neutral VK_SHIFT / VK_CONTROL / VK_MENU; GetKeyState also answers the sides.
+constexpr int VK_CANCEL = 0x03;  // Pause/Break
+constexpr int VK_BACK = 0x08;
+constexpr int VK_TAB = 0x09;
+constexpr int VK_CLEAR = 0x0C;  // keypad 5 without Num Lock
+constexpr int VK_RETURN = 0x0D;
+constexpr int VK_SHIFT = 0x10;
+constexpr int VK_CONTROL = 0x11;
+constexpr int VK_MENU = 0x12;  // Alt
+constexpr int VK_PAUSE = 0x13;
+constexpr int VK_CAPITAL = 0x14;
+constexpr int VK_ESCAPE = 0x1B;
+constexpr int VK_SPACE = 0x20;
+constexpr int VK_PRIOR = 0x21;  // Page Up
+constexpr int VK_NEXT = 0x22;   // Page Down
+constexpr int VK_END = 0x23;
+constexpr int VK_HOME = 0x24;
+constexpr int VK_LEFT = 0x25;
+constexpr int VK_UP = 0x26;
+constexpr int VK_RIGHT = 0x27;
+constexpr int VK_DOWN = 0x28;
+constexpr int VK_SNAPSHOT = 0x2C;
+constexpr int VK_INSERT = 0x2D;
+constexpr int VK_DELETE = 0x2E;
+// '0'-'9' are 0x30-0x39, 'A'-'Z' 0x41-0x5A.
+constexpr int VK_LWIN = 0x5B;
+constexpr int VK_RWIN = 0x5C;
+constexpr int VK_APPS = 0x5D;
+constexpr int VK_NUMPAD0 = 0x60;  // .. VK_NUMPAD0 + 9
+constexpr int VK_MULTIPLY = 0x6A;
+constexpr int VK_ADD = 0x6B;
+constexpr int VK_SUBTRACT = 0x6D;
+constexpr int VK_DECIMAL = 0x6E;
+constexpr int VK_DIVIDE = 0x6F;
+constexpr int VK_F1 = 0x70;  // .. VK_F1 + 11 = F12
+constexpr int VK_F10 = VK_F1 + 9;
+constexpr int VK_NUMLOCK = 0x90;
+constexpr int VK_SCROLL = 0x91;
+constexpr int VK_LSHIFT = 0xA0;
+constexpr int VK_RSHIFT = 0xA1;
+constexpr int VK_LCONTROL = 0xA2;
+constexpr int VK_RCONTROL = 0xA3;
+constexpr int VK_LMENU = 0xA4;
+constexpr int VK_RMENU = 0xA5;  // right Alt (AltGr)
+// Punctuation keys by their place on a US board (the character comes from WM_CHAR).
+constexpr int VK_OEM_1 = 0xBA;       // ; :
+constexpr int VK_OEM_PLUS = 0xBB;    // = +
+constexpr int VK_OEM_COMMA = 0xBC;   // , <
+constexpr int VK_OEM_MINUS = 0xBD;   // - _
+constexpr int VK_OEM_PERIOD = 0xBE;  // . >
+constexpr int VK_OEM_2 = 0xBF;       // / ?
+constexpr int VK_OEM_3 = 0xC0;       // ` ~
+constexpr int VK_OEM_4 = 0xDB;       // [ {
+constexpr int VK_OEM_5 = 0xDC;       // \ |
+constexpr int VK_OEM_6 = 0xDD;       // ] }
+constexpr int VK_OEM_7 = 0xDE;       // ' "
+constexpr int VK_OEM_102 = 0xE2;     // the extra key left of Z on European boards
+
+// Key message lParam: bit 30 the key was already down (repeat), bit 31 released,
+// bit 29 Alt was down, bit 24 a right-hand (extended) key; repeat count 1 in bits 0-15.
+constexpr intptr_t KF_REPEAT_BIT = intptr_t{1} << 30;
+
+// ---- Message boxes (our numbering) ----------------------------------------------------------
+constexpr uint32_t MB_OK = 0x0000;
+constexpr uint32_t MB_YESNO = 0x0004;
+constexpr uint32_t MB_TYPEMASK = 0x000F;
+constexpr uint32_t MB_ICONERROR = 0x0010;
+constexpr uint32_t MB_ICONQUESTION = 0x0020;
+constexpr uint32_t MB_ICONWARNING = 0x0030;
+constexpr uint32_t MB_ICONINFORMATION = 0x0040;
+constexpr uint32_t MB_ICONMASK = 0x00F0;
+
+// ---- System cursors for LoadCursor (module 0; our numbering, away from the program's 1-10) --
+constexpr uint32_t IDC_ARROW = 0x7F00;
+constexpr uint32_t IDC_IBEAM = 0x7F01;
+constexpr uint32_t IDC_WAIT = 0x7F02;
+constexpr uint32_t IDC_SIZEWE = 0x7F03;
+
 // ---- Word helpers -----------------------------------------------------------------
 constexpr intptr_t MakeLParam(uint32_t low, uint32_t high) {
   return static_cast<intptr_t>(static_cast<int32_t>((low & 0xFFFFu) | ((high & 0xFFFFu) << 16)));
 }
 constexpr uint32_t LoWord(uintptr_t v) { return static_cast<uint32_t>(v & 0xFFFFu); }
 constexpr uint32_t HiWord(uintptr_t v) { return static_cast<uint32_t>((v >> 16) & 0xFFFFu); }
+// Signed 16-bit halves (mouse positions in lParam, the wheel delta in wParam's high word).
+constexpr int32_t SignedLoWord(uintptr_t v) { return static_cast<int16_t>(static_cast<uint16_t>(v & 0xFFFFu)); }
+constexpr int32_t SignedHiWord(uintptr_t v) {
+  return static_cast<int16_t>(static_cast<uint16_t>((v >> 16) & 0xFFFFu));
+}
 
 namespace detail {
 constexpr bool InDefaultOnlyRange(uint32_t m) {

@@ -29,15 +29,26 @@
 #include <vector>
 
 #include "pf/base.h"
+#include "pf/display.h"
 #include "pf/process.h"
 #include "pf/time.h"
 
 namespace pf::headless {
 
+// Non-client sizes in pixels (GetSystemMetric); all 0 by default, as on SDL.
+struct Metrics {
+  int frameX = 0, frameY = 0;        // sizing frame
+  int dlgFrameX = 0, dlgFrameY = 0;  // dialog frame
+  int borderX = 0, borderY = 0;
+  int caption = 0, menu = 0;
+};
+
 struct Desktop {
   int width = 1024, height = 768, bits = 32, paletteSize = 0;
   uint32_t startMs = 100000;               // a test may start just below 2^32
   std::string programFolder = "C:\\Blimbles";  // folder of ModuleFileName, created
+  Metrics metrics{};
+  bool warpAllowed = true;  // false: warping the host pointer fails (as on Wayland)
 };
 
 // Fresh layer state with the headless back end installed; every test starts here.
@@ -62,6 +73,30 @@ void Close(Wnd topLevel, uint32_t at = 0);     // the close box
 void QuitRequest(uint32_t at = 0);
 // Another starting copy asks this one: verb "raise" or "quit", for a class name.
 void InstanceRequest(const char* className, const char* verb, uint32_t at = 0);
+// The user moves or sizes the OS window (screen position / client size).
+void UserMove(Wnd topLevel, int x, int y, uint32_t at = 0);
+void UserResize(Wnd topLevel, int width, int height, uint32_t at = 0);
+
+// Mouse and keys. Positions are client coordinates of the top-level window the
+// pointer is over (negative or beyond its size while the mouse is captured);
+// buttons and the wheel act at the last position moved to.
+enum class Button : uint8_t { Left, Right, Middle };
+void MouseMove(Wnd topLevel, int x, int y, uint32_t at = 0);
+void MouseButton(Button button, bool down, uint32_t at = 0);
+// A press and a release at the last position.
+void Click(Button button = Button::Left, uint32_t at = 0);
+void Wheel(int notches, uint32_t at = 0);  // positive: away from the user
+// vk as the host reports the key: VK_LSHIFT / VK_RSHIFT, VK_LCONTROL / VK_RCONTROL,
+// VK_LMENU / VK_RMENU for the modifiers (the side-neutral codes count as left);
+// repeat: an auto-repeat of a key already down.
+void Key(int vk, bool down, bool repeat = false, uint32_t at = 0);
+// The AltGr key of a layout that has one (French).
+void AltGr(bool down, uint32_t at = 0);
+// Text the host's input method typed (code page 1252), after the key-down.
+void Text(const char* cp1252, uint32_t at = 0);
+// Key down, its text (may be null), key up.
+void Type(int vk, const char* cp1252 = nullptr, uint32_t at = 0);
+
 // Time of the next scripted event, if any.
 bool NextEventTime(uint32_t& out);
 
@@ -72,6 +107,15 @@ void SetMemoryStatus(const MemoryStatus& status);
 void SetHostMemory(uint64_t memTotal, uint64_t memAvailable, uint64_t swapTotal, uint64_t swapFree);
 void SetLocalTime(const LocalTime& time);
 void SetStartupShowCommand(int showCmd);
+// Whether warping the host pointer works (SetCursorPos succeeds either way).
+void SetWarpAllowed(bool allowed);
+// Answers for the next message boxes, in order (IDOK, IDYES, IDNO, ...).
+void QueueMessageBoxAnswer(int id);
+// Display: pf::dd::Display::Create fails while unavailable; the capabilities it
+// reports; every live surface becomes lost (Lock and GetDC fail until Restore).
+void SetDisplayAvailable(bool available);
+void SetDisplayCaps(const dd::Caps& caps);
+void LoseSurfaces();
 // Fakes another running instance whose main window has this class: FindWindow
 // finds it; what it is asked ("find", "raise", "quit") is logged in
 // Log(Channel::Instance) as "<verb> <class>". With holdsMutex it also holds the
@@ -97,6 +141,7 @@ void SeedRegistry(std::string_view text);
 std::string RegistryText();
 
 // ---- Inspection -----------------------------------------------------------------------
+// MessageBox: one line per box, "<caption>|<text>|0x<type hex>|<answer>" (1252).
 enum class Channel { Debug, TimePeriod, Instance, MessageBox, Shell, Help, Mci, FileDialog };
 // Valid until the next Reset.
 const std::vector<std::string>& Log(Channel channel);
@@ -107,8 +152,46 @@ enum class OsState { None, Hidden, Normal, Minimized, Maximized };
 struct OsWindowInfo {
   OsState state = OsState::None;  // None: no OS window
   bool focused = false;
+  bool fullscreen = false;  // full screen on the desktop (the virtual display mode)
+  bool resizable = false, borderless = false;
   std::string titleUtf8;
+  Rect rect{};  // screen position and client size of the normal state
+  Size minSize{}, maxSize{};  // from WM_GETMINMAXINFO
 };
 OsWindowInfo OsWindow(Wnd topLevel);
+
+// A top-level window's pixels: 0x00RRGGBB, rows top first.
+struct Image {
+  int32_t width = 0, height = 0;
+  std::vector<uint32_t> pixels;
+  uint32_t At(int32_t x, int32_t y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+};
+// Its pixel store as drawn so far (presented or not); empty for a bad window.
+Image Snapshot(Wnd topLevel);
+// A PNG file of the image (for a person to look at). False when it cannot be written.
+bool SavePng(const Image& image, const char* hostPath);
+// How often the store was presented, and the area of the last present (store
+// coordinates; a present takes the bounding box of what changed since the last).
+struct PresentStats {
+  uint32_t count = 0;
+  Rect lastArea{};
+};
+PresentStats Presents(Wnd topLevel);
+
+// The pointer as the layer and the host see it.
+struct CursorState {
+  Cursor cursor = 0;       // SetCursor's handle (0: none)
+  uint32_t id = 0;         // IDC_* or the program's cursor number; 0 for none
+  bool visible = false;    // a cursor is set and the display count is >= 0
+  int showCount = 0;
+  Point pos{};             // the layer's pointer, screen coordinates
+  Point hostPos{};         // where the host's pointer is (warps that failed leave it)
+  bool confined = false;
+  Rect clip{};             // screen rectangle while confined
+  bool hostCaptured = false;  // the host keeps reporting outside the window
+};
+CursorState CursorInfo();
+Wnd Capture();  // GetCapture
+Wnd Focus();    // GetFocus
 
 }  // namespace pf::headless

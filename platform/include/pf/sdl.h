@@ -16,4 +16,10 @@ namespace pf::sdl {
 // cannot start; the reason goes to stderr.
 bool Install();
 
+// How a top-level window's pixels fill its OS window when the sizes differ (the
+// program kept a smaller placement, full screen): scaled by the largest whole
+// factor that fits, with bars around (the default), or by any factor. Bars also
+// keep the aspect ratio when the picture is larger than the window.
+void SetIntegerScaling(bool on);
+
 }  // namespace pf::sdl

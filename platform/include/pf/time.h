@@ -32,8 +32,9 @@ void SleepMs(uint32_t ms);
 // or earlier when something for the message queue may have arrived (a posted
 // message, an OS event, a request from another instance): the caller polls again.
 // Returns at once when the deadline has passed or the queue holds a message.
-// SDL: SDL_WaitEventTimeout until about 2 ms before the deadline, then polls and
-// yields. Headless: the virtual clock jumps to min(deadline, next scripted event).
+// Before waiting it presents what was drawn to the top-level windows (pf/gdi.h).
+// SDL: SDL_WaitEventTimeout until 2 ms before the deadline, then sleeps to the
+// deadline. Headless: the virtual clock jumps to min(deadline, next scripted event).
 void IdleUntil(uint32_t deadline);
 
 // GetLocalTime: month 1-12, day 1-31, dayOfWeek 0 = Sunday.
