@@ -89,6 +89,18 @@ inline int32_t LightenAlpha(int32_t T, int32_t d, int32_t alphaTimesA, Channel c
   return (m + Shr16(alphaTimesA * (T - m))) >> c.k;
 }
 
+// Runs one pixel rule over a run: index i of the source, the destination
+// pixel in, the new pixel out. Two loops so that the forward one, the common
+// case, has a fixed step the compiler can widen.
+template <typename Rule>
+inline void Walk(uint16_t* dst, int32_t count, int32_t mirror, Rule rule) {
+  if (mirror) {
+    for (int32_t i = 0; i < count; ++i) dst[-i] = rule(i, dst[-i]);
+  } else {
+    for (int32_t i = 0; i < count; ++i) dst[i] = rule(i, dst[i]);
+  }
+}
+
 template <bool k565, Mode mode>
 struct Spans {
   using F = Format<k565>;
@@ -96,65 +108,57 @@ struct Spans {
   static constexpr Channel kG{F::kGreenMax, F::kGreenK};
   static constexpr Channel kB{31, 3};
 
-  static void ColorRun(const uint8_t* source, uint16_t* dst, int32_t count, float t, int32_t mirror) {
-    const intptr_t dir = mirror ? -1 : 1;
-    const bool full = t == 1.0f;
-    const int32_t w = WeightOf(t);
-    for (int32_t i = 0; i < count; ++i, source += 2, dst += dir) {
-      const uint16_t c = ReadU16(source);
-      const int32_t sr = F::SrcR(c), sg = F::SrcG(c), sb = F::SrcB(c);
-      const uint16_t p = *dst;
-      const int32_t dr = F::R(p), dg = F::G(p), db = F::B(p);
-      if constexpr (mode == kNormal) {
-        if (full)
-          *dst = F::Pack(sr, sg, sb);
-        else
-          *dst = F::Pack(NormalWeighted(sr, dr, w), NormalWeighted(sg, dg, w), NormalWeighted(sb, db, w));
-      } else if constexpr (mode == kAdditive) {
-        if (full)
-          *dst = F::Pack(AddFull(sr, dr, kR), AddFull(sg, dg, kG), AddFull(sb, db, kB));
-        else
-          *dst = F::Pack(AddWeighted(sr, dr, w, kR), AddWeighted(sg, dg, w, kG), AddWeighted(sb, db, w, kB));
-      } else {
-        // The source's 5-bit channels in 8-bit scale (green too on 565).
-        const int32_t tr = LightenTarget(((c >> 10) & 31) << 3);
-        const int32_t tg = LightenTarget(((c >> 5) & 31) << 3);
-        const int32_t tb = LightenTarget((c & 31) << 3);
-        if (full)
-          *dst = F::Pack(tr >> kR.k, tg >> kG.k, tb >> kB.k);
-        else
-          *dst = F::Pack(LightenWeighted(tr, dr, w, kR), LightenWeighted(tg, dg, w, kG),
-                         LightenWeighted(tb, db, w, kB));
-      }
+  // s: the source colour's channels in the buffer's precision; c: the
+  // 5-bit source colour as stored (Lighten works from it in 8-bit scale).
+  static uint16_t Weighted(uint16_t c, uint16_t p, bool full, int32_t w) {
+    const int32_t sr = F::SrcR(c), sg = F::SrcG(c), sb = F::SrcB(c);
+    const int32_t dr = F::R(p), dg = F::G(p), db = F::B(p);
+    if constexpr (mode == kNormal) {
+      if (full) return F::Pack(sr, sg, sb);
+      return F::Pack(NormalWeighted(sr, dr, w), NormalWeighted(sg, dg, w), NormalWeighted(sb, db, w));
+    } else if constexpr (mode == kAdditive) {
+      if (full) return F::Pack(AddFull(sr, dr, kR), AddFull(sg, dg, kG), AddFull(sb, db, kB));
+      return F::Pack(AddWeighted(sr, dr, w, kR), AddWeighted(sg, dg, w, kG), AddWeighted(sb, db, w, kB));
+    } else {
+      const int32_t tr = LightenTarget(((c >> 10) & 31) << 3);
+      const int32_t tg = LightenTarget(((c >> 5) & 31) << 3);
+      const int32_t tb = LightenTarget((c & 31) << 3);
+      if (full) return F::Pack(tr >> kR.k, tg >> kG.k, tb >> kB.k);
+      return F::Pack(LightenWeighted(tr, dr, w, kR), LightenWeighted(tg, dg, w, kG), LightenWeighted(tb, db, w, kB));
     }
   }
 
-  static void ColorAlphaRun(const uint8_t* source, uint16_t* dst, int32_t count, float t, int32_t mirror) {
-    const intptr_t dir = mirror ? -1 : 1;
-    const int32_t a = AlphaWeightOf(t);
-    for (int32_t i = 0; i < count; ++i, source += 3, dst += dir) {
-      const uint16_t c = ReadU16(source);
-      const int32_t aa = source[2] * a;
-      const uint16_t p = *dst;
-      const int32_t dr = F::R(p), dg = F::G(p), db = F::B(p);
-      if constexpr (mode == kNormal) {
-        *dst = F::Pack(NormalAlpha(F::SrcR(c), dr, aa), NormalAlpha(F::SrcG(c), dg, aa),
-                       NormalAlpha(F::SrcB(c), db, aa));
-      } else if constexpr (mode == kAdditive) {
-        *dst = F::Pack(AddAlpha(F::SrcR(c), dr, aa, kR), AddAlpha(F::SrcG(c), dg, aa, kG),
-                       AddAlpha(F::SrcB(c), db, aa, kB));
-      } else {
-        const int32_t tr = LightenTarget(((c >> 10) & 31) << 3);
-        const int32_t tg = LightenTarget(((c >> 5) & 31) << 3);
-        const int32_t tb = LightenTarget((c & 31) << 3);
-        *dst = F::Pack(LightenAlpha(tr, dr, aa, kR), LightenAlpha(tg, dg, aa, kG), LightenAlpha(tb, db, aa, kB));
-      }
+  static uint16_t Alpha(uint16_t c, uint16_t p, int32_t aa) {
+    const int32_t dr = F::R(p), dg = F::G(p), db = F::B(p);
+    if constexpr (mode == kNormal) {
+      return F::Pack(NormalAlpha(F::SrcR(c), dr, aa), NormalAlpha(F::SrcG(c), dg, aa), NormalAlpha(F::SrcB(c), db, aa));
+    } else if constexpr (mode == kAdditive) {
+      return F::Pack(AddAlpha(F::SrcR(c), dr, aa, kR), AddAlpha(F::SrcG(c), dg, aa, kG),
+                     AddAlpha(F::SrcB(c), db, aa, kB));
+    } else {
+      const int32_t tr = LightenTarget(((c >> 10) & 31) << 3);
+      const int32_t tg = LightenTarget(((c >> 5) & 31) << 3);
+      const int32_t tb = LightenTarget((c & 31) << 3);
+      return F::Pack(LightenAlpha(tr, dr, aa, kR), LightenAlpha(tg, dg, aa, kG), LightenAlpha(tb, db, aa, kB));
     }
+  }
+
+  static void ColorRun(const uint8_t* source, uint16_t* dst, int32_t count, float t, int32_t mirror) {
+    const bool full = t == 1.0f;
+    const int32_t w = WeightOf(t);
+    Walk(dst, count, mirror, [&](int32_t i, uint16_t p) { return Weighted(ReadU16(source + 2 * i), p, full, w); });
+  }
+
+  static void ColorAlphaRun(const uint8_t* source, uint16_t* dst, int32_t count, float t, int32_t mirror) {
+    const int32_t a = AlphaWeightOf(t);
+    Walk(dst, count, mirror, [&](int32_t i, uint16_t p) {
+      const uint8_t* s = source + 3 * i;
+      return Alpha(static_cast<uint16_t>(s[0] | s[1] << 8), p, s[2] * a);
+    });
   }
 
   static void SolidRun(uint16_t* dst, int32_t count, int32_t red, int32_t green, int32_t blue, float t,
                        int32_t mirror) {
-    const intptr_t dir = mirror ? -1 : 1;
     const bool full = t == 1.0f;
     const int32_t w = WeightOf(t);
     const int32_t cr = F::ColR(red), cg = F::ColG(green), cb = F::ColB(blue);
@@ -166,29 +170,22 @@ struct Spans {
       addB = static_cast<int32_t>(std::lrint(static_cast<double>(addB) * t));
     }
     const int32_t tr = LightenTarget(red & 255), tg = LightenTarget(green & 255), tb = LightenTarget(blue & 255);
-    for (int32_t i = 0; i < count; ++i, dst += dir) {
-      const uint16_t p = *dst;
+    Walk(dst, count, mirror, [&](int32_t, uint16_t p) -> uint16_t {
       const int32_t dr = F::R(p), dg = F::G(p), db = F::B(p);
       if constexpr (mode == kNormal) {
-        if (full)
-          *dst = F::Pack(cr, cg, cb);
-        else
-          *dst = F::Pack(NormalWeighted(cr, dr, w), NormalWeighted(cg, dg, w), NormalWeighted(cb, db, w));
+        if (full) return F::Pack(cr, cg, cb);
+        return F::Pack(NormalWeighted(cr, dr, w), NormalWeighted(cg, dg, w), NormalWeighted(cb, db, w));
       } else if constexpr (mode == kAdditive) {
-        *dst = F::Pack(AddSolid(addR, dr, kR), AddSolid(addG, dg, kG), AddSolid(addB, db, kB));
+        return F::Pack(AddSolid(addR, dr, kR), AddSolid(addG, dg, kG), AddSolid(addB, db, kB));
       } else {
-        if (full)
-          *dst = F::Pack(tr >> kR.k, tg >> kG.k, tb >> kB.k);
-        else
-          *dst = F::Pack(LightenWeighted(tr, dr, w, kR), LightenWeighted(tg, dg, w, kG),
-                         LightenWeighted(tb, db, w, kB));
+        if (full) return F::Pack(tr >> kR.k, tg >> kG.k, tb >> kB.k);
+        return F::Pack(LightenWeighted(tr, dr, w, kR), LightenWeighted(tg, dg, w, kG), LightenWeighted(tb, db, w, kB));
       }
-    }
+    });
   }
 
   static void SolidAlphaRun(const uint8_t* source, uint16_t* dst, int32_t red, int32_t green, int32_t blue,
                             int32_t count, float t, int32_t mirror) {
-    const intptr_t dir = mirror ? -1 : 1;
     const int32_t a = AlphaWeightOf(t);
     const int32_t cr = F::ColR(red), cg = F::ColG(green), cb = F::ColB(blue);
     // Additive: per-channel weights of the 8-bit sprite colour.
@@ -197,20 +194,19 @@ struct Spans {
     };
     const int32_t aR = weightOf(red), aG = weightOf(green), aB = weightOf(blue);
     const int32_t tr = LightenTarget(red & 255), tg = LightenTarget(green & 255), tb = LightenTarget(blue & 255);
-    for (int32_t i = 0; i < count; ++i, ++source, dst += dir) {
-      const int32_t alpha = *source;
+    Walk(dst, count, mirror, [&](int32_t i, uint16_t p) -> uint16_t {
+      const int32_t alpha = source[i];
       const int32_t aa = alpha * a;
-      const uint16_t p = *dst;
       const int32_t dr = F::R(p), dg = F::G(p), db = F::B(p);
       if constexpr (mode == kNormal) {
-        *dst = F::Pack(NormalAlpha(cr, dr, aa), NormalAlpha(cg, dg, aa), NormalAlpha(cb, db, aa));
+        return F::Pack(NormalAlpha(cr, dr, aa), NormalAlpha(cg, dg, aa), NormalAlpha(cb, db, aa));
       } else if constexpr (mode == kAdditive) {
-        *dst = F::Pack(AddSolid(Shr16(alpha * aR), dr, kR), AddSolid(Shr16(alpha * aG), dg, kG),
+        return F::Pack(AddSolid(Shr16(alpha * aR), dr, kR), AddSolid(Shr16(alpha * aG), dg, kG),
                        AddSolid(Shr16(alpha * aB), db, kB));
       } else {
-        *dst = F::Pack(LightenAlpha(tr, dr, aa, kR), LightenAlpha(tg, dg, aa, kG), LightenAlpha(tb, db, aa, kB));
+        return F::Pack(LightenAlpha(tr, dr, aa, kR), LightenAlpha(tg, dg, aa, kG), LightenAlpha(tb, db, aa, kB));
       }
-    }
+    });
   }
 
   static constexpr GKBlendSpanSet kSet{&ColorRun, &ColorAlphaRun, &SolidRun, &SolidAlphaRun};
