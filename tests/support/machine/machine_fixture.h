@@ -1,8 +1,7 @@
 // Machines made in code, for the tests and the data-set builder: a reset of
-// every machine singleton, part types installed through real property files,
-// parts placed on the playfield, ropes over pulleys and belts joined as the
-// editor would join them, and a small driver that runs a machine frame by
-// frame from the physics, collision and rope calls.
+// every machine singleton, part types and animations installed through real
+// files, a small original set of types, a recording sound device; with the
+// driver (machine_driver.h) for placing parts and running them.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +11,7 @@
 #include "engine/core/soundroute.h"
 #include "game/machine/part.h"
 #include "game/machine/rope.h"
+#include "tests/support/machine/machine_driver.h"
 #include "tools/partfile/partfile_writer.h"
 
 namespace machine_fixture {
@@ -51,29 +51,6 @@ bool InstallPartAnim(int32_t type, const std::vector<PartRect>& frames, const st
 // Rope ties (the behaviours' set-up, not built yet) are set by TieRope's callers.
 void InstallDemoTypes();
 
-// A part at (x, y) in state `state`, its start values set, in its list. w and
-// h (when not negative) give the placed size. A part whose type has vertices
-// but no outline table gets the rectangle of its size as its own outline.
-Part* PlacePart(int32_t type, int32_t x, int32_t y, int32_t w = -1, int32_t h = -1, int32_t state = 0);
-// The same part put into the moving list whatever its type's class (a box
-// made from a wall-piece type, say).
-Part* PlaceMovingPart(int32_t type, int32_t x, int32_t y, int32_t w = -1, int32_t h = -1);
-// The rectangle of the part's size as its own outline (types without a table).
-void SetBoxOutline(Part* part);
-
-// A rope (type 10) from a's slot to b's slot over the pulleys in order, linked
-// as the editor links it, measured, and in the static list.
-Part* TieRope(Part* a, int32_t slotA, const std::vector<Part*>& pulleys, Part* b, int32_t slotB);
-// A belt (type 8) over two wheels.
-Part* HookBelt(Part* wheelA, Part* wheelB);
-
-// One frame of a running machine: gravity, move and collide (with rope
-// tension), contact responses, redraw marks and the previous-state copy.
-void StepMachine(int32_t frames = 1);
-// The simulation step's per-part calls, for tests that need them alone.
-void MovePart(Part* part);
-void ResolvePartContact(Part* part);
-
 // A sound device over the effect ids 3000 to 3999 that records "play <id>
 // <flags>" and "stop <id>"; IsPlaying answers `playing`.
 class RecordingEffects : public GKSoundDevice {
@@ -89,9 +66,5 @@ class RecordingEffects : public GKSoundDevice {
   int32_t playResult = 1;
   int32_t playing = 0;
 };
-
-// Every field of every playfield part, in walk order, for before/after checks
-// (pointers as file indices).
-std::string DescribeMachine();
 
 }  // namespace machine_fixture

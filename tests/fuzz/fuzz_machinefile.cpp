@@ -1,0 +1,74 @@
+// Machine files from outside (players exchange them): any bytes load into a
+// clean machine or are refused, the pool stays whole, what loaded runs a few
+// frames, saves, and reads back.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "game/machine/goals.h"
+#include "game/machine/hooks.h"
+#include "game/machine/machinefile.h"
+#include "game/machine/partlist.h"
+#include "game/machine/physics.h"
+#include "pf/fs.h"
+#include "pf/headless.h"
+#include "tests/support/machine/machine_driver.h"
+
+namespace {
+
+void Require(bool ok) {
+  if (!ok) __builtin_trap();
+}
+
+int32_t PartsInLists() {
+  int32_t n = 0;
+  for (const PartList* l : {&StaticPartList, &MovingPartList, &BinPartList})
+    for (const Part* p = l->next; p; p = p->next) ++n;
+  return n;
+}
+
+void RequirePoolWhole() { Require(FreePartCount() + PartsInLists() == kPartPoolSize); }
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  pf::headless::Reset();
+  ResetMachineHooks();
+  ResetPartTypeTable();
+  InitPartPool(kPartPoolSize);
+  // A few types with weights and physics, so a loaded machine can move.
+  for (int32_t t : {0, 11, 103}) {
+    PartTypeTable[t]->density = 66;
+    PartTypeTable[t]->weight = 100;
+    PartTypeTable[t]->elasticity = 64;
+    PartTypeTable[t]->friction = 32;
+  }
+  ResetMachineSettings();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string bytes(reinterpret_cast<const char*>(data), size);
+  if (!pf::fs::ReplaceFileContents("C:\\fuzz.lev", bytes)) return 0;
+  // Puzzle mode walks pulley chains and sends parts to the bin; free build
+  // keeps everything placed.
+  const int32_t mode = (size & 1) ? 0 : 1;
+  LoadMachine("C:\\fuzz.lev", mode);
+  RequirePoolWhole();
+  const bool loaded = MachineFileMagic == kMachineMagic && FirstPart(kPlayfieldMask | kBinMask) != nullptr;
+  machine_fixture::StepMachine(3);
+  TestGoals();
+  ResetPartsToStart();
+  RequirePoolWhole();
+  if (loaded) {
+    Require(SaveMachine("C:\\fuzz2.lev") == 1);
+    // What we wrote reads back.
+    gMachineHooks.resetPlayfield();
+    Require(ReadMachineFile("C:\\fuzz2.lev"));
+    RequirePoolWhole();
+  }
+  gMachineHooks.resetPlayfield();
+  RequirePoolWhole();
+  Require(FreePartCount() == kPartPoolSize);
+  return 0;
+}
