@@ -1,6 +1,7 @@
 // Back-end installation and the layer state.
 #include "platform/core/state.h"
 
+#include "platform/core/font_face.h"
 #include "platform/core/host_files.h"
 
 #include <cstdio>
@@ -67,6 +68,7 @@ void ResetState(backend::Backend& b) {
     s.driveFolders[s.currentDrive] = fs.currentFolder;
   }
   InitWindowState();
+  fonts::ResetFonts();
 }
 
 std::string Fold(std::string_view in) {
