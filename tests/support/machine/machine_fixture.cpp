@@ -41,7 +41,7 @@ bool InstallPartType(const partfile::Properties& properties) {
   return true;
 }
 
-bool InstallPartAnim(int32_t type, const std::vector<PartRect>& frames, const std::vector<AnimSequence>& sequences) {
+std::vector<uint8_t> PartAnimBytes(const std::vector<PartRect>& frames, const std::vector<AnimSequence>& sequences) {
   fixture::GkaAnim anim;
   int32_t w = 0, h = 0;
   for (const PartRect& r : frames) {
@@ -58,32 +58,69 @@ bool InstallPartAnim(int32_t type, const std::vector<PartRect>& frames, const st
   anim.width = static_cast<uint16_t>(w);
   anim.height = static_cast<uint16_t>(h);
   for (const AnimSequence& s : sequences) anim.sequences.push_back(fixture::GkaSequence{s.start, s.id});
+  return fixture::WriteGka(anim);
+}
+
+namespace {
+
+std::string AnimName(int32_t type) {
   char name[32];
   std::snprintf(name, sizeof(name), "PART%d.gka", static_cast<int>(type));
+  return name;
+}
+
+bool WriteCurrentFolder(const std::string& name, const std::vector<uint8_t>& bytes) {
   const std::string host = pf::headless::HostPath(pf::fs::CurrentFolder() + "\\" + name);
-  if (host.empty() || !fixture::SaveGka(anim, host)) return false;
+  if (host.empty()) return false;
+  std::FILE* f = std::fopen(host.c_str(), "wb");
+  if (!f) return false;
+  const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  return std::fclose(f) == 0 && ok;
+}
+
+struct DemoType {
+  int32_t type;
+  std::vector<PartRect> frames;  // empty: no animation
+  partfile::Properties properties;
+};
+
+std::vector<DemoType> DemoTypes() {
+  partfile::Properties wall = TypeWithOutline(1, 0, 0, 64, 64, 0, 0, {});
+  wall.minWidth = wall.minHeight = 16;
+  wall.maxWidth = wall.maxHeight = 640;
+  return {
+      {0, std::vector<PartRect>(8, PartRect{0, 0, 16, 16}), TypeWithOutline(0, 66, 100, 128, 32, 16, 16, Octagon(16))},
+      {1, {}, wall},
+      {2, {PartRect{0, 0, 64, 32}}, TypeWithOutline(2, 0, 0, 0, 16, 64, 32, {{0, 0}, {63, 31}, {0, 31}})},
+      {7, std::vector<PartRect>(4, PartRect{0, 0, 20, 20}), TypeWithOutline(7, 0, 0, 0, 0, 20, 20, {})},
+      {11, {PartRect{0, 0, 32, 32}}, TypeWithOutline(11, 66, 500, 0, 128, 32, 32, Box(32, 32))},
+      {23, {PartRect{0, 0, 16, 16}}, TypeWithOutline(23, 0, 0, 0, 0, 16, 16, {})},
+      {103, {PartRect{0, 0, 32, 32}}, TypeWithOutline(103, 66, 1000, 0, 128, 32, 32, Box(32, 32))},
+  };
+}
+
+}  // namespace
+
+bool InstallPartAnim(int32_t type, const std::vector<PartRect>& frames, const std::vector<AnimSequence>& sequences) {
+  if (!WriteCurrentFolder(AnimName(type), PartAnimBytes(frames, sequences))) return false;
   LoadPartAnim(type);
   return HasPartAnim(type);
 }
 
 void InstallDemoTypes() {
-  std::vector<PartRect> ball(8, PartRect{0, 0, 16, 16});
-  InstallPartAnim(0, ball);
-  InstallPartType(TypeWithOutline(0, 66, 100, 128, 32, 16, 16, Octagon(16)));
-  partfile::Properties wall = TypeWithOutline(1, 0, 0, 64, 64, 0, 0, {});
-  wall.minWidth = wall.minHeight = 16;
-  wall.maxWidth = wall.maxHeight = 640;
-  InstallPartType(wall);
-  InstallPartAnim(2, {PartRect{0, 0, 64, 32}});
-  InstallPartType(TypeWithOutline(2, 0, 0, 0, 16, 64, 32, {{0, 0}, {63, 31}, {0, 31}}));
-  InstallPartAnim(7, std::vector<PartRect>(4, PartRect{0, 0, 20, 20}));
-  InstallPartType(TypeWithOutline(7, 0, 0, 0, 0, 20, 20, {}));
-  InstallPartAnim(11, {PartRect{0, 0, 32, 32}});
-  InstallPartType(TypeWithOutline(11, 66, 500, 0, 128, 32, 32, Box(32, 32)));
-  InstallPartAnim(23, {PartRect{0, 0, 16, 16}});
-  InstallPartType(TypeWithOutline(23, 0, 0, 0, 0, 16, 16, {}));
-  InstallPartAnim(103, {PartRect{0, 0, 32, 32}});
-  InstallPartType(TypeWithOutline(103, 66, 1000, 0, 128, 32, 32, Box(32, 32)));
+  for (const DemoType& d : DemoTypes()) {
+    if (!d.frames.empty()) InstallPartAnim(d.type, d.frames);
+    InstallPartType(d.properties);
+  }
+}
+
+std::vector<NamedFile> DemoTypeFiles() {
+  std::vector<NamedFile> files;
+  for (const DemoType& d : DemoTypes()) {
+    if (!d.frames.empty()) files.push_back({AnimName(d.type), PartAnimBytes(d.frames)});
+    files.push_back({partfile::FileName(d.type), partfile::Encode(d.properties)});
+  }
+  return files;
 }
 
 partfile::Properties TypeWithOutline(int32_t type, uint16_t density, uint16_t weight, uint16_t elasticity,

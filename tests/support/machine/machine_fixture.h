@@ -50,6 +50,15 @@ bool InstallPartAnim(int32_t type, const std::vector<PartRect>& frames, const st
 //   23 anchor: 1 frame of 16 x 16; 103 block: 32 x 32 box, weight 1000, friction 128.
 // Rope ties (the behaviours' set-up, not built yet) are set by TieRope's callers.
 void InstallDemoTypes();
+// The same set as files: (file name, bytes) of every "PART%d.gka" and
+// "Part%d.par", for writing into a data folder.
+struct NamedFile {
+  std::string name;
+  std::vector<uint8_t> bytes;
+};
+std::vector<NamedFile> DemoTypeFiles();
+// The bytes of the animation InstallPartAnim writes.
+std::vector<uint8_t> PartAnimBytes(const std::vector<PartRect>& frames, const std::vector<AnimSequence>& sequences = {});
 
 // A sound device over the effect ids 3000 to 3999 that records "play <id>
 // <flags>" and "stop <id>"; IsPlaying answers `playing`.
