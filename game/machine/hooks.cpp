@@ -7,6 +7,7 @@
 #include "game/machine/goals.h"
 #include "game/machine/machinefile.h"
 #include "game/machine/partlist.h"
+#include "game/machine/rope.h"
 
 MachineHooks gMachineHooks;
 int32_t RunState = RUN_STOPPED;
@@ -32,7 +33,17 @@ void AbortOutOfMemory() {
   GKTrace("Machine\nOut of memory.");
   std::abort();
 }
-void DefaultReturnToBin(Part* part, bool) { MovePartToBin(part); }
+// The editor's return of a carried part, as far as the machine needs it: a
+// belt leaves its wheels, a rope its ends, anything else goes to the bin.
+void DefaultReturnToBin(Part* part, bool) {
+  if (!part) return;
+  if (part->type == 8)
+    UnhookBelt(part);
+  else if (IsRopeType(part->type))
+    DetachRope(part, 1);
+  else
+    MovePartToBin(part);
+}
 void NoAfterLoad(const char*, int32_t) {}
 void NoBinLayout(int32_t) {}
 

@@ -562,6 +562,17 @@ TEST_F(MachineFileTest, APuzzlePulleyGoesBackWithItsRope) {
   for (Part* p = BinPartList.next; p; p = p->next) {
     pulleys += p->type == 7;
     ropes += p->type == 10;
+    if (p->type == 10) {
+      EXPECT_EQ(p->ropes[0]->endA, nullptr);  // the rope left its ends
+      EXPECT_EQ(p->ropes[0]->endB, nullptr);
+    }
+    if (p->type == 7) {
+      EXPECT_EQ(p->links[0], nullptr);
+      EXPECT_EQ(p->ropes[1], nullptr);
+    }
+    if (p->type == 11) {
+      EXPECT_EQ(p->ropes[0], nullptr);
+    }
   }
   EXPECT_EQ(pulleys, 1);
   EXPECT_EQ(ropes, 1);
