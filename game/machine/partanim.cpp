@@ -65,8 +65,11 @@ PimAnim* LoadPimAnim(const char* name) {
   GKAnim* loaded = GKAnim::Load(name, anim);
   if (loaded == anim) return anim;
   delete anim;
-  // A part animation that is already loaded is shared.
-  return dynamic_cast<PimAnim*>(loaded);
+  // A part animation that is already loaded is shared; an animation of that
+  // name loaded as a plain GKAnim cannot serve, and gets its use back.
+  PimAnim* shared = dynamic_cast<PimAnim*>(loaded);
+  if (loaded && !shared) loaded->Remove();
+  return shared;
 }
 
 void LoadPartAnim(int32_t type) {

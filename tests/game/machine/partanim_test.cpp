@@ -73,8 +73,18 @@ TEST_F(PartAnimTest, LoadingAndReleasing) {
   EXPECT_EQ(GetPartSequenceStart(104, -1), 2);
   EXPECT_FALSE(GetPartFrameRect(104, 2, r));  // no such frame: an empty rectangle
   EXPECT_EQ(r.w, 0);
+  // Loading it again shares the loaded animation; a plain GKAnim of that
+  // name cannot serve as a part animation.
+  PimAnim* again = LoadPimAnim("PART104.gka");
+  EXPECT_EQ(again, PartAnimTable[104]);
+  again->Remove();
   ReleasePartAnim(104);
   EXPECT_FALSE(HasPartAnim(104));
+  GKAnim* plain = GKAnim::Load("PART104.gka");
+  ASSERT_NE(plain, nullptr);
+  EXPECT_EQ(LoadPimAnim("PART104.gka"), nullptr);
+  EXPECT_EQ(plain->GetUseCount(), 1);
+  plain->Remove();
 }
 
 TEST_F(PartAnimTest, FrameSizesAndDrawPositions) {
