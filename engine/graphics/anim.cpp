@@ -323,9 +323,9 @@ void GKAnim::RunOperations(const GKAnimFrame& frame, int32_t ox, int32_t oy, uin
         const int32_t by = mirrorY ? frame.h - cell->height - y : y;
         const uint32_t drawFlags = flags ^ w[5];
         if (!scaled)
-          DrawBitmap(cell, ox + bx, oy + by, drawFlags);
+          DrawBitmap(cell, GKWrapAdd(ox, bx), GKWrapAdd(oy, by), drawFlags);
         else
-          DrawBitmapScaled(cell, ox + ScaleX(bx), oy + ScaleY(by), ScaleX(cell->width), ScaleY(cell->height),
+          DrawBitmapScaled(cell, GKWrapAdd(ox, ScaleX(bx)), GKWrapAdd(oy, ScaleY(by)), ScaleX(cell->width), ScaleY(cell->height),
                            drawFlags);
         return;
       }
@@ -345,7 +345,7 @@ void GKAnim::RunOperations(const GKAnimFrame& frame, int32_t ox, int32_t oy, uin
         }
         const int32_t rx = mirrorX ? frame.w - x - rw : x;
         const int32_t ry = mirrorY ? frame.h - y - rh : y;
-        const GKRect rect(ox + ScaleX(rx), oy + ScaleY(ry), ScaleX(rw), ScaleY(rh));
+        const GKRect rect(GKWrapAdd(ox, ScaleX(rx)), GKWrapAdd(oy, ScaleY(ry)), ScaleX(rw), ScaleY(rh));
         DrawRect(rect);
         if (filled && outline != fill) {
           buffer->ClearFlags(GK_FILLED);
@@ -371,7 +371,8 @@ void GKAnim::RunOperations(const GKAnimFrame& frame, int32_t ox, int32_t oy, uin
           y1 = frame.h - y1;
           y2 = frame.h - y2;
         }
-        DrawLine(GKLine(ox + ScaleX(x1), oy + ScaleY(y1), ox + ScaleX(x2), oy + ScaleY(y2)));
+        DrawLine(GKLine(GKWrapAdd(ox, ScaleX(x1)), GKWrapAdd(oy, ScaleY(y1)), GKWrapAdd(ox, ScaleX(x2)),
+                        GKWrapAdd(oy, ScaleY(y2))));
         RestoreColor(buffer, colour);
         return;
       }

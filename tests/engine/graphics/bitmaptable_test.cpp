@@ -157,6 +157,13 @@ TEST_F(BitmapTableTest, LazyCellsComeAndGo) {
   lazy->GetBitmap(-1);
   for (int32_t i : {0, 1, 3}) EXPECT_NE(lazy->PeekCell(i)->bits, nullptr) << i;
   EXPECT_TRUE(lazy->Remove());
+
+  // A lazy table being written reads its cells first.
+  lazy = GKBitmapTable::Load("cells.gkb", GK_TABLE_LAZY);
+  ASSERT_NE(lazy, nullptr);
+  ASSERT_EQ(lazy->WriteGKB("copy.gkb", GK_BLOCK_STORED), 4);
+  EXPECT_EQ(Get("copy.gkb"), Get("cells.gkb"));
+  EXPECT_TRUE(lazy->Remove());
 }
 
 TEST_F(BitmapTableTest, NegativeCellIndexes) {
