@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "engine/core/input.h"
 #include "pf/process.h"
 
 namespace {
@@ -9,7 +10,7 @@ namespace {
 void NoVideo() {}
 void NoSoundStop(int32_t) {}
 int32_t NoSoundPause(int32_t, int32_t state) { return state; }
-int32_t NoCursor(int32_t id, int32_t) { return id == -3 ? -3 : 2; }
+void NoCommand(uintptr_t) {}
 void NoGame() {}
 void AbortFatal() {
   std::fputs("A fatal internal error has occurred.  The program has been terminated.\n", stderr);
@@ -20,7 +21,8 @@ constexpr GKEngineHooks kDefaults = {
     .stopAllAvi = NoVideo,
     .stopSound = NoSoundStop,
     .pauseSound = NoSoundPause,
-    .setCursor = NoCursor,
+    .setCursor = GKSetCursor,
+    .windowCommand = NoCommand,
     .gameMain = NoGame,
     .fatalExit = AbortFatal,
 };

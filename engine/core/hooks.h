@@ -17,6 +17,9 @@ struct GKEngineHooks {
   // GKSetCursor (id, priority) -> 2, 1 or 0; id -3 queries the applied id
   // (-3 when nothing is applied).
   int32_t (*setCursor)(int32_t id, int32_t priority);
+  // OnWindowCommand (wParam): the game's handler of WM_COMMAND in the engine's
+  // windows (the game ships an empty one).
+  void (*windowCommand)(uintptr_t wParam);
   // The game's entry; returns only when another copy of the program runs.
   void (*gameMain)();
   // The game's emergency end; does not return (the default aborts).

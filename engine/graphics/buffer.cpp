@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/core/format.h"
+#include "engine/core/input.h"
 #include "engine/core/memory.h"
 #include "engine/graphics/dirty.h"
 #include "engine/graphics/palette.h"
@@ -68,6 +69,7 @@ GKBuffer::GKBuffer(const GKBuffer* like, bool alloc) {
 
 GKBuffer::~GKBuffer() {
   if (IsNull()) return;
+  GKForgetInputBuffer(this);
   LeaveRing();
   if (g_current == this) g_current = &GKNullBuffer;
   GKFree(pixels_);

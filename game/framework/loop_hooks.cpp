@@ -1,15 +1,19 @@
 #include "game/framework/loop_hooks.h"
 
+#include "engine/core/hotspot.h"
+#include "engine/core/input.h"
+#include "engine/graphics/winbuffer.h"
+
 namespace {
 
 void Nothing() {}
 void NothingInt(int32_t) {}
-void NothingInts(int32_t, int32_t) {}
-GKLatchedKeys NoKeys() { return {}; }
-int32_t NoCursor(int32_t id, int32_t) { return id == -3 ? -3 : 2; }
+GKLatchedKeys LatchedKeys() { return {GKInput.virtualKey, GKInput.character, GKInput.modifiers}; }
+void ProcessHotspots(int32_t minGroup) { GKProcessHotspots(static_cast<uint32_t>(minGroup)); }
+void DrawHotspots(int32_t id, int32_t group) { GKDrawHotspots(static_cast<uint32_t>(id), static_cast<uint32_t>(group)); }
 int32_t Fallback(const char*, int32_t fallback) { return fallback; }
 int32_t Zero() { return 0; }
-void NoPaletteRealize(const GKPalette&, int32_t) {}
+void RealizePalette(const GKPalette& palette, int32_t flags) { GKRealizePalette(&palette, static_cast<uint32_t>(flags)); }
 void NoOverlay(const char*, int32_t, int32_t, int32_t) {}
 void NoRect(int32_t, int32_t, int32_t, int32_t) {}
 void NoText(const char*, int32_t, int32_t, uint32_t) {}
@@ -24,20 +28,20 @@ constexpr LoopHooks kDefaults = {
     .serviceSounds = Nothing,
     .updateLoopingSounds = Nothing,
     .handleInterfaceKeys = Nothing,
-    .processHotspots = NothingInt,
+    .processHotspots = ProcessHotspots,
     .updateToolTips = Nothing,
     .confirmQuit = Nothing,
-    .latchInput = Nothing,
-    .latchedKeys = NoKeys,
-    .setCursor = NoCursor,
+    .latchInput = GKLatchInput,
+    .latchedKeys = LatchedKeys,
+    .setCursor = GKSetCursor,
     .setAppFullScreen = NothingInt,
     .getSettingInt = Fallback,
     .clipMainBuffer = Nothing,
     .prepareMainBuffer = NothingInt,
     .finishMainBuffer = NothingInt,
     .mainBufferWidth = Zero,
-    .drawHotspots = NothingInts,
-    .realizePalette = NoPaletteRealize,
+    .drawHotspots = DrawHotspots,
+    .realizePalette = RealizePalette,
     .presentBuffers = Nothing,
     .createOverlay = NoOverlay,
     .saveOverlay = NoRect,
