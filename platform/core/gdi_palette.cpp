@@ -2,10 +2,14 @@
 // own: the classic 20 static colours of a 256-colour desktop and three greys.
 #include <algorithm>
 
-#include "platform/backend/backend.h"
 #include "pf/gdi.h"
+#include "platform/core/state.h"
 
 namespace pf::gdi {
+
+Gdi StockBrush(Stock s);  // gdi.cpp
+uint32_t CreatedPaletteEntries(Gdi palette, uint32_t first, uint32_t count, PaletteEntry* out, bool& known);
+
 namespace {
 
 constexpr Gdi kDefaultPalette = 0x7F000001;
@@ -38,12 +42,16 @@ Gdi GetStockObject(Stock object) {
     case Stock::DefaultPalette:
       return kDefaultPalette;
     default:
-      return 0;
+      return StockBrush(object);
   }
 }
 
 uint32_t GetPaletteEntries(Gdi palette, uint32_t first, uint32_t count, PaletteEntry* out) {
-  if (palette != kDefaultPalette || !out) return 0;
+  if (palette != kDefaultPalette) {
+    bool known = false;
+    return CreatedPaletteEntries(palette, first, count, out, known);
+  }
+  if (!out) return 0;
   const uint32_t n = Clamp(first, count, 256);
   for (uint32_t i = 0; i < n; ++i) out[i] = first + i < 20 ? kStatic[first + i] : PaletteEntry{};
   return n;
@@ -64,13 +72,13 @@ ColorRef GetSysColor(SysColor color) {
 int GetDeviceCaps(Dc, DeviceCap cap) {
   switch (cap) {
     case DeviceCap::BitsPixel:
-      return 32;
+      return core::S().modeOn ? core::S().modeBits : backend::Current().DesktopBits();
     case DeviceCap::HorzRes:
-      return backend::Current().DesktopSize().cx;
+      return core::ScreenSize().cx;
     case DeviceCap::VertRes:
-      return backend::Current().DesktopSize().cy;
+      return core::ScreenSize().cy;
     case DeviceCap::SizePalette:
-      return 0;
+      return core::S().modeOn ? 0 : backend::Current().DesktopPaletteSize();
   }
   return 0;
 }

@@ -64,6 +64,7 @@ struct WindowRec {
   bool hasUpdate = false;
   bool erase = false;
   bool internalPaint = false;
+  bool paintTaken = false;  // its WM_PAINT left the queue since the last invalidation or wait
   Rect update{};  // client coordinates
   // Sizes last reported by WM_SIZE / WM_MOVE.
   Size sentSize{-1, -1};
@@ -164,6 +165,7 @@ struct State {
   uint32_t clickTime = 0;
   Point clickPt{};
   bool clickWasDouble = false;
+  bool altGrCtrl = false;  // the AltGr key holds a Ctrl it made
   // The last key message (for the characters that follow it).
   bool lastKeySys = false;
   intptr_t lastKeyLParam = 0;
@@ -176,7 +178,7 @@ struct State {
   bool customCursors = false;
   std::map<uint32_t, std::vector<uint8_t>> cursorFiles;
   std::map<Cursor, CursorRec> cursors;
-  std::map<uint32_t, Cursor> loadedCursors;  // system id or 0x10000 + number -> handle
+  std::map<uint32_t, Cursor> loadedCursors;  // system id or 0x10000 + number -> handle (0: does not load)
   Cursor nextCursor = 0x00030001;
   Cursor currentCursor = 0;
   int showCount = 0;
@@ -185,6 +187,8 @@ struct State {
   std::map<Gdi, std::unique_ptr<GdiObj>> objects;
   std::map<Dc, DcRec> dcs;
   Gdi nextGdi = 0x00040001;
+  Gdi stockBrushes[6] = {};
+  Gdi stockBitmap = 0;
   Dc nextDc = 0x00050001;
 
   // Display (virtual display mode).
@@ -233,6 +237,7 @@ WindowRec* TopOf(WindowRec* r);
 // Client area of r in screen coordinates, and in its top-level window's client
 // (store) coordinates.
 Rect ClientOnScreen(const WindowRec& r);
+Rect ClientInParent(const WindowRec& r);
 Rect ClientInTop(const WindowRec& r);
 Size ClientSizeOf(const WindowRec& r);
 // Rectangles of a visible region, in top-level client coordinates: the client
@@ -246,8 +251,21 @@ void ExposeArea(WindowRec& top, const Rect& area, Wnd skip);
 PixelStore* StoreOf(WindowRec& top);
 // Presents every top-level store that changed (the pump's waits).
 void PresentAll();
-// The next window needing WM_PAINT within `filter` (0: any).
+// A window DC clipped to `area` (client coordinates) as well: BeginPaint's.
+Dc MakePaintDC(Wnd wnd, const Rect& area);
+// A bitmap over memory the caller keeps (a display surface's pixels); dropped
+// with DropBitmap, whatever DC it is selected into.
+Gdi MakeBitmapOver(uint8_t* pixels, int32_t width, int32_t height, int bits, const uint32_t masks[3], int32_t stride);
+void DropBitmap(Gdi bitmap);
+// Copies a 16-bit picture into a top-level store, unclipped (a display flip).
+void CopyToStore(WindowRec& top, const uint8_t* pixels, int32_t width, int32_t height, int32_t stride,
+                 const uint32_t masks[3]);
+// The next window needing WM_PAINT within `filter` (0: any). A WM_PAINT taken from
+// the queue is not made again for the same window until it is invalidated anew or
+// the pump waits (so a loop that empties the queue without dispatching ends).
 Wnd NextToPaint(Wnd filter);
+void PaintTaken(Wnd w);
+void OfferPaintsAgain();
 // Back-end input events (core/input.cpp); the pump hands them over in order.
 void OnInputEvent(const backend::RawEvent& e);
 // A window is going away or hidden: capture, drags and clicks forget it.
@@ -255,5 +273,29 @@ void ForgetInputWindow(Wnd w);
 // The window is gone: its DCs and its store.
 void ForgetGdiWindow(Wnd w);
 void InitInputState();
+// A message leaves the queue (PeekMessage with remove): the key-state table follows
+// the key messages.
+void OnMessageRetrieved(const Msg& m);
+// Every live display surface becomes lost (the headless test API).
+void LoseAllSurfaces();
+// The built-in image of a program cursor (1 to 10).
+bool BuiltInCursor(uint32_t number, CursorImage& out);
+// Posts a message stamped with `time` (mouse and key input).
+void PostRaw(Wnd w, uint32_t message, uintptr_t wp, intptr_t lp, uint32_t time);
+// Adds to the window's update area (null: its client area), with the children
+// under it: -1 none, 0 those of a window without WS_CLIPCHILDREN, 1 all.
+void InvalidateWindow(WindowRec& r, const Rect* client, bool erase, int children);
+// Window rectangle of r in its top-level window's client coordinates.
+Rect WindowInTop(const WindowRec& r);
+// The deepest visible, enabled window of the top-level window under a point of its
+// client area (the top-level window itself when no child holds it).
+Wnd WindowAtPoint(WindowRec& top, Point topClient);
+// Moves the window to `screen` keeping its size (the layer's caption drag).
+void DragTo(Wnd w, Point screenTopLeft);
+// The screen's size: the display mode's while one is set.
+Size ScreenSize();
+// The desktop changed (a display mode or the host): WM_DISPLAYCHANGE to every
+// top-level window, and maximised top-level windows take the new screen.
+void BroadcastDisplayChange();
 
 }  // namespace pf::core

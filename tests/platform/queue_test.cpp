@@ -29,9 +29,15 @@ std::ostream& operator<<(std::ostream& os, const Seen& s) {
 std::vector<Seen> g_seen;
 bool g_refuseSysCommand = false;
 
-// Messages a test looks at (creation noise aside).
+// Messages a test looks at (creation, move-protocol and painting noise aside).
 bool Interesting(uint32_t m) {
-  return m != pf::WM_GETTEXT && m != pf::WM_SETTEXT && m != pf::WM_CREATE && m != pf::WM_NULL;
+  switch (m) {
+    case pf::WM_GETTEXT: case pf::WM_SETTEXT: case pf::WM_CREATE: case pf::WM_NULL: case pf::WM_GETMINMAXINFO:
+    case pf::WM_WINDOWPOSCHANGING: case pf::WM_WINDOWPOSCHANGED: case pf::WM_MOVE: case pf::WM_PAINT:
+    case pf::WM_ERASEBKGND:
+      return false;
+    default: return true;
+  }
 }
 
 intptr_t RecordingProc(pf::Wnd w, uint32_t m, uintptr_t wp, intptr_t lp) {

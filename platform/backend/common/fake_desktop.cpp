@@ -4,8 +4,7 @@
 
 namespace pf::backend {
 
-void FakeDesktop::Emit(EventKind k, OsWindow w) {
-  RawEvent e;
+void FakeDesktop::Emit(EventKind k, OsWindow w, RawEvent e) {
   e.kind = k;
   e.window = w;
   if (emit_) emit_(std::move(e));
@@ -23,6 +22,9 @@ OsWindow FakeDesktop::Create(const OsWindowDesc& d) {
   Record r;
   r.titleUtf8 = d.titleUtf8;
   r.desc = d;
+  r.rect = {d.x, d.y, d.x + d.width, d.y + d.height};
+  r.resizable = d.resizable;
+  r.borderless = d.borderless;
   windows_[id] = r;
   order_.insert(order_.begin(), id);
   return id;
@@ -103,6 +105,53 @@ void FakeDesktop::UserRestore(OsWindow w) {
 
 void FakeDesktop::UserClose(OsWindow w) {
   if (windows_.count(w)) Emit(EventKind::CloseRequested, w);
+}
+
+void FakeDesktop::SetGeometry(OsWindow w, const Rect& client) {
+  auto it = windows_.find(w);
+  if (it != windows_.end()) it->second.rect = client;
+}
+
+void FakeDesktop::SetLimits(OsWindow w, Size minClient, Size maxClient) {
+  auto it = windows_.find(w);
+  if (it == windows_.end()) return;
+  it->second.minSize = minClient;
+  it->second.maxSize = maxClient;
+}
+
+void FakeDesktop::SetKind(OsWindow w, bool resizable, bool borderless) {
+  auto it = windows_.find(w);
+  if (it == windows_.end()) return;
+  it->second.resizable = resizable;
+  it->second.borderless = borderless;
+}
+
+void FakeDesktop::SetFullscreen(OsWindow w, bool on) {
+  auto it = windows_.find(w);
+  if (it != windows_.end()) it->second.fullscreen = on;
+}
+
+void FakeDesktop::UserMove(OsWindow w, int32_t x, int32_t y) {
+  auto it = windows_.find(w);
+  if (it == windows_.end() || it->second.state != ShowState::Normal) return;
+  Rect& r = it->second.rect;
+  r = {x, y, x + (r.right - r.left), y + (r.bottom - r.top)};
+  RawEvent e;
+  e.x = x, e.y = y;
+  Emit(EventKind::Moved, w, e);
+}
+
+void FakeDesktop::UserResize(OsWindow w, int32_t width, int32_t height) {
+  auto it = windows_.find(w);
+  if (it == windows_.end() || it->second.state != ShowState::Normal || !it->second.resizable) return;
+  Record& rec = it->second;
+  if (rec.maxSize.cx > 0) width = std::clamp(width, rec.minSize.cx, rec.maxSize.cx);
+  if (rec.maxSize.cy > 0) height = std::clamp(height, rec.minSize.cy, rec.maxSize.cy);
+  rec.rect.right = rec.rect.left + width;
+  rec.rect.bottom = rec.rect.top + height;
+  RawEvent e;
+  e.width = width, e.height = height;
+  Emit(EventKind::Resized, w, e);
 }
 
 const FakeDesktop::Record* FakeDesktop::Find(OsWindow w) const {

@@ -18,6 +18,10 @@ class FakeDesktop {
     ShowState state = ShowState::Hidden;
     ShowState beforeMinimize = ShowState::Normal;
     OsWindowDesc desc;
+    Rect rect{};  // client area in the normal state, screen coordinates
+    bool fullscreen = false;
+    bool resizable = false, borderless = false;
+    Size minSize{}, maxSize{};
   };
 
   explicit FakeDesktop(std::function<void(RawEvent)> emit) : emit_(std::move(emit)) {}
@@ -28,6 +32,10 @@ class FakeDesktop {
   void SetTitle(OsWindow w, const std::string& utf8);
   void SetShowState(OsWindow w, ShowState s, bool activate);
   void Raise(OsWindow w, bool focus);
+  void SetGeometry(OsWindow w, const Rect& client);
+  void SetLimits(OsWindow w, Size minClient, Size maxClient);
+  void SetKind(OsWindow w, bool resizable, bool borderless);
+  void SetFullscreen(OsWindow w, bool on);
 
   // What the user does.
   void UserActivate(bool on);
@@ -35,13 +43,15 @@ class FakeDesktop {
   void UserMaximize(OsWindow w);
   void UserRestore(OsWindow w);
   void UserClose(OsWindow w);
+  void UserMove(OsWindow w, int32_t x, int32_t y);
+  void UserResize(OsWindow w, int32_t width, int32_t height);
 
   const Record* Find(OsWindow w) const;
   OsWindow Focused() const { return focused_; }
 
  private:
   void Focus(OsWindow w);  // moves the focus to w (0: away from the program)
-  void Emit(EventKind k, OsWindow w);
+  void Emit(EventKind k, OsWindow w, RawEvent e = {});
 
   std::function<void(RawEvent)> emit_;
   std::map<OsWindow, Record> windows_;

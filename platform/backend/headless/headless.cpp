@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <deque>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +16,8 @@
 
 #include "pf/constants.h"
 #include "pf/fs.h"
+#include "pf/input.h"
+#include "pf/window.h"
 #include "platform/backend/backend.h"
 #include "platform/backend/common/fake_desktop.h"
 #include "platform/core/host_files.h"
@@ -28,7 +31,7 @@ using backend::EventKind;
 using backend::RawEvent;
 using backend::ShowState;
 
-enum class Action { None, Activate, Deactivate, Minimize, Maximize, Restore, Close };
+enum class Action { None, Activate, Deactivate, Minimize, Maximize, Restore, Close, Move, Resize };
 
 struct Item {
   uint64_t at = 0;
@@ -172,6 +175,35 @@ class HeadlessBackend final : public backend::Backend {
   void SetTitle(backend::OsWindow w, const std::string& utf8) override { fake_.SetTitle(w, utf8); }
   void SetShowState(backend::OsWindow w, ShowState s, bool activate) override { fake_.SetShowState(w, s, activate); }
   void Raise(backend::OsWindow w, bool focus) override { fake_.Raise(w, focus); }
+  void SetGeometry(backend::OsWindow w, const Rect& client) override { fake_.SetGeometry(w, client); }
+  void SetLimits(backend::OsWindow w, Size mn, Size mx) override { fake_.SetLimits(w, mn, mx); }
+  void SetKind(backend::OsWindow w, bool resizable, bool borderless) override { fake_.SetKind(w, resizable, borderless); }
+  void SetFullscreen(backend::OsWindow w, bool on) override { fake_.SetFullscreen(w, on); }
+
+  // ---- Desktop, display, pointer, message boxes ------------------------------------------------
+  backend::NonClientMetrics Metrics() override {
+    const headless::Metrics& m = desktop_.metrics;
+    return {m.frameX, m.frameY, m.dlgFrameX, m.dlgFrameY, m.borderX, m.borderY, m.caption, m.menu};
+  }
+  int DesktopBits() override { return desktop_.bits; }
+  int DesktopPaletteSize() override { return desktop_.paletteSize; }
+  bool DisplayAvailable() override { return displayAvailable_; }
+  dd::Caps DisplayCaps() override { return caps_; }
+  bool WarpPointer(backend::OsWindow, Point) override { return desktop_.warpAllowed; }
+  void CapturePointer(bool on) override { hostCaptured_ = on; }
+  int MessageBox(backend::OsWindow, const std::string& textUtf8, const std::string& captionUtf8,
+                 uint32_t type) override {
+    int answer = (type & MB_TYPEMASK) == MB_YESNO ? IDNO : IDOK;
+    if (!answers_.empty()) {
+      answer = answers_.front();
+      answers_.pop_front();
+    }
+    char typeHex[16];
+    std::snprintf(typeHex, sizeof typeHex, "0x%X", type);
+    Log(Channel::MessageBox,
+        FromUtf8(captionUtf8) + "|" + FromUtf8(textUtf8) + "|" + typeHex + "|" + std::to_string(answer));
+    return answer;
+  }
 
   // ---- Instances -------------------------------------------------------------------------
   void RegisterClass(const std::string&) override {}
@@ -227,6 +259,13 @@ class HeadlessBackend final : public backend::Backend {
   const backend::FakeDesktop& Fake() const { return fake_; }
   const std::string& Root() const { return root_; }
 
+  Desktop desktop_;
+  bool displayAvailable_ = true;
+  dd::Caps caps_;
+  bool hostCaptured_ = false;
+  std::deque<int> answers_;
+  backend::OsWindow mouseOs_ = 0;
+  int32_t mouseX_ = 0, mouseY_ = 0;
   uint32_t frameCost_ = 0;
   MemoryStatus memory_;
   backend::HostMemory host_;
@@ -251,11 +290,12 @@ class HeadlessBackend final : public backend::Backend {
       case Action::Maximize: fake_.UserMaximize(os); break;
       case Action::Restore: fake_.UserRestore(os); break;
       case Action::Close: fake_.UserClose(os); break;
+      case Action::Move: fake_.UserMove(os, item.event.x, item.event.y); break;
+      case Action::Resize: fake_.UserResize(os, item.event.width, item.event.height); break;
       case Action::None: break;
     }
   }
 
-  Desktop desktop_;
   std::atomic<uint64_t> abs_;
   std::string root_;
   pid_t owner_;
@@ -347,30 +387,218 @@ OsWindowInfo OsWindow(Wnd topLevel) {
     case ShowState::Maximized: info.state = OsState::Maximized; break;
   }
   info.focused = hb.Fake().Focused() == os;
+  info.fullscreen = r->fullscreen;
+  info.resizable = r->resizable;
+  info.borderless = r->borderless;
   info.titleUtf8 = r->titleUtf8;
+  info.rect = r->rect;
+  info.minSize = r->minSize;
+  info.maxSize = r->maxSize;
   return info;
 }
 
-void UserMove(Wnd, int, int, uint32_t) {}
-void UserResize(Wnd, int, int, uint32_t) {}
-void MouseMove(Wnd, int, int, uint32_t) {}
-void MouseButton(Button, bool, uint32_t) {}
-void Click(Button, uint32_t) {}
-void Wheel(int, uint32_t) {}
-void Key(int, bool, bool, uint32_t) {}
-void AltGr(bool, uint32_t) {}
-void Text(const char*, uint32_t) {}
-void Type(int, const char*, uint32_t) {}
-void SetWarpAllowed(bool) {}
-void QueueMessageBoxAnswer(int) {}
-void SetDisplayAvailable(bool) {}
-void SetDisplayCaps(const dd::Caps&) {}
-void LoseSurfaces() {}
-Image Snapshot(Wnd) { return {}; }
-bool SavePng(const Image&, const char*) { return false; }
-PresentStats Presents(Wnd) { return {}; }
-CursorState CursorInfo() { return {}; }
-Wnd Capture() { return 0; }
-Wnd Focus() { return 0; }
+namespace {
+
+RawEvent InputEvent(EventKind k) {
+  RawEvent e;
+  e.kind = k;
+  return e;
+}
+
+void ScheduleInput(RawEvent e, uint32_t at) { Hb().ScheduleIn(at, Action::None, 0, std::move(e)); }
+
+// PNG pieces: CRC-32 of chunks, Adler-32 of the zlib stream.
+uint32_t Crc32(const uint8_t* p, size_t n, uint32_t crc = 0) {
+  static uint32_t table[256];
+  static bool made = false;
+  if (!made) {
+    for (uint32_t i = 0; i < 256; ++i) {
+      uint32_t c = i;
+      for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+      table[i] = c;
+    }
+    made = true;
+  }
+  crc = ~crc;
+  for (size_t i = 0; i < n; ++i) crc = table[(crc ^ p[i]) & 0xFF] ^ (crc >> 8);
+  return ~crc;
+}
+
+void PutU32(std::vector<uint8_t>& out, uint32_t v) {
+  for (int s = 24; s >= 0; s -= 8) out.push_back(static_cast<uint8_t>(v >> s));
+}
+
+void Chunk(std::vector<uint8_t>& out, const char* type, const std::vector<uint8_t>& data) {
+  PutU32(out, static_cast<uint32_t>(data.size()));
+  size_t start = out.size();
+  out.insert(out.end(), type, type + 4);
+  out.insert(out.end(), data.begin(), data.end());
+  PutU32(out, Crc32(out.data() + start, out.size() - start));
+}
+
+}  // namespace
+
+void UserMove(Wnd w, int x, int y, uint32_t at) {
+  RawEvent e;
+  e.x = x, e.y = y;
+  Hb().ScheduleIn(at, Action::Move, w, std::move(e));
+}
+void UserResize(Wnd w, int width, int height, uint32_t at) {
+  RawEvent e;
+  e.width = width, e.height = height;
+  Hb().ScheduleIn(at, Action::Resize, w, std::move(e));
+}
+
+void MouseMove(Wnd topLevel, int x, int y, uint32_t at) {
+  HeadlessBackend& hb = Hb();
+  RawEvent e = InputEvent(EventKind::MouseMove);
+  e.window = core::OsWindowOf(topLevel);
+  e.x = x, e.y = y;
+  hb.mouseOs_ = e.window, hb.mouseX_ = x, hb.mouseY_ = y;
+  ScheduleInput(std::move(e), at);
+}
+void MouseButton(Button button, bool down, uint32_t at) {
+  HeadlessBackend& hb = Hb();
+  RawEvent e = InputEvent(EventKind::MouseButton);
+  e.window = hb.mouseOs_;
+  e.x = hb.mouseX_, e.y = hb.mouseY_;
+  e.button = static_cast<int32_t>(button);
+  e.down = down;
+  ScheduleInput(std::move(e), at);
+}
+void Click(Button button, uint32_t at) {
+  MouseButton(button, true, at);
+  MouseButton(button, false, at);
+}
+void Wheel(int notches, uint32_t at) {
+  HeadlessBackend& hb = Hb();
+  RawEvent e = InputEvent(EventKind::MouseWheel);
+  e.window = hb.mouseOs_;
+  e.x = hb.mouseX_, e.y = hb.mouseY_;
+  e.wheel = notches * WHEEL_DELTA;
+  ScheduleInput(std::move(e), at);
+}
+void Key(int vk, bool down, bool repeat, uint32_t at) {
+  RawEvent e = InputEvent(EventKind::Key);
+  e.vk = vk, e.down = down, e.repeat = repeat;
+  ScheduleInput(std::move(e), at);
+}
+void AltGr(bool down, uint32_t at) {
+  RawEvent e = InputEvent(EventKind::Key);
+  e.vk = VK_RMENU, e.down = down, e.altGr = true;
+  ScheduleInput(std::move(e), at);
+}
+void Text(const char* cp1252, uint32_t at) {
+  RawEvent e = InputEvent(EventKind::Text);
+  e.text = cp1252 ? cp1252 : "";
+  ScheduleInput(std::move(e), at);
+}
+void Type(int vk, const char* cp1252, uint32_t at) {
+  Key(vk, true, false, at);
+  if (cp1252 && *cp1252) Text(cp1252, at);
+  Key(vk, false, false, at);
+}
+
+void SetWarpAllowed(bool allowed) { Hb().desktop_.warpAllowed = allowed; }
+void QueueMessageBoxAnswer(int id) { Hb().answers_.push_back(id); }
+void SetDisplayAvailable(bool available) { Hb().displayAvailable_ = available; }
+void SetDisplayCaps(const dd::Caps& caps) { Hb().caps_ = caps; }
+void LoseSurfaces() {
+  Hb();
+  core::LoseAllSurfaces();
+}
+
+Image Snapshot(Wnd topLevel) {
+  Hb();
+  Image img;
+  core::WindowRec* r = core::FindLocal(topLevel);
+  if (!r || r->parent) return img;
+  core::PixelStore* st = core::StoreOf(*r);
+  if (!st) return img;
+  img.width = st->width;
+  img.height = st->height;
+  img.pixels = st->pixels;
+  return img;
+}
+
+bool SavePng(const Image& image, const char* hostPath) {
+  if (!hostPath || image.width <= 0 || image.height <= 0 ||
+      image.pixels.size() != static_cast<size_t>(image.width) * image.height)
+    return false;
+  std::vector<uint8_t> raw;
+  raw.reserve(static_cast<size_t>(image.height) * (1 + 3 * static_cast<size_t>(image.width)));
+  for (int32_t y = 0; y < image.height; ++y) {
+    raw.push_back(0);  // no filter
+    for (int32_t x = 0; x < image.width; ++x) {
+      uint32_t p = image.At(x, y);
+      raw.push_back(static_cast<uint8_t>(p >> 16));
+      raw.push_back(static_cast<uint8_t>(p >> 8));
+      raw.push_back(static_cast<uint8_t>(p));
+    }
+  }
+  // zlib stream of stored blocks.
+  std::vector<uint8_t> z{0x78, 0x01};
+  uint32_t a = 1, b = 0;
+  for (uint8_t c : raw) a = (a + c) % 65521, b = (b + a) % 65521;
+  for (size_t pos = 0; pos < raw.size() || raw.empty();) {
+    size_t n = std::min<size_t>(65535, raw.size() - pos);
+    bool last = pos + n == raw.size();
+    z.push_back(last ? 1 : 0);
+    z.push_back(static_cast<uint8_t>(n)), z.push_back(static_cast<uint8_t>(n >> 8));
+    z.push_back(static_cast<uint8_t>(~n)), z.push_back(static_cast<uint8_t>(~n >> 8));
+    z.insert(z.end(), raw.begin() + static_cast<std::ptrdiff_t>(pos), raw.begin() + static_cast<std::ptrdiff_t>(pos + n));
+    pos += n;
+    if (last) break;
+  }
+  PutU32(z, (b << 16) | a);
+  std::vector<uint8_t> png{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  std::vector<uint8_t> ihdr;
+  PutU32(ihdr, static_cast<uint32_t>(image.width));
+  PutU32(ihdr, static_cast<uint32_t>(image.height));
+  ihdr.insert(ihdr.end(), {8, 2, 0, 0, 0});  // 8 bits, RGB
+  Chunk(png, "IHDR", ihdr);
+  Chunk(png, "IDAT", z);
+  Chunk(png, "IEND", {});
+  std::ofstream out(hostPath, std::ios::binary | std::ios::trunc);
+  if (!out) return false;
+  out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+  return static_cast<bool>(out.flush());
+}
+
+PresentStats Presents(Wnd topLevel) {
+  Hb();
+  PresentStats st;
+  core::WindowRec* r = core::FindLocal(topLevel);
+  if (!r || !r->store) return st;
+  st.count = r->store->presents;
+  st.lastArea = r->store->lastPresent;
+  return st;
+}
+
+CursorState CursorInfo() {
+  HeadlessBackend& hb = Hb();
+  core::State& s = core::S();
+  CursorState c;
+  c.cursor = s.currentCursor;
+  if (auto it = s.cursors.find(s.currentCursor); it != s.cursors.end())
+    c.id = it->second.systemId ? it->second.systemId : it->second.number;
+  c.showCount = s.showCount;
+  c.visible = c.cursor != 0 && s.showCount >= 0;
+  c.pos = s.cursorPos;
+  c.hostPos = s.hostPos;
+  c.confined = s.clipOn;
+  c.clip = s.clip;
+  c.hostCaptured = hb.hostCaptured_;
+  return c;
+}
+
+Wnd Capture() {
+  Hb();
+  return GetCapture();
+}
+Wnd Focus() {
+  Hb();
+  return GetFocus();
+}
 
 }  // namespace pf::headless

@@ -127,10 +127,11 @@ class Surface {
   int Flip();
   int SetClipper(Clipper* clipper);
 
+  struct Data;  // the layer's
+
  private:
   friend class Display;
   Surface() = default;
-  struct Data;
   std::unique_ptr<Data> d_;
 };
 
