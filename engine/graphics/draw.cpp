@@ -10,7 +10,9 @@
 #include "engine/graphics/buffer.h"
 #include "engine/graphics/dirty.h"
 #include "engine/graphics/draw.h"
+#include "engine/graphics/font.h"
 #include "engine/graphics/span.h"
+#include "engine/graphics/wintextcontrol.h"
 
 namespace {
 
@@ -465,12 +467,16 @@ uint32_t GKBuffer::GetPixel(int32_t x, int32_t y) const {
 }
 
 void GKBuffer::DrawText(const char* text, int32_t x, int32_t y) {
-  // Text comes with the fonts and text controls: the buffer's font draws it,
-  // and without a font a text control of the platform layer does. Until they
-  // are built, no text is drawn.
-  (void)text;
-  (void)x;
-  (void)y;
+  if (IsNull() || !text) return;
+  if (font_) {
+    font_->DrawText(this, text, x, y, -1);
+    return;
+  }
+  // Without a font: the layer's text path, into this buffer as the target.
+  GKBuffer* previous = GKSetCurrentBuffer(this);
+  GKWinTextControl control(0, nullptr, 7);
+  control.DrawString(text, x, y, -1);
+  GKSetCurrentBuffer(previous);
 }
 
 void GKBuffer::Clear(GKColor color) {
