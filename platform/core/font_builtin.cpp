@@ -16,7 +16,7 @@ namespace {
 
 constexpr int kCellW = 6, kCellH = 13, kAscent = 10;
 constexpr int kPatternTop = 3;  // cell row of a pattern's first row
-constexpr int kRows = 9, kCols = 5;
+constexpr int kCols = 5;
 
 // Nine rows of five pixels from cell row 3: capitals fill rows 0-6 of the
 // pattern, small letters rows 2-6, descenders reach rows 7-8.

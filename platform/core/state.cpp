@@ -9,18 +9,26 @@
 
 namespace pf::backend {
 namespace {
+// Never destroyed: objects destroyed at exit after the first install (a static
+// NamedMutex, say) still call the layer. ExitHook shuts the back end down instead.
 std::unique_ptr<Backend>& Slot() {
-  static std::unique_ptr<Backend> slot;
-  return slot;
+  static auto* slot = new std::unique_ptr<Backend>();
+  return *slot;
 }
 std::recursive_mutex& InstallLock() {
-  static std::recursive_mutex m;
-  return m;
+  static auto* m = new std::recursive_mutex();
+  return *m;
 }
+struct ExitHook {
+  ~ExitHook() {
+    if (Backend* b = Slot().get()) b->AtExit();
+  }
+};
 }  // namespace
 
 void Install(std::unique_ptr<Backend> b) {
   std::lock_guard<std::recursive_mutex> lock(InstallLock());
+  static ExitHook hook;  // runs at exit before the destructors of objects made earlier
   if (Slot()) Slot()->Shutdown();
   Slot() = std::move(b);
   core::ResetState(*Slot());

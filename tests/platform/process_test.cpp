@@ -2,7 +2,10 @@
 // saturation, the named mutex, fake other instances and the single-instance
 // calls on a remote window, exit.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -159,6 +162,30 @@ TEST(SingleInstanceHeadless, OwnWindowsComeFirst) {
   EXPECT_EQ(pf::FindWindow(nullptr, "le zuvezo"), mine);
   EXPECT_EQ(pf::FindWindow("Blimbles", "Le Zuvezo"), mine);
   EXPECT_TRUE(pf::headless::Log(pf::headless::Channel::Instance).empty());
+}
+
+// Made before the layer's first call, so destroyed at exit after the layer's own
+// statics: the single instance held for the run looks like this.
+pf::NamedMutex g_heldForTheRun("pf-test-held-at-exit");
+
+TEST(NamedMutexAtExit, Helper) {
+  if (!std::getenv("PF_EXIT_HELPER")) GTEST_SKIP() << "helper of NamedMutexAtExit.ReleasedSafely, run by it";
+  ASSERT_TRUE(g_heldForTheRun.Wait(1000));  // installs the host back end
+  std::exit(0);                             // g_heldForTheRun is released during static destruction
+}
+
+TEST(NamedMutexAtExit, ReleasedSafelyAfterTheLayerShutDown) {
+  pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    ::setenv("PF_EXIT_HELPER", "1", 1);
+    ::execl("/proc/self/exe", "/proc/self/exe", "--gtest_filter=NamedMutexAtExit.Helper", nullptr);
+    ::_exit(127);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);  // a use after free under the sanitizer exits 1
 }
 
 TEST(ExitProcess, ExitsWithTheCode) {

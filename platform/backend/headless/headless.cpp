@@ -237,6 +237,10 @@ class HeadlessBackend final : public backend::Backend {
   void DebugOutput(const char* text) override { Log(Channel::Debug, text); }
   void Shutdown() override {}
   void BeforeAbort() override { RemoveRoot(); }
+  void AtExit() override {
+    Shutdown();
+    RemoveRoot();
+  }
 
   // ---- Test API --------------------------------------------------------------------------
   void Schedule(uint64_t at, Action a, Wnd w, RawEvent e = {}) {

@@ -1,5 +1,6 @@
-// The SDL2 back end (this phase): clock, waiting, OS events, one bare SDL window
-// per top-level layer window, the instance registry.
+// The SDL2 back end: clock, waiting, OS events and input, one SDL window with a
+// renderer and a streaming texture per top-level layer window, cursors, pointer
+// warping, confinement and capture, message boxes, the instance registry.
 #include <SDL.h>
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include "pf/constants.h"
 #include "pf/sdl.h"
 #include "platform/backend/backend.h"
+#include "platform/backend/sdl/sdl_keys.h"
 #include "platform/backend/posix/host_info.h"
 #include "platform/backend/posix/registry.h"
 
@@ -24,6 +26,8 @@ using backend::EventKind;
 using backend::OsWindow;
 using backend::RawEvent;
 using backend::ShowState;
+
+bool g_integerScaling = true;
 
 class SdlBackend final : public backend::Backend {
  public:
@@ -40,15 +44,28 @@ class SdlBackend final : public backend::Backend {
     std::string d = driver ? driver : "";
     // Drivers without a window manager: the layer grants focus itself.
     noWindowManager_ = d == "offscreen" || d == "dummy" || d == "evdev";
+    warpWorks_ = d != "wayland" && d != "dummy";
+    // The layer's screen is the display's usable area (what a maximised window
+    // covers); its origin is the layer's (0, 0).
+    SDL_Rect usable;
+    if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {
+      origin_ = {usable.x, usable.y};
+      screen_ = {usable.w, usable.h};
+    } else {
+      SDL_DisplayMode m;
+      if (SDL_GetDesktopDisplayMode(0, &m) == 0) screen_ = {m.w, m.h};
+    }
+    SDL_StartTextInput();
   }
   ~SdlBackend() override { Shutdown(); }
 
   const char* Name() const override { return "sdl"; }
   backend::FsConfig FileSystem() override { return posix::HostFileSystem(); }
-  Size DesktopSize() override {
+  Size DesktopSize() override { return screen_; }
+  int DesktopBits() override {
     SDL_DisplayMode m;
-    if (!down_ && SDL_GetDesktopDisplayMode(0, &m) == 0) return {m.w, m.h};
-    return {1024, 768};
+    if (!down_ && SDL_GetDesktopDisplayMode(0, &m) == 0 && SDL_BITSPERPIXEL(m.format) == 16) return 16;
+    return 32;
   }
 
   // ---- Clock ----------------------------------------------------------------------------
@@ -88,25 +105,7 @@ class SdlBackend final : public backend::Backend {
     }
     if (down_) return;
     SDL_Event e;
-    while (SDL_PollEvent(&e)) {
-      if (e.type != SDL_WINDOWEVENT) continue;  // input comes in a later phase
-      OsWindow w = e.window.windowID;
-      auto it = windows_.find(w);
-      if (it == windows_.end()) continue;
-      switch (e.window.event) {
-        case SDL_WINDOWEVENT_FOCUS_GAINED:
-          if (!noWindowManager_) Emit(out, EventKind::FocusGained, w);
-          break;
-        case SDL_WINDOWEVENT_FOCUS_LOST:
-          if (!noWindowManager_) Emit(out, EventKind::FocusLost, w);
-          break;
-        case SDL_WINDOWEVENT_MINIMIZED: OsState(out, it->second, w, ShowState::Minimized); break;
-        case SDL_WINDOWEVENT_MAXIMIZED: OsState(out, it->second, w, ShowState::Maximized); break;
-        case SDL_WINDOWEVENT_RESTORED: OsState(out, it->second, w, ShowState::Normal); break;
-        case SDL_WINDOWEVENT_CLOSE: Emit(out, EventKind::CloseRequested, w); break;
-        default: break;
-      }
-    }
+    while (SDL_PollEvent(&e)) Translate(e, out);
     registry_.Take(out, NowMs());
   }
 
@@ -116,20 +115,23 @@ class SdlBackend final : public backend::Backend {
     Uint32 flags = SDL_WINDOW_HIDDEN;
     if (d.resizable) flags |= SDL_WINDOW_RESIZABLE;
     if (d.borderless) flags |= SDL_WINDOW_BORDERLESS;
-    SDL_Window* win = SDL_CreateWindow(d.titleUtf8.c_str(), d.x, d.y, std::max(d.width, 1),
+    SDL_Window* win = SDL_CreateWindow(d.titleUtf8.c_str(), d.x + origin_.x, d.y + origin_.y, std::max(d.width, 1),
                                        std::max(d.height, 1), flags);
     if (!win) {
       std::fprintf(stderr, "pf::sdl: SDL_CreateWindow failed: %s\n", SDL_GetError());
       return 0;
     }
     OsWindow id = SDL_GetWindowID(win);
-    windows_[id] = Window{win, ShowState::Hidden, {}};
+    Window rec;
+    rec.win = win;
+    rec.size = {std::max(d.width, 1), std::max(d.height, 1)};
+    windows_[id] = std::move(rec);
     return id;
   }
   void DestroyWindow(OsWindow w) override {
     auto it = windows_.find(w);
     if (it == windows_.end()) return;
-    SDL_DestroyWindow(it->second.win);
+    Release(it->second);
     windows_.erase(it);
     if (focused_ == w) focused_ = 0;
   }
@@ -179,6 +181,166 @@ class SdlBackend final : public backend::Backend {
     }
   }
 
+  void SetGeometry(OsWindow w, const Rect& client) override {
+    Window* r = Find(w);
+    if (!r || r->fullscreen) return;
+    const int x = client.left + origin_.x, y = client.top + origin_.y;
+    const int cw = std::max(client.right - client.left, 1), ch = std::max(client.bottom - client.top, 1);
+    int ox = 0, oy = 0, ow = 0, oh = 0;
+    SDL_GetWindowPosition(r->win, &ox, &oy);
+    SDL_GetWindowSize(r->win, &ow, &oh);
+    const uint32_t now = NowMs();
+    if (ox != x || oy != y) {
+      r->expectMove = {{x, y}, now, true};
+      SDL_SetWindowPosition(r->win, x, y);
+    }
+    if (ow != cw || oh != ch) {
+      r->expectSize = {{cw, ch}, now, true};
+      SDL_SetWindowSize(r->win, cw, ch);
+    }
+  }
+  void SetLimits(OsWindow w, Size mn, Size mx) override {
+    Window* r = Find(w);
+    if (!r) return;
+    SDL_SetWindowMinimumSize(r->win, std::max(mn.cx, 1), std::max(mn.cy, 1));
+    SDL_SetWindowMaximumSize(r->win, std::max(mx.cx, 1), std::max(mx.cy, 1));
+  }
+  void SetKind(OsWindow w, bool resizable, bool borderless) override {
+    Window* r = Find(w);
+    if (!r) return;
+    SDL_SetWindowResizable(r->win, resizable ? SDL_TRUE : SDL_FALSE);
+    SDL_SetWindowBordered(r->win, borderless ? SDL_FALSE : SDL_TRUE);
+  }
+  void SetFullscreen(OsWindow w, bool on) override {
+    Window* r = Find(w);
+    if (!r || r->fullscreen == on) return;
+    r->fullscreen = on;
+    SDL_SetWindowFullscreen(r->win, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  }
+
+  // One upload of the changed area, one present.
+  void Present(OsWindow w, const backend::StoreView& store, const Rect& area) override {
+    Window* r = Find(w);
+    if (!r || !store.pixels || store.width <= 0 || store.height <= 0) return;
+    if (!r->renderer) {
+      r->renderer = SDL_CreateRenderer(r->win, -1, SDL_RENDERER_ACCELERATED);
+      if (!r->renderer) r->renderer = SDL_CreateRenderer(r->win, -1, SDL_RENDERER_SOFTWARE);
+      if (!r->renderer) {
+        std::fprintf(stderr, "pf::sdl: SDL_CreateRenderer failed: %s\n", SDL_GetError());
+        return;
+      }
+    }
+    bool whole = false;
+    if (!r->texture || r->texW != store.width || r->texH != store.height) {
+      if (r->texture) SDL_DestroyTexture(r->texture);
+      r->texture = SDL_CreateTexture(r->renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, store.width,
+                                     store.height);
+      if (!r->texture) return;
+      r->texW = store.width, r->texH = store.height;
+      SDL_RenderSetLogicalSize(r->renderer, store.width, store.height);
+      whole = true;
+    }
+    int ow = 0, oh = 0;
+    SDL_GetRendererOutputSize(r->renderer, &ow, &oh);
+    SDL_RenderSetIntegerScale(r->renderer,
+                              g_integerScaling && ow >= store.width && oh >= store.height ? SDL_TRUE : SDL_FALSE);
+    Rect up = whole ? Rect{0, 0, store.width, store.height} : area;
+    up.left = std::max(up.left, 0), up.top = std::max(up.top, 0);
+    up.right = std::min(up.right, store.width), up.bottom = std::min(up.bottom, store.height);
+    if (up.right > up.left && up.bottom > up.top) {
+      SDL_Rect rect{up.left, up.top, up.right - up.left, up.bottom - up.top};
+      SDL_UpdateTexture(r->texture, &rect, store.pixels + static_cast<size_t>(up.top) * store.width + up.left,
+                        store.width * 4);
+    }
+    SDL_SetRenderDrawColor(r->renderer, 0, 0, 0, 255);
+    SDL_RenderClear(r->renderer);
+    SDL_RenderCopy(r->renderer, r->texture, nullptr, nullptr);
+    SDL_RenderPresent(r->renderer);
+  }
+
+  // ---- Pointer, cursors, keys, message boxes ---------------------------------------------------
+  bool WarpPointer(OsWindow w, Point client) override {
+    Window* r = Find(w);
+    if (!r) return false;
+    Point p = ToWindow(*r, client);
+    SDL_WarpMouseInWindow(r->win, p.x, p.y);
+    return warpWorks_;
+  }
+  void ConfinePointer(OsWindow w, const Rect* client) override {
+    Window* r = Find(w);
+    if (!r) return;
+    if (!client) {
+      SDL_SetWindowMouseRect(r->win, nullptr);
+      return;
+    }
+    Point a = ToWindow(*r, {client->left, client->top}), b = ToWindow(*r, {client->right, client->bottom});
+    SDL_Rect rect{a.x, a.y, std::max(b.x - a.x, 1), std::max(b.y - a.y, 1)};
+    SDL_SetWindowMouseRect(r->win, &rect);
+  }
+  void CapturePointer(bool on) override {
+    if (!down_) SDL_CaptureMouse(on ? SDL_TRUE : SDL_FALSE);
+  }
+  void SetCursorShape(const backend::CursorShape* shape) override {
+    if (down_) return;
+    if (!shape) {
+      SDL_ShowCursor(SDL_DISABLE);
+      return;
+    }
+    SDL_Cursor*& c = cursors_[shape->key];
+    if (!c) {
+      if (shape->image && !shape->image->pixels.empty()) {
+        const CursorImage& img = *shape->image;
+        SDL_Surface* sf = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(img.pixels.data()), img.width,
+                                                             img.height, 32, img.width * 4, SDL_PIXELFORMAT_ARGB8888);
+        if (sf) {
+          c = SDL_CreateColorCursor(sf, img.hotX, img.hotY);
+          SDL_FreeSurface(sf);
+        }
+      } else {
+        SDL_SystemCursor id = shape->systemId == IDC_WAIT     ? SDL_SYSTEM_CURSOR_WAIT
+                              : shape->systemId == IDC_IBEAM  ? SDL_SYSTEM_CURSOR_IBEAM
+                              : shape->systemId == IDC_SIZEWE ? SDL_SYSTEM_CURSOR_SIZEWE
+                                                              : SDL_SYSTEM_CURSOR_ARROW;
+        c = SDL_CreateSystemCursor(id);
+      }
+    }
+    if (c) SDL_SetCursor(c);
+    SDL_ShowCursor(SDL_ENABLE);
+  }
+  bool AsyncKeyDown(int vk, bool& down) override {
+    if (down_) return false;
+    down = HostKeyDown(vk);
+    return true;
+  }
+  int MessageBox(OsWindow owner, const std::string& text, const std::string& caption, uint32_t type) override {
+    const bool yesNo = (type & MB_TYPEMASK) == MB_YESNO;
+    const int fallback = yesNo ? IDNO : IDOK;
+    SDL_MessageBoxButtonData yesNoButtons[2] = {
+        {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, IDYES, "Oui"},
+        {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, IDNO, "Non"},
+    };
+    SDL_MessageBoxButtonData okButton[1] = {
+        {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, IDOK, "OK"},
+    };
+    SDL_MessageBoxData data{};
+    const uint32_t icon = type & MB_ICONMASK;
+    data.flags = icon == MB_ICONERROR     ? SDL_MESSAGEBOX_ERROR
+                 : icon == MB_ICONWARNING ? SDL_MESSAGEBOX_WARNING
+                                          : SDL_MESSAGEBOX_INFORMATION;
+    Window* r = Find(owner);
+    data.window = r ? r->win : nullptr;
+    data.title = caption.c_str();
+    data.message = text.c_str();
+    data.numbuttons = yesNo ? 2 : 1;
+    data.buttons = yesNo ? yesNoButtons : okButton;
+    int id = -1;
+    if (down_ || SDL_ShowMessageBox(&data, &id) != 0) {
+      std::fprintf(stderr, "pf::sdl: message box \"%s\": %s\n", caption.c_str(), text.c_str());
+      return fallback;
+    }
+    return id < 0 ? fallback : id;
+  }
+
   // ---- Instances, process ---------------------------------------------------------------
   void RegisterClass(const std::string& c) override { registry_.Register(c); }
   void PublishWindows(const std::vector<backend::PublishedWindow>& w) override { registry_.Publish(w); }
@@ -192,8 +354,11 @@ class SdlBackend final : public backend::Backend {
   void Shutdown() override {
     if (down_) return;
     registry_.Shutdown();
-    for (auto& [id, w] : windows_) SDL_DestroyWindow(w.win);
+    for (auto& [id, w] : windows_) Release(w);
     windows_.clear();
+    for (auto& [key, c] : cursors_)
+      if (c) SDL_FreeCursor(c);
+    cursors_.clear();
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER);  // counted: a newer back end may hold SDL
     down_ = true;
   }
@@ -203,11 +368,150 @@ class SdlBackend final : public backend::Backend {
     ShowState state;
     uint32_t at;
   };
+  struct Echo {
+    Size value{};
+    uint32_t at = 0;
+    bool armed = false;
+  };
   struct Window {
     SDL_Window* win = nullptr;
     ShowState state = ShowState::Hidden;  // what the OS window is (or was told to be)
     std::vector<Expected> expected;       // state events our own commands will echo
+    Echo expectMove, expectSize;          // the same for positions and sizes
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* texture = nullptr;
+    int texW = 0, texH = 0;
+    bool fullscreen = false;
+    Size size{};
+    Point lastMouse{};
   };
+
+  static void Release(Window& w) {
+    if (w.texture) SDL_DestroyTexture(w.texture);
+    if (w.renderer) SDL_DestroyRenderer(w.renderer);
+    SDL_DestroyWindow(w.win);
+    w = Window{};
+  }
+
+  // Store coordinates to the window's pixels (the picture may be scaled).
+  static Point ToWindow(const Window& r, Point p) {
+    if (!r.renderer || !r.texture) return p;
+    int x = 0, y = 0;
+    SDL_RenderLogicalToWindow(r.renderer, static_cast<float>(p.x), static_cast<float>(p.y), &x, &y);
+    return {x, y};
+  }
+
+  // An echo of our own move or resize is swallowed.
+  bool IsEcho(Echo& e, Size v) {
+    if (!e.armed) return false;
+    if (NowMs() - e.at > 2000) {
+      e.armed = false;
+      return false;
+    }
+    if (e.value.cx == v.cx && e.value.cy == v.cy) {
+      e.armed = false;
+      return true;
+    }
+    return false;
+  }
+
+  void Translate(const SDL_Event& e, std::vector<RawEvent>& out) {
+    switch (e.type) {
+      case SDL_WINDOWEVENT: {
+        OsWindow w = e.window.windowID;
+        auto it = windows_.find(w);
+        if (it == windows_.end()) return;
+        Window& r = it->second;
+        switch (e.window.event) {
+          case SDL_WINDOWEVENT_FOCUS_GAINED:
+            if (!noWindowManager_) Emit(out, EventKind::FocusGained, w);
+            break;
+          case SDL_WINDOWEVENT_FOCUS_LOST:
+            if (!noWindowManager_) Emit(out, EventKind::FocusLost, w);
+            break;
+          case SDL_WINDOWEVENT_MINIMIZED: OsState(out, r, w, ShowState::Minimized); break;
+          case SDL_WINDOWEVENT_MAXIMIZED: OsState(out, r, w, ShowState::Maximized); break;
+          case SDL_WINDOWEVENT_RESTORED: OsState(out, r, w, ShowState::Normal); break;
+          case SDL_WINDOWEVENT_CLOSE: Emit(out, EventKind::CloseRequested, w); break;
+          case SDL_WINDOWEVENT_EXPOSED: Emit(out, EventKind::Exposed, w); break;
+          case SDL_WINDOWEVENT_MOVED: {
+            if (r.fullscreen || IsEcho(r.expectMove, {e.window.data1, e.window.data2})) break;
+            RawEvent m = Event(EventKind::Moved, w);
+            m.x = e.window.data1 - origin_.x, m.y = e.window.data2 - origin_.y;
+            out.push_back(std::move(m));
+            break;
+          }
+          case SDL_WINDOWEVENT_SIZE_CHANGED: {
+            if (r.fullscreen) break;
+            r.size = {e.window.data1, e.window.data2};
+            if (IsEcho(r.expectSize, r.size)) break;
+            RawEvent m = Event(EventKind::Resized, w);
+            m.width = e.window.data1, m.height = e.window.data2;
+            out.push_back(std::move(m));
+            break;
+          }
+          default: break;
+        }
+        break;
+      }
+      case SDL_MOUSEMOTION: {
+        auto it = windows_.find(e.motion.windowID);
+        if (it == windows_.end()) return;
+        it->second.lastMouse = {e.motion.x, e.motion.y};
+        RawEvent m = Event(EventKind::MouseMove, e.motion.windowID);
+        m.x = e.motion.x, m.y = e.motion.y;
+        out.push_back(std::move(m));
+        break;
+      }
+      case SDL_MOUSEBUTTONDOWN:
+      case SDL_MOUSEBUTTONUP: {
+        auto it = windows_.find(e.button.windowID);
+        if (it == windows_.end()) return;
+        int button = e.button.button == SDL_BUTTON_LEFT    ? 0
+                     : e.button.button == SDL_BUTTON_RIGHT  ? 1
+                     : e.button.button == SDL_BUTTON_MIDDLE ? 2
+                                                            : -1;
+        if (button < 0) return;
+        it->second.lastMouse = {e.button.x, e.button.y};
+        RawEvent m = Event(EventKind::MouseButton, e.button.windowID);
+        m.button = button;
+        m.down = e.type == SDL_MOUSEBUTTONDOWN;
+        m.x = e.button.x, m.y = e.button.y;
+        out.push_back(std::move(m));
+        break;
+      }
+      case SDL_MOUSEWHEEL: {
+        auto it = windows_.find(e.wheel.windowID);
+        if (it == windows_.end() || e.wheel.y == 0) return;
+        RawEvent m = Event(EventKind::MouseWheel, e.wheel.windowID);
+        int notches = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
+        m.wheel = notches * WHEEL_DELTA;
+        m.x = it->second.lastMouse.x, m.y = it->second.lastMouse.y;
+        out.push_back(std::move(m));
+        break;
+      }
+      case SDL_KEYDOWN:
+      case SDL_KEYUP: {
+        bool altGr = false;
+        int vk = VirtualKey(e.key.keysym, altGr);
+        if (!vk) return;
+        RawEvent m = Event(EventKind::Key, e.key.windowID);
+        m.vk = vk;
+        m.down = e.type == SDL_KEYDOWN;
+        m.repeat = e.key.repeat != 0;
+        m.altGr = altGr;
+        out.push_back(std::move(m));
+        break;
+      }
+      case SDL_TEXTINPUT: {
+        RawEvent m = Event(EventKind::Text, e.text.windowID);
+        m.text = FromUtf8(e.text.text, '\0');
+        if (!m.text.empty()) out.push_back(std::move(m));
+        break;
+      }
+      default: break;
+    }
+  }
 
   Window* Find(OsWindow w) {
     auto it = windows_.find(w);
@@ -226,13 +530,14 @@ class SdlBackend final : public backend::Backend {
     e.time = NowMs();
     events_.push_back(std::move(e));
   }
-  void Emit(std::vector<RawEvent>& out, EventKind k, OsWindow w) {
+  RawEvent Event(EventKind k, OsWindow w) {
     RawEvent e;
     e.kind = k;
     e.window = w;
     e.time = NowMs();
-    out.push_back(std::move(e));
+    return e;
   }
+  void Emit(std::vector<RawEvent>& out, EventKind k, OsWindow w) { out.push_back(Event(k, w)); }
   // A state event: an echo of our own command is swallowed; anything else is the user's.
   void OsState(std::vector<RawEvent>& out, Window& r, OsWindow w, ShowState s) {
     uint32_t now = NowMs();
@@ -258,12 +563,16 @@ class SdlBackend final : public backend::Backend {
   std::deque<RawEvent> events_;
   OsWindow focused_ = 0;
   bool noWindowManager_ = false;
+  bool warpWorks_ = true;
+  Point origin_{};
+  Size screen_{1024, 768};
+  std::map<uint32_t, SDL_Cursor*> cursors_;
   bool down_ = false;
 };
 
 }  // namespace
 
-void SetIntegerScaling(bool) {}
+void SetIntegerScaling(bool on) { g_integerScaling = on; }
 
 bool Install() {
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
