@@ -268,6 +268,11 @@ uint32_t GKIPushButton::Track(uint32_t trackState) {
         phase_ = restPhase();
         SelectFrame(over);
       }
+    } else if (pendingClick > 0 && !plain) {
+      // No transition runs (a three-state press jumps to its frame): the state
+      // is reached, so its click is reported now.
+      pendingClick = 0;
+      result |= GK_TRACK_NOTIFY;
     }
     if (!moving) {
       if (!(left & GK_BUTTON_DOWN)) {

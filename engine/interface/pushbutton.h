@@ -69,12 +69,14 @@ class GKIPushButton : public GKIButton {
   int32_t GetPhase() const { return phase_; }
   bool IsPlain() const { return (behaviour_ & (GK_PUSH_TOGGLE | GK_PUSH_RADIO | GK_PUSH_THREE_STATE)) == 0; }
 
+ protected:
+  int32_t phase_ = GK_PHASE_NORMAL;
+
  private:
   void PlayStateSound(int32_t newState);
 
   uint32_t behaviour_ = 0;
   uint32_t reserved_ = 0;
-  int32_t phase_ = GK_PHASE_NORMAL;
 };
 
 // By id; -1 when the id names no push button.
