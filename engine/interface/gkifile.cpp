@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "engine/core/chunkfile.h"
+#include "engine/core/format.h"
 
 // ---- GKIRecordReader ---------------------------------------------------------------
 
@@ -56,24 +57,31 @@ bool GKIRecordReader::Text(std::string& out, size_t max) {
 
 // ---- GKIRecordWriter ---------------------------------------------------------------
 
+// A write that failed is the engine's write error, which the saves report.
+void GKIRecordWriter::Wrote(bool ok) {
+  if (ok) return;
+  ok_ = false;
+  GKLastError = GK_ERR_WRITE;
+}
+
 GKIRecordWriter& GKIRecordWriter::U8(uint32_t v) {
-  if (ok_) ok_ = file_ && file_->WriteByte(static_cast<uint8_t>(v));
+  if (ok_) Wrote(file_ && file_->WriteByte(static_cast<uint8_t>(v)));
   return *this;
 }
 
 GKIRecordWriter& GKIRecordWriter::U16(uint32_t v) {
-  if (ok_) ok_ = file_ && file_->WriteWord(static_cast<uint16_t>(v));
+  if (ok_) Wrote(file_ && file_->WriteWord(static_cast<uint16_t>(v)));
   return *this;
 }
 
 GKIRecordWriter& GKIRecordWriter::U32(uint32_t v) {
-  if (ok_) ok_ = file_ && file_->WriteLong(static_cast<int32_t>(v));
+  if (ok_) Wrote(file_ && file_->WriteLong(static_cast<int32_t>(v)));
   return *this;
 }
 
 GKIRecordWriter& GKIRecordWriter::Text(const char* text) {
   if (!text) text = "";
-  if (ok_) ok_ = file_ && file_->WriteString(text) == static_cast<int32_t>(std::strlen(text) + 1);
+  if (ok_) Wrote(file_ && file_->WriteString(text) == static_cast<int32_t>(std::strlen(text) + 1));
   return *this;
 }
 

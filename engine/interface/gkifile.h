@@ -72,7 +72,8 @@ class GKIRecordReader {
   bool failed_ = false;
 };
 
-// Writes fields through a file and remembers whether every write went through.
+// Writes fields through a file and remembers whether every write went through;
+// a failed write also sets GKLastError 4.
 class GKIRecordWriter {
  public:
   explicit GKIRecordWriter(GKFile* file) : file_(file) {}
@@ -84,6 +85,8 @@ class GKIRecordWriter {
   bool Ok() const { return ok_; }
 
  private:
+  void Wrote(bool ok);
+
   GKFile* file_;
   bool ok_ = true;
 };

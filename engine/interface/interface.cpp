@@ -273,6 +273,7 @@ bool GKInterface::Save(GKBFile* file) {
   }
   // The outer chunk is closed whatever happened, so the file stays consistent.
   const bool closed = file->EndChunk();
+  if (!ok || !closed) GKLastError = GK_ERR_WRITE;
   return ok && closed;
 }
 

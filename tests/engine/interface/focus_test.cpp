@@ -458,3 +458,69 @@ TEST_F(KeyHandlerTest, AHandlerThatTakesTheKeyStopsTheNavigation) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FocusTest, NavigationCanFollowTheActiveWindowOrTheOneUnderTheMouse) {
+  // The main window's first child shows a view buffer of its own.
+  const pf::Wnd child = GKWindow::CreateChild("View", nullptr, 0, 0, 0, 320, 240);
+  ASSERT_NE(child, 0u);
+  pf::ShowWindow(child, pf::SW_SHOWNORMAL);
+  GKWinBuffer view(child, 16, true);
+  Add({{1, 100, {0, 0, 10, 10}}, {9, 300, {50, 50, 10, 10}}});
+  Add({{20, 200, {0, 0, 10, 10}}, {21, 200, {20, 0, 10, 10}, GK_HOT_FOCUSABLE | GK_HOT_DEFAULT},
+       {22, 200, {40, 0, 10, 10}}});
+  for (uint32_t id : {20u, 21u, 22u}) GKFindHotspot(id, 0)->buffer = &view;
+  Pump();
+  // A focus drawn elsewhere moves to the default control of the window's group.
+  GKSetFocusHotspot(1, false);
+  EXPECT_EQ(GKNavigateHotspots(0, GK_NAV_ACTIVE_WINDOW), 0u);
+  EXPECT_EQ(GKGetFocusHotspot(), 21u);
+  // A focus already in that window stays.
+  GKSetFocusHotspot(22, false);
+  GKNavigateHotspots(0, GK_NAV_ACTIVE_WINDOW);
+  EXPECT_EQ(GKGetFocusHotspot(), 22u);
+  // Without a default control: the first in tab order.
+  GKClearHotspotFlags(GK_HOT_DEFAULT, 21, 0);
+  GKSetFocusHotspot(9, false);
+  GKNavigateHotspots(0, GK_NAV_ACTIVE_WINDOW);
+  EXPECT_EQ(GKGetFocusHotspot(), 20u);
+  // With the window under the mouse, Tab only takes hotspots drawn there.
+  ASSERT_TRUE(GKSetHotspotGroup(1, 100, 200));
+  GKSetFocusHotspot(20, false);
+  MoveTo(5, 5);
+  Pump();
+  GKLatchInput();
+  ASSERT_EQ(GKInput.buffer, &view);
+  EXPECT_EQ(GKNextInTabOrder(200, GK_NAV_WRAP | GK_NAV_WINDOW_UNDER_MOUSE), 21u);
+  GKSetFocusHotspot(22, false);
+  EXPECT_EQ(GKNextInTabOrder(200, GK_NAV_WRAP | GK_NAV_WINDOW_UNDER_MOUSE), 20u);
+  GKDestroyWindow(child);
+}
+
+TEST_F(FocusTest, NavigationCanPressOrDoubleClickAtThePointer) {
+  Add({{1, 100, {0, 0, 10, 10}}});
+  MoveTo(5, 6);
+  Frame();
+  GKInput.buttons[0] = 0;
+  GKInput.clicked = 0;
+  GKNavigateHotspots(0, GK_NAV_PRESS);
+  EXPECT_EQ(GKInput.buttons[0], GK_BUTTON_PRESSED);
+  EXPECT_EQ(GKInput.clicked, 1);
+  EXPECT_EQ(GKInput.lastButton.x, 5);
+  EXPECT_EQ(GKInput.lastButton.y, 6);
+  EXPECT_EQ(GKInput.lastButton.buffer, screen.get());
+  GKNavigateHotspots(0, GK_NAV_DOUBLE_CLICK);
+  EXPECT_EQ(GKInput.buttons[0], GK_BUTTON_PRESSED | GK_BUTTON_DOUBLE);
+  // Query: the focus; with the focus under the mouse taken first.
+  EXPECT_EQ(GKNavigateHotspots(GK_KEY_QUERY, 0), 0u);
+  EXPECT_EQ(GKNavigateHotspots(GK_KEY_QUERY, GK_NAV_FOCUS_UNDER_MOUSE), 1u);
+  // Activation moves focus and pointer to the result.
+  GKResetFocus();
+  MoveTo(300, 300);
+  Frame();
+  EXPECT_EQ(GKNavigateHotspots(GK_KEY_TAB, GK_NAV_WRAP | GK_NAV_ACTIVATE), 1u);
+  EXPECT_EQ(Pointer(), GKPoint(5, 5));
+}
+
+}  // namespace

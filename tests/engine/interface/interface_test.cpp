@@ -454,7 +454,9 @@ TEST_F(InterfaceFileTest, SaveReportsAFailedWrite) {
   EXPECT_FALSE(a.Save(&closed));
   pf::headless::SetDiskFree(40);
   GKBFile out("full.gki", "wb");
+  GKLastError = 0;
   EXPECT_FALSE(a.Save(&out));
+  EXPECT_EQ(GKLastError, GK_ERR_WRITE);
   pf::headless::SetDiskFree(-1);
 }
 
