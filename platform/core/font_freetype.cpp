@@ -103,6 +103,11 @@ class FreeTypeFace final : public Face {
     const FT_Size_Metrics& sm = face_->size->metrics;
     metrics_.ascent = static_cast<int32_t>((sm.ascender + 63) >> 6);
     metrics_.descent = static_cast<int32_t>((-sm.descender + 63) >> 6);
+    if (h > 0) {
+      // The cell asked for, whatever the rounding of its two parts.
+      metrics_.ascent = std::min(metrics_.ascent, h);
+      metrics_.descent = h - metrics_.ascent;
+    }
     metrics_.height = metrics_.ascent + metrics_.descent;
     metrics_.maxWidth = static_cast<int32_t>((sm.max_advance + 63) >> 6);
     metrics_.faceName = FromUtf8(m.family.empty() ? wanted : m.family);
