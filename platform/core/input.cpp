@@ -100,7 +100,7 @@ void KeyEvent(int vk, bool down, bool repeat, uint32_t time) {
     SetKey(s.keys, vk, down);  // no message will carry it
     return;
   }
-  PostRaw(target, message, static_cast<uintptr_t>(Neutral(vk)), lp, time);
+  PostInput(target, message, static_cast<uintptr_t>(Neutral(vk)), lp, time);
   if (down) {
     s.lastKeySys = message == WM_SYSKEYDOWN;
     s.lastKeyLParam = lp;
@@ -136,7 +136,7 @@ void OnText(const RawEvent& e) {
   const intptr_t lp = s.lastKeyWnd ? s.lastKeyLParam : 1;
   for (unsigned char c : e.text) {
     if (c < 0x20 || c == 0x7F) continue;  // control characters come from TranslateMessage
-    PostRaw(target, message, c, lp, e.time);
+    PostInput(target, message, c, lp, e.time);
   }
 }
 
@@ -163,14 +163,14 @@ intptr_t PointParam(Point p) { return MakeLParam(static_cast<uint32_t>(p.x), sta
 
 // Posts a client mouse move, merged with a move still queued for the same window.
 void PostMove(Wnd target, uintptr_t wp, intptr_t lp, uint32_t time) {
-  auto& q = S().posted;
+  auto& q = S().input;
   if (!q.empty() && q.back().wnd == target && q.back().message == WM_MOUSEMOVE && q.back().wParam == wp) {
     q.back().lParam = lp;
     q.back().time = time;
     q.back().pt = S().cursorPos;
     return;
   }
-  PostRaw(target, WM_MOUSEMOVE, wp, lp, time);
+  PostInput(target, WM_MOUSEMOVE, wp, lp, time);
 }
 
 void OnMouse(const RawEvent& e) {
@@ -190,7 +190,7 @@ void OnMouse(const RawEvent& e) {
     Wnd target = KeyTarget();
     if (!target) return;
     uintptr_t wp = (MouseFlags() & 0xFFFF) | (static_cast<uintptr_t>(static_cast<uint16_t>(e.wheel)) << 16);
-    PostRaw(target, WM_MOUSEWHEEL, wp, PointParam(screen), e.time);
+    PostInput(target, WM_MOUSEWHEEL, wp, PointParam(screen), e.time);
     return;
   }
 
@@ -220,10 +220,11 @@ void OnMouse(const RawEvent& e) {
   const bool client = hit == HTCLIENT;
   uint32_t base = client ? WM_MOUSEMOVE : WM_NCMOUSEMOVE;
   uint32_t message = base;
+  const bool delivered = hit != HTNOWHERE && hit != HTERROR;
   if (e.kind == EventKind::MouseButton) {
     const uint32_t down = base + 1 + 3 * static_cast<uint32_t>(button);  // L 1, R 4, M 7
     message = e.down ? down : down + 1;
-    if (e.down) {
+    if (e.down && delivered) {
       WindowRec* tr = FindLocal(target);
       const bool classOk = !client || (tr && (tr->classStyle & CS_DBLCLKS));
       const uint32_t maxTime = static_cast<uint32_t>(GetSystemMetric(Metric::DoubleClickTime));
@@ -247,14 +248,14 @@ void OnMouse(const RawEvent& e) {
     SendMessage(target, WM_SETCURSOR, target, MakeLParam(static_cast<uint32_t>(hit), message));
     if (!FindLocal(target)) return;
   }
-  if (hit == HTNOWHERE || hit == HTERROR) return;
+  if (!delivered) return;
   if (client) {
     Point p = screen;
     ScreenToClient(target, p);
     if (message == WM_MOUSEMOVE) PostMove(target, MouseFlags(), PointParam(p), e.time);
-    else PostRaw(target, message, MouseFlags(), PointParam(p), e.time);
+    else PostInput(target, message, MouseFlags(), PointParam(p), e.time);
   } else {
-    PostRaw(target, message, static_cast<uintptr_t>(hit), PointParam(screen), e.time);
+    PostInput(target, message, static_cast<uintptr_t>(hit), PointParam(screen), e.time);
   }
 }
 

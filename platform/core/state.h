@@ -145,6 +145,7 @@ struct State {
 
   // Queue.
   std::deque<Msg> posted;
+  std::deque<Msg> input;  // mouse and key messages: after the posted ones, as on Windows
   bool quitPending = false;
   int quitCode = 0;
   uint32_t messageTime = 0;
@@ -280,8 +281,12 @@ void OnMessageRetrieved(const Msg& m);
 void LoseAllSurfaces();
 // The built-in image of a program cursor (1 to 10).
 bool BuiltInCursor(uint32_t number, CursorImage& out);
-// Posts a message stamped with `time` (mouse and key input).
+// Posts a message stamped with `time`.
 void PostRaw(Wnd w, uint32_t message, uintptr_t wp, intptr_t lp, uint32_t time);
+// Queues an input message (mouse, keys, typed text): PeekMessage takes them after
+// the posted messages, so a character TranslateMessage posts comes before the key
+// messages that follow its key.
+void PostInput(Wnd w, uint32_t message, uintptr_t wp, intptr_t lp, uint32_t time);
 // Adds to the window's update area (null: its client area), with the children
 // under it: -1 none, 0 those of a window without WS_CLIPCHILDREN, 1 all.
 void InvalidateWindow(WindowRec& r, const Rect* client, bool erase, int children);

@@ -18,7 +18,7 @@ void SleepMs(uint32_t ms) { backend::Current().SleepMs(ms); }
 void IdleUntil(uint32_t deadline) {
   core::State& s = core::S();
   core::PresentAll();
-  if (!s.posted.empty() || s.quitPending) return;
+  if (!s.posted.empty() || !s.input.empty() || s.quitPending) return;
   backend::Backend& b = backend::Current();
   b.WaitUntil(deadline);
   core::OfferPaintsAgain();

@@ -607,7 +607,8 @@ Wnd WindowOfOs(backend::OsWindow os) {
   return 0;
 }
 
-void PostRaw(Wnd w, uint32_t message, uintptr_t wp, intptr_t lp, uint32_t time) {
+namespace {
+Msg MakeMsg(Wnd w, uint32_t message, uintptr_t wp, intptr_t lp, uint32_t time) {
   Msg m;
   m.wnd = w;
   m.message = message;
@@ -615,7 +616,16 @@ void PostRaw(Wnd w, uint32_t message, uintptr_t wp, intptr_t lp, uint32_t time) 
   m.lParam = lp;
   m.time = time;
   m.pt = S().cursorPos;
-  S().posted.push_back(m);
+  return m;
+}
+}  // namespace
+
+void PostRaw(Wnd w, uint32_t message, uintptr_t wp, intptr_t lp, uint32_t time) {
+  S().posted.push_back(MakeMsg(w, message, wp, lp, time));
+}
+
+void PostInput(Wnd w, uint32_t message, uintptr_t wp, intptr_t lp, uint32_t time) {
+  S().input.push_back(MakeMsg(w, message, wp, lp, time));
 }
 
 void BroadcastDisplayChange() {
@@ -871,8 +881,8 @@ bool DestroyWindow(Wnd wnd) {
   r = FindLocal(wnd);
   if (s.focus == wnd) s.focus = 0;
   if (std::vector<Wnd>* list = core::SiblingList(*r)) list->erase(std::remove(list->begin(), list->end(), wnd), list->end());
-  auto& q = s.posted;
-  q.erase(std::remove_if(q.begin(), q.end(), [wnd](const Msg& m) { return m.wnd == wnd; }), q.end());
+  for (auto* q : {&s.posted, &s.input})
+    q->erase(std::remove_if(q->begin(), q->end(), [wnd](const Msg& m) { return m.wnd == wnd; }), q->end());
   for (auto& [id, other] : s.windows)
     if (other->lastActivePopup == wnd) other->lastActivePopup = 0;
   if (!top && wasVisible)
@@ -1341,16 +1351,17 @@ int GetScrollPos(Wnd wnd, int bar) {
 bool PeekMessage(Msg& msg, Wnd filter, bool remove) {
   core::PumpBackend();
   auto& s = S();
-  for (auto it = s.posted.begin(); it != s.posted.end(); ++it) {
-    if (!core::Matches(*it, filter)) continue;
-    msg = *it;
-    if (remove) {
-      s.posted.erase(it);
-      core::OnMessageRetrieved(msg);
+  for (auto* q : {&s.posted, &s.input})
+    for (auto it = q->begin(); it != q->end(); ++it) {
+      if (!core::Matches(*it, filter)) continue;
+      msg = *it;
+      if (remove) {
+        q->erase(it);
+        core::OnMessageRetrieved(msg);
+      }
+      s.messageTime = msg.time;
+      return true;
     }
-    s.messageTime = msg.time;
-    return true;
-  }
   if (s.quitPending) {
     msg = Msg{};
     msg.message = WM_QUIT;
