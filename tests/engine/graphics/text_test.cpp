@@ -14,8 +14,10 @@
 #include "engine/graphics/buffer.h"
 #include "engine/graphics/dirty.h"
 #include "engine/graphics/font.h"
+#include "engine/graphics/palette.h"
 #include "engine/graphics/textcontrol.h"
 #include "engine/graphics/textlayout.h"
+#include "engine/graphics/winbuffer.h"
 #include "engine/graphics/wintextcontrol.h"
 #include "pf/font.h"
 #include "pf/headless.h"
@@ -292,6 +294,19 @@ TEST_F(FontTextTest, MnemonicsMeasureAndDraw) {
     EXPECT_EQ(Picture(b), c.picture) << c.text;
     EXPECT_EQ(b.ClipRect(), GKRect(0, 0, 8, 4));
   }
+  {
+    // The underline's own cut never reaches past the buffer's clip.
+    GKFontTextControl control(font);
+    control.SetFlags(7 | GK_TEXT_MNEMONIC);
+    GKBuffer b(8, 4, 8, true);
+    b.SetColor(1);
+    b.SetClipRectXYWH(0, 0, 1, 4);
+    GKBuffer* previous = GKSetCurrentBuffer(&b);
+    control.DrawString("&ab", 0, 0, -1);
+    GKSetCurrentBuffer(previous);
+    EXPECT_EQ(Picture(b), (std::vector<std::string>{"#.......", "#.......", "........", "#......."}));
+    EXPECT_EQ(b.ClipRect(), GKRect(0, 0, 1, 4));
+  }
   // Without the flag '&' is a character like the others.
   GKFontTextControl plain(font);
   plain.SetFlags(7);
@@ -492,6 +507,45 @@ TEST_F(TextTest, WinTextControlDrawsThroughTheBuffersDc) {
   // The buffer's own text uses the layer's path when it has no font.
   b.DrawText("ab", 0, 0);
   EXPECT_EQ(b.gets, 2);
+}
+
+// The layer's text path drawn pixel for pixel into window buffers, whose
+// pixels sit in a DIB behind a device context: the built-in face's 'A' is
+// 5 x 7 in a 6 x 13 cell, its top 3 rows below the cell's.
+TEST_F(TextTest, WinTextControlDrawsIntoWindowBuffers) {
+  const pf::Gdi font = pf::gdi::CreateFont(13, 0, 0, 0, 400, false, false, false, 255, 0, 0, 0, 0, "Fixed");
+  const std::vector<std::string> a = {"..........", "..........", "..........", "..###.....", ".#...#....",
+                                      ".#...#....", ".#...#....", ".#####....", ".#...#....", ".#...#....",
+                                      "..........", "..........", ".........."};
+  for (int32_t bits : {16, 8}) {
+    GKWinBuffer b(10, 13, bits, true);
+    ASSERT_NE(b.GetDC(), 0u) << bits;
+    if (bits == 8) {
+      // The DIB's colour table keeps the system colours in 0-9 and 246-255.
+      GKPaletteEntry entries[256] = {};
+      for (int i = 10; i < 246; ++i) entries[i] = {0, 255, 0, 0};
+      entries[20] = {10, 20, 200, 0};
+      const GKPalette p(entries, 0, 256);
+      b.SetPalette(&p);
+      b.SetColor(20);
+    } else {
+      b.SetColor(GK_COLOR_TAG15 | 0x7C00);
+    }
+    GKWinTextControl control(font);
+    GKBuffer* previous = GKSetCurrentBuffer(&b);
+    control.DrawString("A", 1, 0, -1);
+    GKSetCurrentBuffer(previous);
+    std::vector<std::string> picture;
+    for (int32_t y = 0; y < 13; ++y) {
+      std::string row;
+      for (int32_t x = 0; x < 10; ++x) {
+        const uint32_t v = b.GetPixel(x, y) & 0xFFFF;
+        row += v == 0 ? '.' : v == (bits == 8 ? 20u : 0x7C00u) ? '#' : '?';
+      }
+      picture.push_back(row);
+    }
+    EXPECT_EQ(picture, a) << bits;
+  }
 }
 
 }  // namespace
