@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "pf/font.h"
@@ -236,6 +237,54 @@ TEST_F(FontTest, FreeTypeSmoke) {
   EXPECT_EQ(peak, 64);
   // e acute is taller than e: the code maps through 1252.
   EXPECT_GT(Get(font, 0xE9, GlyphFormat::Gray64).m.blackBoxY, Get(font, 'e', GlyphFormat::Gray64).m.blackBoxY);
+}
+
+// TextOut into a 16-bit DIB behind a memory DC: the glyph's pixels in the
+// text colour, nothing else touched; an underlined font adds its line; the
+// DC's clip (its bitmap) cuts the text.
+TEST_F(FontTest, TextOutDrawsTheGlyphPixels) {
+  const pf::Dc dc = CreateCompatibleDC(0);
+  ASSERT_NE(dc, 0u);
+  BitmapInfo info;
+  info.width = 9;
+  info.height = -13;
+  info.bits = 16;
+  void* bits = nullptr;
+  const pf::Gdi dib = CreateDIBSection(dc, info, &bits);
+  ASSERT_NE(dib, 0u);
+  const pf::Gdi old = SelectObject(dc, dib);
+  auto picture = [&] {
+    std::vector<std::string> rows;
+    for (int y = 0; y < 13; ++y) {
+      std::string row;
+      for (int x = 0; x < 9; ++x) {
+        uint16_t v;
+        std::memcpy(&v, static_cast<uint8_t*>(bits) + y * 20 + x * 2, 2);
+        row += v == 0 ? '.' : v == 0x7C00 ? '#' : '?';
+      }
+      rows.push_back(row);
+    }
+    return rows;
+  };
+  const pf::Gdi plain = Make(13);
+  const pf::Gdi underlined = CreateFont(13, 0, 0, 0, FwNormal, false, true, false, 255, 0, 0, 0, 0, "Fixed");
+  SelectFont(dc, plain);
+  SetTextColor(dc, Rgb(255, 0, 0));
+  SetBkMode(dc, BkMode::Transparent);
+  EXPECT_TRUE(TextOut(dc, 1, 0, "A", -1));
+  EXPECT_TRUE(TextOut(dc, 7, 0, "A", -1));  // cut at the bitmap's edge
+  EXPECT_EQ(picture(), (std::vector<std::string>{".........", ".........", ".........", "..###...#", ".#...#.#.",
+                                                 ".#...#.#.", ".#...#.#.", ".#####.##", ".#...#.#.", ".#...#.#.",
+                                                 ".........", ".........", "........."}));
+  std::memset(bits, 0, 20 * 13);
+  SelectFont(dc, underlined);
+  EXPECT_TRUE(TextOut(dc, 1, 0, " ", -1));
+  EXPECT_EQ(picture()[11], ".######..");
+  EXPECT_EQ(picture()[10], ".........");
+  SelectObject(dc, old);
+  DeleteObject(dib);
+  DeleteDC(dc);
+  EXPECT_FALSE(TextOut(0, 0, 0, "A", -1));
 }
 
 }  // namespace
