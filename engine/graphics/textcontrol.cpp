@@ -297,9 +297,17 @@ void GKFontTextControl::DrawString(const char* text, int32_t px, int32_t py, int
 GKBitmapTextControl::GKBitmapTextControl(GKBitmapTable* table, const char* text, int32_t flags)
     : GKTextControl(text, flags), table_(table) {}
 
+// Sizes come from the cell records where the header gives them, so that
+// measuring reads no pixels; other cells are read.
+const GKBitmap* GKBitmapTextControl::Cell(int32_t n) const {
+  if (!table_ || n < 0 || n >= table_->GetCount()) return nullptr;
+  const GKBitmap* cell = table_->PeekCell(n);
+  if (cell && !cell->bits && !cell->width && !cell->height) cell = table_->GetBitmap(n);
+  return cell;
+}
+
 int32_t GKBitmapTextControl::CellWidth(uint8_t code) const {
-  if (!table_ || code >= table_->GetCount()) return 0;
-  const GKBitmap* cell = table_->GetBitmap(code);
+  const GKBitmap* cell = Cell(code);
   return cell ? cell->width : 0;
 }
 
@@ -317,7 +325,7 @@ int32_t GKBitmapTextControl::GetTextHeight(const char* text, int32_t count) {
   if (!table_ || Length(text, count) == 0) return 0;
   int32_t tallest = 0;
   for (int32_t i = 0, n = table_->GetCount(); i < n; ++i) {
-    const GKBitmap* cell = table_->GetBitmap(i);
+    const GKBitmap* cell = Cell(i);
     if (cell) tallest = std::max<int32_t>(tallest, cell->height);
   }
   return tallest;

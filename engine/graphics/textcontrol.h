@@ -17,6 +17,7 @@
 
 class GKBitmapTable;
 class GKFont;
+struct GKBitmap;
 struct GKTextLayout;
 
 // Text control flags.
@@ -101,6 +102,9 @@ class GKFontTextControl : public GKTextControl {
   // Null: the current buffer's font (kept by the control once it measures).
   explicit GKFontTextControl(GKFont* font = nullptr);
   ~GKFontTextControl() override;
+  // It may hold a use of its font.
+  GKFontTextControl(const GKFontTextControl&) = delete;
+  GKFontTextControl& operator=(const GKFontTextControl&) = delete;
 
   int32_t GetTextWidth(const char* text, int32_t count, bool tight) override;
   int32_t GetTextHeight(const char* text, int32_t count) override;
@@ -137,6 +141,7 @@ class GKBitmapTextControl : public GKTextControl {
   void SetTable(GKBitmapTable* table) { table_ = table; }
 
  private:
+  const GKBitmap* Cell(int32_t n) const;
   int32_t CellWidth(uint8_t code) const;
 
   GKBitmapTable* table_ = nullptr;
