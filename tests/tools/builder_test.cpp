@@ -1,0 +1,217 @@
+// The builder on copies of data/: a bad source is refused with its file and
+// line and leaves the output folder as it was; a good build replaces only
+// what it made before; the voice clips are made without espeak-ng too.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+#include "engine/core/memory.h"
+#include "engine/core/volume.h"
+#include "engine/core/wave.h"
+#include "pf/base.h"
+#include "tests/tools/dataset_support.h"
+#include "tools/builder/builder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace dataset_test;
+
+// Every file of a folder (sub-folders too) with its size and a hash of its bytes.
+std::map<std::string, std::string> Snapshot(const fs::path& folder) {
+  std::map<std::string, std::string> out;
+  std::error_code ec;
+  for (const auto& e : fs::recursive_directory_iterator(folder, ec))
+    if (e.is_regular_file()) {
+      const std::string bytes = HostFile(e.path().string());
+      out[fs::relative(e.path(), folder).string()] =
+          std::to_string(bytes.size()) + " bytes, hash " + std::to_string(std::hash<std::string>{}(bytes));
+    }
+  return out;
+}
+
+class BuilderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    pf::headless::Reset();
+    char name[] = "/tmp/builder-test-XXXXXX";
+    ASSERT_NE(mkdtemp(name), nullptr);
+    root = name;
+    fs::copy(kSources, root / "data", fs::copy_options::recursive);
+    options.data = (root / "data").string();
+    options.out = (root / "out").string();
+    options.quiet = true;
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove_all(root, ec);
+  }
+
+  void Build() { builder::BuildDataSet(options); }
+
+  // Replaces the first `find` of a source; fails the test when it is not there.
+  void Edit(const std::string& file, const std::string& find, const std::string& replace) {
+    const fs::path p = root / "data" / file;
+    std::string s = HostFile(p.string());
+    const size_t at = s.find(find);
+    ASSERT_NE(at, std::string::npos) << file << " no longer holds " << find;
+    s.replace(at, find.size(), replace);
+    std::ofstream(p, std::ios::binary | std::ios::trunc) << s;
+  }
+  void Restore(const std::string& file) { fs::copy_file(fs::path(kSources) / file, root / "data" / file,
+                                                        fs::copy_options::overwrite_existing); }
+  int LineOf(const std::string& file, const std::string& marker) {
+    const std::string s = HostFile((root / "data" / file).string());
+    const size_t at = s.find(marker);
+    if (at == std::string::npos) return -1;
+    return 1 + static_cast<int>(std::count(s.begin(), s.begin() + static_cast<std::ptrdiff_t>(at), '\n'));
+  }
+
+  fs::path root;
+  builder::Options options;
+};
+
+TEST_F(BuilderTest, ABadSourceIsRefusedWithItsFileAndLineAndNothingChanges) {
+  Build();
+  const auto before = Snapshot(options.out);
+  ASSERT_TRUE(before.count("Dataset.lst"));
+
+  struct Case {
+    const char* file;
+    const char* find;
+    const char* replace;
+    const char* marker;  // text on the line named; null: the file as a whole
+    const char* message;
+  };
+  const Case cases[] = {
+      // Game texts: an item left out shifts every later one.
+      {"texts/Blimbles.txt", "03 Non\n", "", "04 Fermer", "item line \"03 ...\" expected"},
+      {"texts/Blimbles.txt", "# 3 Deux", "# 4 Deux", "# 4 Deux", "group header \"# 3\" expected"},
+      {"texts/Blimbles.txt", "04 Fermer", "04 Fermer\\", "04 Fermer", "lone backslash"},
+      {"texts/Blimbles.txt", "00 OK", "00 OK \xE2\x86\x92", "00 OK", "no Windows-1252 character"},
+      // JSON that does not parse, and values that are wrong for the game.
+      {"parts/ball.json", "\"density\": 66,", "\"density\": 66", "\"density\": 66 ", "\",\" or \"}\" is needed"},
+      {"parts/ball.json", "\"repeat\": 8", "\"repeat\": 7", "\"frames\": [", "needs 8 rolling frames"},
+      {"parts/ramp.json", "[[0, 0], [63, 31], [0, 31]]", "[[0, 0], [64, 31], [0, 31]]", "[64, 31]",
+       "outside the sprite box"},
+      {"parts/block.json", "[[0, 0], [31, 0], [31, 31], [0, 31]]", "[[0, 0], [0, 31], [31, 31], [31, 0]]",
+       "[[0, 0], [0, 31]", "must run clockwise"},
+      {"parts/wall.json", "{\"id\": 3, \"start\": 6}", "{\"id\": 3, \"start\": 9}", "\"frames\": [",
+       "12 cap frames"},
+      {"parts/bucket.json", "\"type\": 11,", "\"type\": 103,", nullptr, "is also made by"},
+      {"palettes/Pim.json", "{\"index\": 10,", "{\"index\": 250,", "\"index\": 250", "is a system colour"},
+      // Puzzles.
+      {"puzzles/Blmb0000.json", "\"goals\"", "\"goal\"", "\"goal\"", "unknown key \"goal\""},
+      {"puzzles/Blmb0000.json", "{\"part\": \"ball\"", "{\"part\": \"ramp\"", "\"part\": \"ramp\"",
+       "names a fixed part"},
+      {"puzzles/Blmb0100.json", "\"to\": \"pail\"", "\"to\": \"ball\"", "\"to\": \"ball\"", "takes no rope"},
+      {"puzzles/Blmb0001.solution.json", "\"crate\": {\"at\": [160, 320]}", "", "{", "does not place \"crate\""},
+      // The volume list must not name what is no longer made.
+      {"dataset.json", "\"Voice.gkv\": [\"Goal*.wav\"]", "\"Voice.gkv\": [\"Goal*.wav\", \"Speech*.wav\"]", nullptr,
+       "matches nothing"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + ": " + c.replace);
+    Edit(c.file, c.find, c.replace);
+    const int line = c.marker ? LineOf(c.file, c.marker) : 0;
+    ASSERT_GE(line, 0);
+    try {
+      Build();
+      ADD_FAILURE() << "the bad source was taken";
+    } catch (const builder::SourceError& e) {
+      EXPECT_EQ(fs::path(e.File()), root / "data" / c.file);
+      EXPECT_EQ(e.Line(), line);
+      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+      // The message a person reads starts with "file:line:".
+      const std::string where = e.File() + (line ? ":" + std::to_string(line) : "") + ": ";
+      EXPECT_EQ(std::string(e.what()).rfind(where, 0), 0u) << e.what();
+    }
+    EXPECT_EQ(Snapshot(options.out), before) << "the output folder changed";
+    Restore(c.file);
+  }
+  // And a good build after them all makes the same files again.
+  Build();
+  EXPECT_EQ(Snapshot(options.out), before);
+}
+
+TEST_F(BuilderTest, ALevelAfterAGapIsRefused) {
+  fs::rename(root / "data/puzzles/Blmb0001.json", root / "data/puzzles/Blmb0002.json");
+  fs::rename(root / "data/puzzles/Blmb0001.solution.json", root / "data/puzzles/Blmb0002.solution.json");
+  try {
+    Build();
+    ADD_FAILURE() << "a level after a gap was taken";
+  } catch (const builder::SourceError& e) {
+    EXPECT_EQ(fs::path(e.File()), root / "data/puzzles/Blmb0002.json");
+    EXPECT_NE(std::string(e.what()).find("level 1 of series 0 is missing"), std::string::npos) << e.what();
+  }
+  EXPECT_FALSE(fs::exists(options.out + "/Dataset.lst"));
+}
+
+// Only what the last build listed is replaced or removed.
+TEST_F(BuilderTest, ABuildReplacesOnlyWhatItMade) {
+  fs::create_directories(options.out);
+  std::ofstream(options.out + "/Keep.exe") << "not ours";
+  std::ofstream(options.out + "/Old.gkv") << "ours, no longer made";
+  std::ofstream(options.out + "/Dataset.lst") << "Old.gkv\t-\nOld.gkv\tOld.lev\n";
+  Build();
+  EXPECT_TRUE(fs::exists(options.out + "/Keep.exe"));
+  EXPECT_FALSE(fs::exists(options.out + "/Old.gkv"));
+  EXPECT_TRUE(fs::exists(options.out + "/System.gkv"));
+  EXPECT_FALSE(fs::exists(options.out + "/.dataset-staging"));
+}
+
+// Samples of a clip in the built Voice.gkv.
+std::vector<int16_t> VoiceClip(const std::string& out, const char* clip) {
+  pf::headless::Reset();
+  pf::fs::MapDrive('D', out);
+  pf::fs::SetCurrentFolder("D:\\");
+  std::vector<int16_t> samples;
+  if (GKAddVolume("Voice.gkv", 0)) {
+    if (uint8_t* image = GKSound::ReadWave(clip, false)) {
+      const GKWaveFormat f = GKReadWaveFormat(image);
+      if (f.bitsPerSample == 16 && f.channels == 1 && f.samplesPerSecond == 22050)
+        for (uint32_t i = 0; i + 1 < f.dataSize; i += 2)
+          samples.push_back(static_cast<int16_t>(image[GK_WAVE_HEADER + i] | image[GK_WAVE_HEADER + i + 1] << 8));
+      GKFree(image);
+    }
+  }
+  GKRemoveAllVolumes();
+  return samples;
+}
+
+TEST_F(BuilderTest, VoiceClipsAreSilenceOfTheirLengthWithoutTheSpeechTools) {
+  const char* path = std::getenv("PATH");
+  const std::string saved = path ? path : "";
+  const fs::path empty = root / "no-tools";
+  fs::create_directories(empty);
+  setenv("PATH", empty.c_str(), 1);
+  Build();
+  setenv("PATH", saved.c_str(), 1);
+  const std::vector<int16_t> silent = VoiceClip(options.out, "Goal0000.wav");
+  ASSERT_FALSE(silent.empty());
+  for (int16_t s : silent) ASSERT_EQ(s, 0);
+  // About the time the words take: 0.4 s and 75 ms a character.
+  const std::string src = HostFile((root / "data/puzzles/Blmb0000.json").string());
+  const std::string key = "\"voice\": \"";
+  const size_t at = src.find(key) + key.size();
+  const std::string voice = src.substr(at, src.find('"', at) - at);
+  const std::string voice1252 = pf::FromUtf8(voice);
+  EXPECT_NEAR(static_cast<double>(silent.size()) / 22050, 0.4 + 0.075 * static_cast<double>(voice1252.size()), 0.01);
+}
+
+TEST_F(BuilderTest, VoiceClipsAreSpeechWithTheSpeechTools) {
+  if (std::system("command -v espeak-ng >/dev/null 2>&1") != 0) GTEST_SKIP() << "espeak-ng is not installed";
+  Build();
+  const std::vector<int16_t> clip = VoiceClip(options.out, "Goal0000.wav");
+  ASSERT_GT(clip.size(), 22050u / 2);
+  int loud = 0;
+  for (int16_t s : clip) loud += s > 2000 || s < -2000;
+  EXPECT_GT(loud, 1000);
+}
+
+}  // namespace

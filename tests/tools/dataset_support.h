@@ -1,0 +1,49 @@
+// The data set the build made next to the executable, reached by the tests
+// through drive D: of the headless layer.
+#pragma once
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "pf/fs.h"
+#include "pf/headless.h"
+
+namespace dataset_test {
+
+inline const char* kDataSet = BLIMBLES_DATASET_DIR;
+inline const char* kSources = BLIMBLES_DATA_SOURCES;
+
+struct Entry {
+  std::string volume;  // "-" for a loose file
+  std::string name;    // "-" for the volume itself
+};
+
+// The manifest the builder wrote last.
+inline std::vector<Entry> Manifest() {
+  std::vector<Entry> out;
+  std::ifstream in(std::string(kDataSet) + "/Dataset.lst");
+  std::string line;
+  while (std::getline(in, line)) {
+    const size_t tab = line.find('\t');
+    if (tab != std::string::npos) out.push_back(Entry{line.substr(0, tab), line.substr(tab + 1)});
+  }
+  return out;
+}
+
+// A fresh headless layer with the data set as the current folder (D:\).
+inline void UseDataSet() {
+  pf::headless::Reset();
+  pf::fs::MapDrive('D', kDataSet);
+  pf::fs::SetCurrentFolder("D:\\");
+}
+
+inline std::string HostFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+}  // namespace dataset_test

@@ -1,0 +1,368 @@
+// The generated data set, read back through the engine's and the game's own
+// readers: every file the manifest lists loads, and what the game relies on
+// is there (text items, the dialog's cells, part types and their
+// animations, a goal-state section per type, the puzzles' part types).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <set>
+#include <string>
+
+#include "engine/core/file.h"
+#include "engine/core/memory.h"
+#include "engine/core/text.h"
+#include "engine/core/volume.h"
+#include "engine/core/wave.h"
+#include "engine/graphics/anim.h"
+#include "engine/graphics/bitmaptable.h"
+#include "engine/graphics/palette.h"
+#include "game/framework/game_text.h"
+#include "game/machine/goals.h"
+#include "game/machine/goalstate.h"
+#include "game/machine/machinefile.h"
+#include "game/machine/partanim.h"
+#include "game/machine/partlist.h"
+#include "game/machine/physics.h"
+#include "tests/support/machine/machine_fixture.h"
+#include "tests/tools/dataset_support.h"
+
+namespace {
+
+using namespace dataset_test;
+
+std::string Extension(const std::string& name) {
+  const size_t dot = name.rfind('.');
+  std::string e = dot == std::string::npos ? "" : name.substr(dot);
+  for (char& c : e) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return e;
+}
+
+// The bytes of a file of the set (loose or in a volume that is added).
+std::string Bytes(const std::string& name) {
+  GKFile f;
+  if (!f.Open(name.c_str(), "rb")) return {};
+  std::string s(static_cast<size_t>(f.GetSize()), '\0');
+  f.Read(s.data(), static_cast<int32_t>(s.size()));
+  return s;
+}
+
+// The part types the set makes ("Part%d.par").
+std::vector<int> PartTypes() {
+  std::vector<int> types;
+  for (const Entry& e : Manifest()) {
+    int t = -1;
+    char tail = 0;
+    if (std::sscanf(e.name.c_str(), "Part%d.pa%c", &t, &tail) == 2 && tail == 'r') types.push_back(t);
+  }
+  return types;
+}
+
+class DataSetTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    UseDataSet();
+    for (const Entry& e : Manifest())
+      if (e.name == "-") {
+        ASSERT_TRUE(GKAddVolume(e.volume.c_str(), 0)) << e.volume;
+      }
+  }
+  void TearDown() override {
+    machine_fixture::ResetMachine();
+    GKUnloadAllTexts();
+    GameText::Reset();
+    GKRemoveAllVolumes();
+  }
+  void LoadPartTypes() {
+    machine_fixture::ResetMachine();
+    for (int t : PartTypes()) LoadPartType(t);
+    ComputeTypeGravity();
+  }
+};
+
+TEST_F(DataSetTest, TheManifestListsWhatIsThere) {
+  const std::vector<Entry> m = Manifest();
+  ASSERT_FALSE(m.empty()) << "no data set in " << kDataSet;
+  std::set<std::string> volumes;
+  for (const Entry& e : m)
+    if (e.name == "-") volumes.insert(e.volume);
+  for (const Entry& e : m) {
+    if (e.name == "-" || e.volume == "-") {
+      const std::string file = e.name == "-" ? e.volume : e.name;
+      EXPECT_TRUE(pf::fs::Exists("D:\\" + file)) << file;
+    } else {
+      EXPECT_TRUE(volumes.count(e.volume)) << e.name << " lists a volume that is not made: " << e.volume;
+      // Found in its own volume, not merely somewhere.
+      GKVolume* v = GKFindInVolumes(e.name.c_str(), nullptr, false);
+      EXPECT_NE(v, nullptr) << e.name;
+    }
+  }
+}
+
+// Each kind of file through the reader the game loads it with.
+TEST_F(DataSetTest, EveryFileLoadsThroughItsReader) {
+  LoadPartTypes();
+  for (const Entry& e : Manifest()) {
+    if (e.name == "-") continue;
+    const std::string& name = e.name;
+    const std::string ext = Extension(name);
+    SCOPED_TRACE(name);
+    if (ext == ".gkt") {
+      GKText* t = GKLoadText(5000000, name.c_str(), 0);
+      ASSERT_NE(t, nullptr);
+      EXPECT_GT(t->GetCount(), 0);
+      GKUnloadText(5000000);
+      // Windows-1252 text with CR LF line ends: no bare LF, none of the five
+      // bytes 1252 leaves undefined, and the last line ended.
+      const std::string b = Bytes(name);
+      ASSERT_GE(b.size(), 2u);
+      EXPECT_EQ(b.substr(b.size() - 2), "\r\n");
+      for (size_t i = 0; i < b.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(b[i]);
+        if (c == '\n') {
+          EXPECT_TRUE(i > 0 && b[i - 1] == '\r') << "bare LF at byte " << i;
+        }
+        EXPECT_TRUE(c != 0x81 && c != 0x8D && c != 0x8F && c != 0x90 && c != 0x9D) << "byte " << i;
+      }
+    } else if (ext == ".pal") {
+      GKPalette p;
+      EXPECT_TRUE(p.Read(name.c_str()));
+    } else if (ext == ".gkb") {
+      GKBitmapTable* t = GKBitmapTable::Load(name.c_str(), GK_TABLE_READ_ALL);
+      ASSERT_NE(t, nullptr);
+      EXPECT_GT(t->GetCount(), 0);
+      int withPixels = 0;
+      for (int i = 0; i < t->GetCount(); ++i) withPixels += t->GetBitmap(i) != nullptr;
+      EXPECT_GT(withPixels, 0);
+      t->Remove();
+    } else if (ext == ".gka") {
+      GKAnim* a = GKAnim::Load(name.c_str());
+      ASSERT_NE(a, nullptr);
+      EXPECT_GT(a->GetFrameCount(), 0);
+      // Every frame draws a cell its table has.
+      for (int f = 0; f < a->GetFrameCount(); ++f) {
+        const GKAnimFrame* fr = a->GetFrame(f);
+        ASSERT_NE(fr, nullptr);
+        const uint16_t* w = a->GetOperations() + fr->firstWord;
+        ASSERT_EQ(w[0], GK_OP_DRAW) << "frame " << f;
+        GKBitmapTable* t = a->GetTable(w[1]);
+        ASSERT_NE(t, nullptr) << "frame " << f;
+        EXPECT_NE(t->GetBitmap(w[2]), nullptr) << "frame " << f;
+      }
+      a->Remove();
+    } else if (ext == ".par") {
+      int type = -1;
+      ASSERT_EQ(std::sscanf(name.c_str(), "Part%d", &type), 1);
+      const PartType* t = GetPartType(type);
+      ASSERT_NE(t, nullptr);
+      EXPECT_GT(t->spriteWidth, 0) << "the property file did not load";
+      EXPECT_GT(t->weight, 0);
+    } else if (ext == ".lev") {
+      EXPECT_TRUE(ReadMachineFile(name.c_str()));
+      EXPECT_EQ(MachineFileVersion, kMachineVersion);
+      EXPECT_NE(FirstPart(kPlayfieldMask), nullptr);
+      machine_fixture::ResetMachine();
+      LoadPartTypes();
+    } else if (ext == ".wav") {
+      uint8_t* image = GKSound::ReadWave(name.c_str(), false);
+      ASSERT_NE(image, nullptr);
+      const GKWaveFormat f = GKReadWaveFormat(image);
+      EXPECT_TRUE(GKIsPlayableFormat(f));
+      EXPECT_EQ(f.samplesPerSecond, 22050u);
+      EXPECT_GT(f.dataSize, 0u);
+      GKFree(image);
+    } else {
+      ADD_FAILURE() << "no reader check for " << name;
+    }
+  }
+}
+
+// The items the framework and the screens read, with the printf conversions
+// of those the game formats; every other item must hold no '%' (some are
+// shown through printf-style calls).
+TEST_F(DataSetTest, GameTextsHoldEveryItemTheGameReads) {
+  GameText::Load();
+  struct Item {
+    int group, count;
+  };
+  // Items 0 to count - 1 of each group are read somewhere.
+  const Item groups[] = {{0, 14}, {1, 6}, {2, 15}, {3, 18}, {4, 22}, {5, 8}, {6, 10}};
+  const std::map<std::pair<int, int>, std::string> formats = {
+      {{1, 2}, "s"}, {{3, 4}, "s"}, {{3, 5}, "ss"}, {{3, 10}, "s"}, {{3, 11}, "s"},
+  };
+  for (const Item& g : groups)
+    for (int i = 0; i < g.count; ++i) {
+      const char* text = GameText::Lookup(g.group, i);
+      ASSERT_NE(text, nullptr) << "(" << g.group << ", " << i << ")";
+      EXPECT_GT(std::strlen(text), 0u) << "(" << g.group << ", " << i << ")";
+      std::string conversions;
+      for (const char* p = text; *p; ++p)
+        if (*p == '%') conversions += *++p ? *p : '?';
+      const auto f = formats.find({g.group, i});
+      EXPECT_EQ(conversions, f == formats.end() ? "" : f->second) << "(" << g.group << ", " << i << "): " << text;
+    }
+  // The cached texts the game keeps.
+  ASSERT_NE(DefaultUserName, nullptr);
+  EXPECT_FALSE(UserFolder.empty());
+  EXPECT_FALSE(HomeMachineFolder.empty());
+  for (int s = 0; s < GAME_SERIES_COUNT; ++s) EXPECT_NE(SeriesNames[s], nullptr) << s;
+  // Folder names must be names on every host.
+  for (const char* folder : {GameText::Lookup(6, 1), GameText::Lookup(6, 2)})
+    for (const char* p = folder; *p; ++p) EXPECT_TRUE(std::isalnum(static_cast<unsigned char>(*p))) << folder;
+}
+
+// The message dialog's cells, by the sizes it is laid out with.
+TEST_F(DataSetTest, TheGenericTablesHoldTheDialogsCells) {
+  GKBitmapTable* g = GKBitmapTable::Load("Generic.gkb", GK_TABLE_READ_ALL);
+  ASSERT_NE(g, nullptr);
+  ASSERT_EQ(g->GetCount(), 26);
+  for (int i = 0; i < 26; ++i) ASSERT_NE(g->GetBitmap(i), nullptr) << i;
+  // Frame: left, top, right and bottom margins 40, 51, 43, 56.
+  EXPECT_EQ(g->GetBitmap(3)->width, 40);
+  EXPECT_EQ(g->GetBitmap(1)->height, 51);
+  EXPECT_EQ(g->GetBitmap(4)->width, 43);
+  EXPECT_EQ(g->GetBitmap(6)->height, 56);
+  // Buttons: 45 high; the narrowest button (129) has room for its middle.
+  for (int first : {8, 11, 14, 17, 20, 23}) {
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(g->GetBitmap(first + k)->height, 45) << first + k;
+    EXPECT_LT(g->GetBitmap(first)->width + g->GetBitmap(first + 2)->width, 129) << first;
+  }
+  g->Remove();
+  GKBitmapTable* fill = GKBitmapTable::Load("GenericFill.gkb", GK_TABLE_READ_ALL);
+  ASSERT_NE(fill, nullptr);
+  ASSERT_NE(fill->GetBitmap(0), nullptr);
+  // One draw covers any dialog the 800 x 600 view can hold.
+  EXPECT_GE(fill->GetBitmap(0)->width, 800);
+  EXPECT_GE(fill->GetBitmap(0)->height, 600);
+  fill->Remove();
+}
+
+// What the machine's code reads of each type built here.
+TEST_F(DataSetTest, PartTypesHaveWhatTheirCodeReads) {
+  LoadPartTypes();
+  struct Need {
+    int type;
+    int frames;  // at least
+    bool outline;
+    int shapes, sets;
+  };
+  const Need needs[] = {
+      {0, 8, true, 1, 1},  {1, 18, false, 0, 0}, {2, 4, true, 4, 2},  {7, 4, false, 0, 0},
+      {10, 1, false, 0, 0}, {11, 2, true, 1, 1}, {23, 1, false, 0, 0}, {103, 1, true, 1, 1},
+  };
+  const std::vector<int> made = PartTypes();
+  for (const Need& n : needs) {
+    SCOPED_TRACE(n.type);
+    ASSERT_NE(std::find(made.begin(), made.end(), n.type), made.end());
+    ASSERT_TRUE(HasPartAnim(n.type));
+    EXPECT_GE(GetPartSequenceStart(n.type, -1), n.frames);
+    const PartType* t = GetPartType(n.type);
+    EXPECT_EQ(t->outlineTable != nullptr, n.outline);
+    EXPECT_EQ(t->outlineShapes, n.shapes);
+    EXPECT_EQ(t->outlineSets, n.sets);
+    // Frame rectangles give most types their size: none may be empty.
+    for (int f = 0; f < GetPartSequenceStart(n.type, -1); ++f) {
+      PartRect r;
+      ASSERT_TRUE(GetPartFrameRect(n.type, f, r));
+      EXPECT_GT(r.w, 0);
+      EXPECT_GT(r.h, 0);
+    }
+    // Outline vertices lie in the sprite box.
+    for (int s = 0; s < t->outlineShapes; ++s) {
+      const OutlineVertex* v = GetOutlineShape(n.type, 0, s);
+      ASSERT_NE(v, nullptr);
+      for (int k = 0; k < t->vertsPerShape; ++k) {
+        EXPECT_LT(v[k].x, t->spriteWidth);
+        EXPECT_LT(v[k].y, t->spriteHeight);
+      }
+    }
+  }
+  // Wall pieces: lying tiles from frame 0, upright tiles, then 12 caps.
+  EXPECT_EQ(GetPartSequenceStart(1, 1), 0);
+  EXPECT_GE(GetPartSequenceStart(1, 2) - GetPartSequenceStart(1, 1), 3);
+  EXPECT_GE(GetPartSequenceStart(1, 3) - GetPartSequenceStart(1, 2), 3);
+  EXPECT_GE(GetPartSequenceStart(1, -1) - GetPartSequenceStart(1, 3), 12);
+  // Ramps: frame n is 16 (n + 1) wide, and shape n fits it.
+  for (int n = 0; n < 4; ++n) {
+    PartRect r;
+    ASSERT_TRUE(GetPartFrameRect(2, n, r));
+    EXPECT_EQ(r.w, 16 * (n + 1));
+    const OutlineVertex* v = GetOutlineShape(2, 0, n);
+    for (int k = 0; k < GetPartType(2)->vertsPerShape; ++k) EXPECT_LT(v[k].x, r.w);
+  }
+}
+
+TEST_F(DataSetTest, TheBinHasAnIconForEveryTypeMadeAndNoneForTheOthers) {
+  GKBitmapTable* icons = GKBitmapTable::Load("PartIcons.gkb", 0x80);
+  ASSERT_NE(icons, nullptr);
+  ASSERT_EQ(icons->GetCount(), kPartTypeCount);
+  const std::vector<int> made = PartTypes();
+  for (int t = 0; t < kPartTypeCount; ++t) {
+    const bool has = std::find(made.begin(), made.end(), t) != made.end();
+    EXPECT_EQ(icons->GetBitmap(t) != nullptr, has) << t;
+  }
+  icons->Remove();
+}
+
+// A section per type id, found by counting '!' lines as the readers do, and
+// one name per type in "Info.gkt".
+TEST_F(DataSetTest, TheGoalStateTableHasASectionPerType) {
+  LoadPartTypes();
+  ASSERT_NE(GKLoadText(kSolveTextId, kSolveFileName, 0), nullptr);
+  ASSERT_NE(GKLoadText(7001, "Info.gkt", 0), nullptr);
+  EXPECT_EQ(GKGetTextCount(7001), kPartTypeCount);
+  for (int t = 0; t < kPartTypeCount; ++t) {
+    const int32_t s = GKFindTextSection(kSolveTextId, '!', t + 1);
+    ASSERT_NE(s, 0) << t;
+    const char* info = GKGetText(7001 + t);
+    ASSERT_NE(info, nullptr) << t;
+    const char* tab = std::strchr(info, '\t');
+    ASSERT_NE(tab, nullptr) << t;
+    const char* tab2 = std::strchr(tab + 1, '\t');
+    ASSERT_NE(tab2, nullptr) << t;
+    EXPECT_EQ(std::string(GKGetText(s)), std::string(tab + 1, tab2)) << t;
+  }
+  for (int t : PartTypes()) {
+    Part* p = CreatePart(t);
+    ASSERT_NE(p, nullptr);
+    EXPECT_GE(GetNumStates(p), 1) << t;
+    ASSERT_NE(GetPartName(p), nullptr);
+    FreePart(p);
+  }
+}
+
+// Every part type a puzzle uses is made and loads; the goals name parts of
+// the machine; every puzzle has the professor's goal clip.
+TEST_F(DataSetTest, PuzzlesUseOnlyTypesThatLoad) {
+  LoadPartTypes();
+  const std::vector<int> made = PartTypes();
+  int puzzles = 0;
+  for (const Entry& e : Manifest()) {
+    if (Extension(e.name) != ".lev") continue;
+    ++puzzles;
+    SCOPED_TRACE(e.name);
+    machine_fixture::ResetMachine();
+    LoadPartTypes();
+    ASSERT_TRUE(ReadMachineFile(e.name.c_str()));
+    for (Part* p = FirstPart(kPlayfieldMask); p; p = NextPart(p, kMovingMask)) {
+      EXPECT_NE(std::find(made.begin(), made.end(), p->type), made.end()) << "type " << p->type;
+      EXPECT_TRUE(HasPartAnim(p->type)) << "type " << p->type;
+    }
+    EXPECT_TRUE(HasGoals());
+    for (const GoalSlot& g : Goals.slots)
+      if (g.part) {
+        EXPECT_TRUE(OnPlayfield(g.part));
+      }
+    int series = 0, number = 0;
+    ASSERT_EQ(std::sscanf(e.name.c_str(), "Blmb%2d%2d", &series, &number), 2);
+    char clip[16];
+    std::snprintf(clip, sizeof(clip), "Goal%04d.wav", series * 100 + number);
+    EXPECT_TRUE(GKFileExists(clip, false)) << clip;
+  }
+  EXPECT_GE(puzzles, 3);
+}
+
+}  // namespace

@@ -1,0 +1,150 @@
+// Each generated puzzle run headless and unpaced with the machine step of
+// the machine fixtures: as shipped (its parts in the bin) it is not solved;
+// with the solution kept beside its source it is, and so it is in the check
+// mode, which leaves the parts where the level file has them.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/core/text.h"
+#include "engine/core/volume.h"
+#include "game/machine/goals.h"
+#include "game/machine/hooks.h"
+#include "game/machine/machinefile.h"
+#include "game/machine/partanim.h"
+#include "game/machine/partlist.h"
+#include "game/machine/physics.h"
+#include "tests/support/machine/machine_fixture.h"
+#include "tests/tools/dataset_support.h"
+#include "tools/builder/puzzles.h"
+
+namespace {
+
+using namespace dataset_test;
+
+std::vector<builder::Puzzle> Puzzles() { return builder::ReadPuzzles(kSources); }
+
+std::string PuzzleName(const ::testing::TestParamInfo<std::string>& info) {
+  return info.param.substr(0, info.param.find('.'));
+}
+
+std::vector<std::string> PuzzleFiles() {
+  std::vector<std::string> files;
+  for (const builder::Puzzle& p : Puzzles()) files.push_back(p.file);
+  return files;
+}
+
+// The outlines that the shape behaviours of wall pieces and ramps give, for
+// as long as those behaviours are not built (their types still have the
+// default slot): a wall piece the box of its size, as the machine fixtures
+// give it; a ramp the shape of its width (its state), mirrored or not.
+void ShapeAsTheirBehavioursWill() {
+  for (Part* p = FirstPart(kPlayfieldMask); p; p = NextPart(p, kMovingMask)) {
+    const PartType* t = GetPartType(p->type);
+    if (t->SetShape != DefaultSetShape) continue;
+    if (p->vertexCount == 4 && !t->outlineTable) {
+      machine_fixture::SetBoxOutline(p);
+    } else if (p->type == 2) {
+      const int32_t set = (p->extFlags & PX_MIRROR_H) ? 1 : 0;
+      if (OutlineVertex* shape = GetOutlineShape(2, set, p->state)) {
+        p->outline = shape;
+        ComputeEdgeAngles(p);
+      }
+    }
+  }
+}
+
+// The frame of the run at which it became Solved (the goals met, then 60
+// more counted frames), or -1 when it did not within limit frames.
+int RunUntilSolved(int limit) {
+  ResetPartsToStart();
+  SavePreviousState();
+  SavePreviousState();
+  ShapeAsTheirBehavioursWill();
+  ResetGoalTestCounter();
+  Goals.afterGoalCounter = 0;
+  for (int f = 0; f < limit; ++f) {
+    machine_fixture::StepMachine();
+    const int32_t r = TestGoals();
+    if (r == 2 || (r == 1 && Goals.afterGoalCounter > 0)) ++Goals.afterGoalCounter;
+    if (Goals.afterGoalCounter >= 60) return f + 1;
+  }
+  return -1;
+}
+
+class PuzzleTest : public ::testing::TestWithParam<std::string> {
+ protected:
+  void SetUp() override {
+    UseDataSet();
+    for (const char* v : {"Parts.gkv", "Levels.gkv"}) ASSERT_TRUE(GKAddVolume(v, 0)) << v;
+    for (builder::Puzzle& p : Puzzles())
+      if (p.file == GetParam()) puzzle = p;
+    ASSERT_EQ(puzzle.file, GetParam());
+    machine_fixture::ResetMachine();
+    std::set<int> types;
+    for (const builder::PuzzlePart& part : puzzle.parts) types.insert(part.type);
+    types.insert(10);  // the ropes the machine makes
+    for (int t : types) {
+      LoadPartType(t);
+      ASSERT_TRUE(HasPartAnim(t)) << t;
+    }
+  }
+  void TearDown() override {
+    machine_fixture::ResetMachine();
+    GKUnloadAllTexts();
+    GKRemoveAllVolumes();
+  }
+  // The puzzle as the player gets it.
+  void Load(int mode) {
+    LoadMachine(puzzle.file.c_str(), mode);
+    ASSERT_EQ(MachineFileVersion, kMachineVersion);
+  }
+  // Limit of the runs: the solution's frames and the countdown, with room.
+  int Limit() const { return 2 * puzzle.solutionFrames + 60; }
+
+  builder::Puzzle puzzle;
+};
+
+TEST_P(PuzzleTest, AsShippedItIsNotSolved) {
+  Load(0);
+  // Every part the player is given waits in the bin.
+  int binned = 0;
+  for (const builder::PuzzlePart& p : puzzle.parts) binned += p.bin;
+  int inBin = 0;
+  for (Part* p = BinPartList.next; p; p = p->next) ++inBin;
+  EXPECT_EQ(inBin, binned);
+  EXPECT_EQ(RunUntilSolved(Limit()), -1);
+}
+
+TEST_P(PuzzleTest, TheSolutionSolvesIt) {
+  Load(0);
+  // Each bin part goes where the solution has it, as if carried out of the bin.
+  for (const builder::PuzzlePart& s : puzzle.parts) {
+    if (!s.bin) continue;
+    Part* fromBin = nullptr;
+    for (Part* p = BinPartList.next; p && !fromBin; p = p->next)
+      if (p->type == s.type) fromBin = p;
+    ASSERT_NE(fromBin, nullptr) << s.id;
+    UnlinkPart(fromBin);
+    FreePart(fromBin);
+    ASSERT_NE(builder::PlacePuzzlePart(s), nullptr) << s.id;
+  }
+  ASSERT_EQ(BinPartList.next, nullptr);
+  const int solvedAt = RunUntilSolved(Limit());
+  EXPECT_GT(solvedAt, 0) << "not solved in " << Limit() << " frames";
+  EXPECT_LE(solvedAt, puzzle.solutionFrames + 60);
+}
+
+TEST_P(PuzzleTest, TheCheckModeSolvesTheLevelFileAsStored) {
+  Load(9);
+  EXPECT_EQ(BinPartList.next, nullptr);
+  const int solvedAt = RunUntilSolved(Limit());
+  EXPECT_GT(solvedAt, 0);
+  EXPECT_LE(solvedAt, puzzle.solutionFrames + 60);
+}
+
+INSTANTIATE_TEST_SUITE_P(Generated, PuzzleTest, ::testing::ValuesIn(PuzzleFiles()), PuzzleName);
+
+}  // namespace

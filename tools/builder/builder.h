@@ -1,0 +1,37 @@
+// The data-set builder: data/ (readable sources) in, the game's files out.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "tools/builder/dataset.h"
+#include "tools/builder/source.h"
+
+namespace builder {
+
+struct Options {
+  std::string data;    // the sources' folder
+  std::string out;     // where the game finds its files (next to the executable)
+  std::string sheets;  // non-empty: PNG contact sheets of the pictures go there
+  bool quiet = false;
+};
+
+// Builds everything, then moves it into the output folder. Throws
+// SourceError (a bad source: file and line) or BuildError; the output folder
+// is then as it was.
+void BuildDataSet(const Options& options);
+
+// The steps, each adding its files to the set. `data` is the sources' folder.
+void BuildTexts(const std::string& data, DataSet& set);
+void BuildPalettes(const std::string& data, DataSet& set);
+void BuildGeneric(const std::string& data, DataSet& set);
+// The part types made (ids), for the puzzles.
+std::vector<int> BuildParts(const std::string& data, DataSet& set);
+void BuildPuzzles(const std::string& data, DataSet& set, const std::vector<int>& types);
+void BuildSounds(const std::string& data, DataSet& set);
+void WriteContactSheets(const DataSet& set, const std::string& folder);
+
+// Sources of a folder of data/, sorted by name ("*.json" and the like).
+std::vector<std::string> SourcesIn(const std::string& folder, const std::string& extension);
+
+}  // namespace builder

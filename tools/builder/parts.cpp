@@ -1,0 +1,351 @@
+// Part types: for each data/parts/*.json its property file "Part%d.par", its
+// animation "PART%d.gka" with the table of its pictures "Part%d.gkb", and its
+// parts-bin icon; then the icon table "PartIcons.gkb", the goal-state table
+// "solve.gkt" and the part descriptions "Info.gkt", which hold a line or a
+// section for every type id.
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <set>
+
+#include "pf/base.h"
+#include "tests/support/graphics/gka_writer.h"
+#include "tools/builder/art.h"
+#include "tools/builder/builder.h"
+#include "tools/builder/pictures.h"
+#include "tools/builder/texts.h"
+#include "tools/partfile/partfile_writer.h"
+
+namespace builder {
+
+namespace {
+
+constexpr int kTypeCount = 281;
+constexpr int kMaxPicture = 800;
+
+struct Sequence {
+  int id, start, line;
+};
+
+struct State {
+  std::string frames;  // the frame line, 1252
+  std::string name;
+  int line;
+};
+
+struct PartSource {
+  std::string file;
+  int type = -1;
+  std::string name, description;
+  partfile::Properties properties;
+  bool packed = false;
+  std::vector<Canvas> pictures;               // one per frame
+  std::vector<std::pair<int, int>> offsets;   // frame rectangle positions
+  std::vector<Sequence> sequences;
+  Canvas icon{0, 0};
+  std::vector<State> states;
+};
+
+std::pair<int64_t, int64_t> Pair(const Json& v, int64_t lo, int64_t hi) {
+  const auto& items = v.Items();
+  if (items.size() != 2) v.Fail("two numbers are needed here");
+  return {items[0].Int(lo, hi), items[1].Int(lo, hi)};
+}
+
+void ReadProperties(const Json& v, partfile::Properties& p) {
+  v.AllowKeys({"density", "weight", "elasticity", "friction", "terminalSpeed", "minSize", "maxSize", "sprite"});
+  p.density = static_cast<uint16_t>(v.GetInt("density", 0, 65535, 0));
+  p.weight = static_cast<uint16_t>(v.GetInt("weight", 0, 32000, 0));
+  p.elasticity = static_cast<uint16_t>(v.GetInt("elasticity", 0, 256, 0));
+  p.friction = static_cast<uint16_t>(v.GetInt("friction", 0, 256, 0));
+  p.terminalSpeed = static_cast<uint16_t>(v.GetInt("terminalSpeed", 0, 65535, 0));
+  if (const Json* s = v.Find("minSize")) {
+    const auto [w, h] = Pair(*s, 0, 2000);
+    p.minWidth = static_cast<uint16_t>(w);
+    p.minHeight = static_cast<uint16_t>(h);
+  }
+  if (const Json* s = v.Find("maxSize")) {
+    const auto [w, h] = Pair(*s, 0, 2000);
+    p.maxWidth = static_cast<uint16_t>(w);
+    p.maxHeight = static_cast<uint16_t>(h);
+    if (p.maxWidth < p.minWidth || p.maxHeight < p.minHeight) s->Fail("the largest size is below the smallest");
+  }
+  const auto [sw, sh] = Pair(v.Get("sprite"), 1, 2000);
+  p.spriteWidth = static_cast<uint16_t>(sw);
+  p.spriteHeight = static_cast<uint16_t>(sh);
+}
+
+void ReadOutline(const Json& v, partfile::Properties& p) {
+  v.AllowKeys({"mirror", "shapes"});
+  const std::string mirror = v.Find("mirror") ? v.GetStr("mirror") : "none";
+  if (mirror == "x")
+    p.outlineFlags = 0x08;
+  else if (mirror == "y")
+    p.outlineFlags = 0x10;
+  else if (mirror == "both")
+    p.outlineFlags = 0x18;
+  else if (mirror != "none")
+    v.Get("mirror").Fail("mirror is \"none\", \"x\", \"y\" or \"both\"");
+  size_t vertices = 0;
+  for (const Json& shape : v.Get("shapes").Items()) {
+    std::vector<partfile::Point> points;
+    for (const Json& pt : shape.Items()) {
+      const auto [x, y] = Pair(pt, 0, 65535);
+      if (x >= p.spriteWidth || y >= p.spriteHeight)
+        pt.Fail("a vertex outside the sprite box " + std::to_string(p.spriteWidth) + " x " +
+                std::to_string(p.spriteHeight));
+      points.push_back(partfile::Point{static_cast<int32_t>(x), static_cast<int32_t>(y)});
+    }
+    if (points.size() < 3) shape.Fail("a shape needs at least 3 vertices");
+    if (vertices && points.size() != vertices)
+      shape.Fail("every shape of a type needs the same number of vertices (" + std::to_string(vertices) + ")");
+    vertices = points.size();
+    // Collisions take the inside to the right of each edge on screen
+    // (y down): the vertices run clockwise.
+    int64_t area = 0;
+    for (size_t i = 0; i < points.size(); ++i) {
+      const auto& a = points[i];
+      const auto& b = points[(i + 1) % points.size()];
+      area += static_cast<int64_t>(a.x) * b.y - static_cast<int64_t>(b.x) * a.y;
+    }
+    if (area <= 0) shape.Fail("the vertices of a shape must run clockwise on screen");
+    p.shapes.push_back(std::move(points));
+  }
+}
+
+void ReadFrames(const Json& v, const Json* defs, PartSource& s) {
+  for (const Json& f : v.Items()) {
+    f.AllowKeys({"picture", "at", "repeat", "spin"});
+    const Picture picture = ReadPicture(f.Get("picture"), kMaxPicture, defs);
+    const int repeat = static_cast<int>(f.GetInt("repeat", 1, 256, 1));
+    int ax = 0, ay = 0;
+    if (const Json* at = f.Find("at")) {
+      const auto [x, y] = Pair(*at, -2000, 2000);
+      ax = static_cast<int>(x);
+      ay = static_cast<int>(y);
+    }
+    float cx = 0, cy = 0, step = 0;
+    if (const Json* spin = f.Find("spin")) {
+      spin->AllowKeys({"centre", "step"});
+      const auto& c = spin->Get("centre").Items();
+      if (c.size() != 2) spin->Get("centre").Fail("a centre is [x, y]");
+      cx = static_cast<float>(c[0].Number());
+      cy = static_cast<float>(c[1].Number());
+      step = static_cast<float>(spin->Get("step").Number());
+    }
+    for (int k = 0; k < repeat; ++k) {
+      s.pictures.push_back(Render(picture, step * static_cast<float>(k), cx, cy));
+      s.offsets.emplace_back(ax, ay);
+    }
+  }
+  if (s.pictures.empty()) v.Fail("a part type needs at least one frame");
+}
+
+void ReadSequences(const Json& v, PartSource& s) {
+  std::set<int64_t> ids;
+  for (const Json& q : v.Items()) {
+    q.AllowKeys({"id", "start"});
+    const int64_t id = q.GetInt("id", 1, 65535);
+    const int64_t start = q.GetInt("start", 0, static_cast<int64_t>(s.pictures.size()) - 1);
+    if (!ids.insert(id).second) q.Fail("sequence " + std::to_string(id) + " is given twice");
+    if (!s.sequences.empty() && start <= s.sequences.back().start)
+      q.Fail("sequences must start at later frames in the order they are listed");
+    s.sequences.push_back(Sequence{static_cast<int>(id), static_cast<int>(start), q.line()});
+  }
+}
+
+// Start of sequence id, -1 when absent.
+int SequenceStart(const PartSource& s, int id) {
+  for (const Sequence& q : s.sequences)
+    if (q.id == id) return q.start;
+  return -1;
+}
+
+// The labels of a frame line ("a,b" pairs, markers after b) must name
+// sequences of the type's animation.
+void CheckFrameLine(const PartSource& s, const std::string& line, const Json& at) {
+  size_t i = 0;
+  while (i < line.size()) {
+    while (i < line.size() && line[i] == ' ') ++i;
+    const size_t end = line.find(' ', i);
+    const std::string token = line.substr(i, end == std::string::npos ? std::string::npos : end - i);
+    i = end == std::string::npos ? line.size() : end;
+    if (token.empty() || token[0] == '@' || token[0] == '!') continue;
+    int a = 0, b = 0;
+    if (std::sscanf(token.c_str(), "%d,%d", &a, &b) != 2) at.Fail("\"" + token + "\" is not a pair \"a,b\"");
+    for (int label : {a, b})
+      if (SequenceStart(s, label) < 0) at.Fail("sequence " + std::to_string(label) + " is not in the animation");
+    if (SequenceStart(s, b) <= SequenceStart(s, a)) at.Fail("\"" + token + "\": b must start after a");
+  }
+}
+
+void ReadStates(const Json& v, PartSource& s) {
+  const auto& items = v.Items();
+  if (items.empty() || items.size() > 3) v.Fail("a type has 1 to 3 states");
+  for (const Json& st : items) {
+    st.AllowKeys({"frames", "name"});
+    State state{st.Get("frames").Text(), st.Find("name") ? st.Get("name").Text() : std::string(), st.line()};
+    CheckFrameLine(s, state.frames, st.Get("frames"));
+    if (items.size() > 1 && (state.frames.empty() || state.frames[0] == '#' || state.frames[0] == '@' ||
+                             state.frames[0] == '!'))
+      st.Get("frames").Fail("the frame line of a type with several states begins with a pair");
+    s.states.push_back(std::move(state));
+  }
+}
+
+// What the game's code reads from the animations and outlines of the types
+// built here.
+void CheckTypeNeeds(const PartSource& s, const Json& root) {
+  const int frames = static_cast<int>(s.pictures.size());
+  const Json& at = root.Find("frames") ? root.Get("frames") : root;
+  auto need = [&](bool ok, const std::string& what) {
+    if (!ok) at.Fail("type " + std::to_string(s.type) + " needs " + what);
+  };
+  switch (s.type) {
+    case 0:
+      need(frames >= 8, "8 rolling frames");
+      need(!s.properties.shapes.empty(), "an outline");
+      break;
+    case 1: {
+      // Lying tiles from frame 0, upright tiles, then 12 joint caps.
+      need(s.sequences.size() >= 3 && s.sequences[0].start == 0, "three sequences, the first at frame 0");
+      if (s.sequences.size() >= 3) {
+        need(s.sequences[1].start - s.sequences[0].start >= 3, "3 lying tiles");
+        need(s.sequences[2].start - s.sequences[1].start >= 3, "3 upright tiles");
+        need(frames - s.sequences[2].start >= 12, "12 cap frames after the third sequence start");
+      }
+      break;
+    }
+    case 2:
+      need(frames >= 4, "4 frames, one per width");
+      need(s.properties.shapes.size() == 4 && (s.properties.outlineFlags & 0x08),
+           "4 outline shapes mirrored left to right");
+      break;
+    case 7:
+      need(frames >= 4, "4 frames, one per orientation");
+      break;
+    case 11:
+      need(frames >= 2, "frames 0 and 1 (behind and in front)");
+      need(!s.properties.shapes.empty(), "an outline");
+      break;
+    default:
+      break;
+  }
+}
+
+PartSource ReadPart(const std::string& path) {
+  auto doc = JsonDocument::Load(path);
+  const Json& root = doc->Root();
+  root.AllowKeys({"type", "name", "description", "properties", "outline", "packed", "defs", "frames", "sequences",
+                  "icon", "states"});
+  const Json* defs = root.Find("defs");
+  PartSource s;
+  s.file = path;
+  s.type = static_cast<int>(root.GetInt("type", 0, kTypeCount - 1));
+  s.name = root.Get("name").Text();
+  if (s.name.empty() || s.name.find('\t') != std::string::npos) root.Get("name").Fail("a name without tabs is needed");
+  if (const Json* d = root.Find("description")) s.description = d->Text();
+  s.properties.type = static_cast<uint16_t>(s.type);
+  ReadProperties(root.Get("properties"), s.properties);
+  if (const Json* o = root.Find("outline")) ReadOutline(*o, s.properties);
+  if (const Json* p = root.Find("packed")) s.packed = p->Bool();
+  ReadFrames(root.Get("frames"), defs, s);
+  if (const Json* q = root.Find("sequences")) ReadSequences(*q, s);
+  if (const Json* st = root.Find("states")) ReadStates(*st, s);
+  const Json& icon = root.Get("icon");
+  if (icon.IsObject() && icon.Find("frame")) {
+    icon.AllowKeys({"frame"});
+    s.icon = s.pictures[static_cast<size_t>(icon.GetInt("frame", 0, static_cast<int64_t>(s.pictures.size()) - 1))];
+  } else {
+    s.icon = Render(ReadPicture(icon, 128, defs));
+  }
+  CheckTypeNeeds(s, root);
+  return s;
+}
+
+std::string Name(const char* format, int type) {
+  char name[32];
+  std::snprintf(name, sizeof(name), format, type);
+  return name;
+}
+
+std::string Animation(const PartSource& s) {
+  fixture::GkaAnim anim;
+  int w = 0, h = 0;
+  for (size_t i = 0; i < s.pictures.size(); ++i) {
+    const Canvas& c = s.pictures[i];
+    fixture::GkaFrame f;
+    f.x = static_cast<int16_t>(s.offsets[i].first);
+    f.y = static_cast<int16_t>(s.offsets[i].second);
+    f.w = static_cast<int16_t>(c.Width());
+    f.h = static_cast<int16_t>(c.Height());
+    f.ops = fixture::gka::Draw(1, static_cast<int32_t>(i), 0, 0);
+    anim.frames.push_back(f);
+    w = std::max(w, f.x + f.w);
+    h = std::max(h, f.y + f.h);
+  }
+  anim.width = static_cast<uint16_t>(w);
+  anim.height = static_cast<uint16_t>(h);
+  for (const Sequence& q : s.sequences)
+    anim.sequences.push_back(fixture::GkaSequence{static_cast<uint16_t>(q.start), static_cast<uint16_t>(q.id)});
+  anim.tags[1] = Name("Part%d.gkb", s.type);
+  const std::vector<uint8_t> bytes = fixture::WriteGka(anim);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+}  // namespace
+
+std::vector<int> BuildParts(const std::string& data, DataSet& set) {
+  std::map<int, PartSource> parts;
+  for (const std::string& path : SourcesIn((std::filesystem::path(data) / "parts").string(), ".json")) {
+    PartSource s = ReadPart(path);
+    if (parts.count(s.type))
+      throw SourceError(path, 0, "type " + std::to_string(s.type) + " is also made by " + parts[s.type].file);
+    parts.emplace(s.type, std::move(s));
+  }
+
+  std::vector<Canvas> icons(kTypeCount, Canvas(0, 0));
+  std::vector<std::string> solve, info;
+  std::vector<int> types;
+  for (int t = 0; t < kTypeCount; ++t) {
+    solve.push_back("!" + std::to_string(t));
+    const auto it = parts.find(t);
+    if (it == parts.end()) {
+      // Every id keeps its line and section, so the tables stay in step.
+      const std::string name = pf::FromUtf8("Pièce n°") + std::to_string(t);
+      solve.push_back(name);
+      solve.push_back("@");
+      info.push_back(std::to_string(t) + "\t" + name + "\t");
+      continue;
+    }
+    const PartSource& s = it->second;
+    types.push_back(t);
+    const std::vector<uint8_t> par = partfile::Encode(s.properties);
+    const std::string parBytes(par.begin(), par.end());
+    set.Add(partfile::FileName(t), parBytes);
+    set.WriteWork(partfile::FileName(t), parBytes);
+    AddTable(set, Name("Part%d.gkb", t), s.pictures, s.packed);
+    const std::string gka = Animation(s);
+    set.Add(Name("PART%d.gka", t), gka);
+    set.WriteWork(Name("PART%d.gka", t), gka);
+    icons[static_cast<size_t>(t)] = s.icon;
+
+    solve.push_back(s.name);
+    if (s.states.size() <= 1) {
+      solve.push_back("@" + (s.states.empty() ? std::string() : s.states[0].frames));
+    } else {
+      for (const State& st : s.states) {
+        solve.push_back(st.frames);
+        solve.push_back(st.name);
+      }
+    }
+    info.push_back(std::to_string(t) + "\t" + s.name + "\t" + s.description);
+  }
+  AddTable(set, "PartIcons.gkb", icons, false);
+  set.Add("solve.gkt", EncodeTextTable(solve));
+  set.Add("Info.gkt", EncodeTextTable(info));
+  return types;
+}
+
+}  // namespace builder
