@@ -218,6 +218,14 @@ TEST_F(TextTest, CharRectAndCharFromPoint) {
   EXPECT_EQ(after.GetCharRect(3, &rect, false), GK_CHAR_NEXT_LINE);
   EXPECT_EQ(rect, GKRect(0, 1, 0, 1));
 
+  // The blank that ends a wrapped line: with wrap the caret goes on to the next line.
+  Recorder wrapped("ab cd", 1);
+  wrapped.SetRect(GKRect(0, 0, 3, 10));
+  EXPECT_EQ(wrapped.GetCharRect(2, &rect, true), GK_CHAR_NEXT_LINE);
+  EXPECT_EQ(rect, GKRect(0, 1, 1, 1));
+  EXPECT_EQ(wrapped.GetCharRect(2, &rect, false), GK_CHAR_FOUND);
+  EXPECT_EQ(rect, GKRect(2, 0, 1, 1));
+
   const char* text = r.GetText();
   struct PointCase {
     int32_t x, y;
