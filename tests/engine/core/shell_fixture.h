@@ -19,6 +19,31 @@
 #include "pf/window.h"
 
 class ShellTest : public ::testing::Test {
+ public:
+  // The engine's state as at start (before a back end is installed afresh).
+  static void Clean() {
+    GKResetHotspots();
+    GKResetInputState();
+    GKResetWindowShell();
+    GKResetWindowBuffers();
+    GKResetCurrentBuffer();
+    GKResetEngineHooks();
+    GKResetAppFrame();
+  }
+  // Every message due now, as the engine's pump hands them on.
+  static void Pump() {
+    pf::Msg m;
+    while (pf::PeekMessage(m, 0, true)) {
+      pf::TranslateMessage(m);
+      pf::DispatchMessage(m);
+    }
+  }
+  // One frame: what was scripted reaches the live state, then the latch.
+  static void Frame() {
+    Pump();
+    GKLatchInput();
+  }
+
  protected:
   // The view's client area lies at (kViewX, kViewY) of the main window's.
   static constexpr int kViewX = 100, kViewY = 50, kViewW = 400, kViewH = 300;
@@ -45,29 +70,6 @@ class ShellTest : public ::testing::Test {
     Pump();
   }
 
-  static void Clean() {
-    GKResetHotspots();
-    GKResetInputState();
-    GKResetWindowShell();
-    GKResetWindowBuffers();
-    GKResetCurrentBuffer();
-    GKResetEngineHooks();
-    GKResetAppFrame();
-  }
-
-  // Every message due now, as the engine's pump hands them on.
-  static void Pump() {
-    pf::Msg m;
-    while (pf::PeekMessage(m, 0, true)) {
-      pf::TranslateMessage(m);
-      pf::DispatchMessage(m);
-    }
-  }
-  // One frame: what was scripted reaches the live state, then the latch.
-  static void Frame() {
-    Pump();
-    GKLatchInput();
-  }
   // A point of the main window's client area in screen coordinates.
   pf::Point Screen(int x, int y) const {
     pf::Point p{x, y};
