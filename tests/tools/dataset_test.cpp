@@ -19,6 +19,7 @@
 #include "engine/core/wave.h"
 #include "engine/graphics/anim.h"
 #include "engine/graphics/bitmaptable.h"
+#include "engine/graphics/font.h"
 #include "engine/graphics/palette.h"
 #include "game/framework/game_text.h"
 #include "game/machine/goals.h"
@@ -166,6 +167,12 @@ TEST_F(DataSetTest, EveryFileLoadsThroughItsReader) {
       EXPECT_NE(FirstPart(kPlayfieldMask), nullptr);
       machine_fixture::ResetMachine();
       LoadPartTypes();
+    } else if (ext == ".gkf") {
+      GKFont* f = GKFont::Load(name.c_str());
+      ASSERT_NE(f, nullptr);
+      EXPECT_GT(f->GetHeight(), 0);
+      EXPECT_GT(f->GetGlyph('A').advance, 0);
+      f->Remove();
     } else if (ext == ".wav") {
       uint8_t* image = GKSound::ReadWave(name.c_str(), false);
       ASSERT_NE(image, nullptr);
@@ -212,6 +219,25 @@ TEST_F(DataSetTest, GameTextsHoldEveryItemTheGameReads) {
   // Folder names must be names on every host.
   for (const char* folder : {GameText::Lookup(6, 1), GameText::Lookup(6, 2)})
     for (const char* p = folder; *p; ++p) EXPECT_TRUE(std::isalnum(static_cast<unsigned char>(*p))) << folder;
+}
+
+// The dialog's fonts draw every character of the game's texts: none may
+// fall on a glyph without an advance.
+TEST_F(DataSetTest, TheDialogFontsHaveEveryCharacterOfTheGameTexts) {
+  const std::string texts = Bytes("Blimbles.gkt");
+  ASSERT_FALSE(texts.empty());
+  for (const char* name : {"Generic.gkf", "GenericText.gkf"}) {
+    GKFont* f = GKFont::Load(name);
+    ASSERT_NE(f, nullptr) << name;
+    std::set<unsigned char> missing;
+    for (char c : texts) {
+      const unsigned char u = static_cast<unsigned char>(c);
+      if (u != ' ' && u >= 32 && f->GetGlyph(u).advance <= 0) missing.insert(u);
+    }
+    EXPECT_TRUE(missing.empty()) << name << " lacks " << missing.size() << " characters, the first 0x" << std::hex
+                                 << (missing.empty() ? 0 : int(*missing.begin()));
+    f->Remove();
+  }
 }
 
 // The message dialog's cells, by the sizes it is laid out with.

@@ -103,6 +103,7 @@ void BuildDataSet(const Options& o) {
     BuildTexts(data, set);
     BuildPalettes(data, set);
     BuildGeneric(data, set);
+    BuildFonts(data, set);
     const std::vector<int> types = BuildParts(data, set);
     BuildPuzzles(data, set, types);
     BuildSounds(data, set);

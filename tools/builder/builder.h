@@ -25,6 +25,7 @@ void BuildDataSet(const Options& options);
 void BuildTexts(const std::string& data, DataSet& set);
 void BuildPalettes(const std::string& data, DataSet& set);
 void BuildGeneric(const std::string& data, DataSet& set);
+void BuildFonts(const std::string& data, DataSet& set);
 // The part types made (ids), for the puzzles.
 std::vector<int> BuildParts(const std::string& data, DataSet& set);
 void BuildPuzzles(const std::string& data, DataSet& set, const std::vector<int>& types);
