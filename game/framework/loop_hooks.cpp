@@ -3,6 +3,7 @@
 #include "engine/core/hotspot.h"
 #include "engine/core/input.h"
 #include "engine/graphics/winbuffer.h"
+#include "game/framework/program_loop.h"
 
 namespace {
 
@@ -20,6 +21,9 @@ void NoText(const char*, int32_t, int32_t, uint32_t) {}
 bool NoPart(int32_t&) { return false; }
 GKPalette* NoCopy(GKPalette* into, const GKPalette&) { return into; }
 GKPalette* NoSystemPalette() { return nullptr; }
+void BaseUpdate(ProgramLoop& loop) { loop.ProgramLoop::Update(); }
+void BaseDraw(ProgramLoop& loop) { loop.ProgramLoop::Draw(); }
+void BaseEndFrame(ProgramLoop& loop) { loop.ProgramLoop::EndFrame(); }
 
 constexpr LoopHooks kDefaults = {
     .updateCaption = NothingInt,
@@ -58,6 +62,12 @@ constexpr LoopHooks kDefaults = {
     .alignPlayfieldOrigin = Nothing,
     .updateHintMarkerHotspots = Nothing,
     .invalidatePlayfield = NothingInt,
+    .puzzleUpdate = BaseUpdate,
+    .puzzleDraw = BaseDraw,
+    .puzzleEndFrame = BaseEndFrame,
+    .runUpdate = BaseUpdate,
+    .runDraw = BaseDraw,
+    .runEndFrame = BaseEndFrame,
 };
 
 }  // namespace

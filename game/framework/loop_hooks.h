@@ -8,6 +8,7 @@
 #include <cstdint>
 
 class GKPalette;
+class ProgramLoop;
 
 struct GKLatchedKeys {
   int32_t key = 0;        // virtual key of the frame
@@ -74,6 +75,16 @@ struct LoopHooks {
   void (*alignPlayfieldOrigin)();          // drawing origin = minus the scroll position
   void (*updateHintMarkerHotspots)();      // HintMarkerTable::UpdateHotspots
   void (*invalidatePlayfield)(int32_t all);  // InvalidatePlayfield
+
+  // ---- The playfield loops' own steps (the machine's run control) --------------------------
+  // Update, Draw and EndFrame of PuzzleGameLoop and RunGameLoop, given the
+  // loop object; the defaults run the base steps.
+  void (*puzzleUpdate)(ProgramLoop& loop);
+  void (*puzzleDraw)(ProgramLoop& loop);
+  void (*puzzleEndFrame)(ProgramLoop& loop);
+  void (*runUpdate)(ProgramLoop& loop);
+  void (*runDraw)(ProgramLoop& loop);
+  void (*runEndFrame)(ProgramLoop& loop);
 };
 
 extern LoopHooks ProgramLoopHooks;

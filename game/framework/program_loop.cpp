@@ -164,6 +164,13 @@ void ProgramLoop::SetPalette(const GKPalette* palette) {
   if (GKPalette* system = h.systemPalette()) h.copyPalette(system, *palette);
 }
 
+void PuzzleGameLoop::Update() { ProgramLoopHooks.puzzleUpdate(*this); }
+void PuzzleGameLoop::Draw() { ProgramLoopHooks.puzzleDraw(*this); }
+void PuzzleGameLoop::EndFrame() { ProgramLoopHooks.puzzleEndFrame(*this); }
+void RunGameLoop::Update() { ProgramLoopHooks.runUpdate(*this); }
+void RunGameLoop::Draw() { ProgramLoopHooks.runDraw(*this); }
+void RunGameLoop::EndFrame() { ProgramLoopHooks.runEndFrame(*this); }
+
 void DialogProgramLoop::Update() {
   LoopHooks& h = ProgramLoopHooks;
   h.updateGameSound();

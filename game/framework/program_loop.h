@@ -38,12 +38,23 @@ class ProgramLoop {
   GKPalette* palette_ = nullptr;  // the loop's own copy, made on the first SetPalette
 };
 
-// Loop type 1: a puzzle or machine being edited. Its own Update, Draw and
-// EndFrame come with the machine's run control; until then it runs as the base.
-class PuzzleGameLoop : public ProgramLoop {};
+// Loop type 1: a puzzle or machine being edited. Its Update, Draw and
+// EndFrame are the machine's run control's (through the loop hooks; until
+// it installs them the loop runs as the base).
+class PuzzleGameLoop : public ProgramLoop {
+ public:
+  void Update() override;
+  void Draw() override;
+  void EndFrame() override;
+};
 
 // Loop type 2: a running machine (same note as PuzzleGameLoop).
-class RunGameLoop : public PuzzleGameLoop {};
+class RunGameLoop : public PuzzleGameLoop {
+ public:
+  void Update() override;
+  void Draw() override;
+  void EndFrame() override;
+};
 
 // The loop of modal dialogs.
 class DialogProgramLoop : public ProgramLoop {

@@ -3,26 +3,27 @@
 #include <cstdlib>
 
 #include "engine/core/format.h"
-#include "game/machine/fixed.h"
 #include "game/machine/goals.h"
 #include "game/machine/machinefile.h"
+#include "game/machine/machinedraw.h"
 #include "game/machine/partlist.h"
+#include "game/machine/redraw.h"
 #include "game/machine/rope.h"
+#include "game/machine/simstep.h"
+#include "game/machine/spatial.h"
 
 MachineHooks gMachineHooks;
 int32_t RunState = RUN_STOPPED;
 int32_t GameMode = 0;
 int32_t EditAction = 0;
 bool TrialFlip = false;
+int32_t SelectionStyle = -1;
+int32_t ConnectLineColour = -1;
+int32_t ConnectLineStart[2];
+int32_t ConnectLineEnd[2];
 
 namespace {
 
-void NoInvalidatePart(Part*, int32_t) {}
-void NoInvalidateConnectors(Part*, int32_t) {}
-void NoInvalidateRope(RopeRecord*, int32_t) {}
-void NoDraw(Part*, int32_t) {}
-// Without the simulation step's queue nothing is queued.
-int32_t NoQueueDrive(Part*, Part*) { return 0; }
 int32_t LowerIdFirst(int32_t a, int32_t b) { return a <= b ? a : b; }
 void NoMouse(int32_t& x, int32_t& y) {
   x = 0;
@@ -46,61 +47,90 @@ void DefaultReturnToBin(Part* part, bool) {
 }
 void NoAfterLoad(const char*, int32_t) {}
 void NoBinLayout(int32_t) {}
+void Nothing() {}
+void NothingFor(Part*) {}
+void NothingInt(int32_t) {}
+bool No() { return false; }
+int32_t Zero() { return 0; }
+int32_t NoneFor(Part*) { return 0; }
+int32_t AnimationOption() { return 1; }
+// Without the picking rules the selected part is drawn on top.
+Part* FirstOnTop(Part* a, Part*) { return a; }
+void NoSelection(Part*, int32_t, bool) {}
+GKBitmap* NoIcon(int32_t) { return nullptr; }
+bool NoCapTouch(Part*, int32_t, int32_t, int32_t, int32_t) { return false; }
+void NoTriggerTest(Part*, int32_t, int32_t, int32_t, int32_t, int32_t) {}
+int32_t KeepsState(Part* part) { return part ? part->state : 0; }
 
 HintBlock gKeptHints;
 void KeepHints(const HintBlock& block) { gKeptHints = block; }
 void GiveKeptHints(HintBlock& block) { block = gKeptHints; }
 void ClearKeptHints() { ClearHintBlock(gKeptHints); }
 
-void DefaultResetPlayfield() {
-  ClearGoals();
-  FreeAllParts();
-  gMachineHooks.clearHints();
-  ResetMachineSettings();
-  ClearMachineTexts();
-  RunState = RUN_STOPPED;
-}
-
 }  // namespace
 
-void DefaultFindPartsNearPart(Part* part, uint32_t mask, int32_t ml, int32_t mr, int32_t mt, int32_t mb) {
-  if (!part) return;
-  part->queryNext = nullptr;
-  const int32_t bx = part->x, by = part->y, bw = part->width, bh = part->height;
-  for (Part* p = FirstPart(mask); p; p = NextPart(p, mask & kMovingMask)) {
-    if (p == part || (p->extFlags & PX_OUT_OF_PLAY) || (p->roleFlags & (PR_SCENERY | PR_DELAYED))) continue;
-    const int32_t left = p->x, top = p->y, right = left + p->width, bottom = top + p->height;
-    const int32_t dr = right - bx, dl = left - (bx + bw), db = bottom - by, dt = top - (by + bh);
-    if (dr < ml || dl > mr || db < mt || dt > mb) continue;
-    p->queryDX = Abs(dl) >= Abs(dr) ? (dr < 0 ? dr : -1) : (dl <= 0 ? 1 : dl);
-    p->queryDY = Abs(dt) >= Abs(db) ? (db < 0 ? db : -1) : (dt <= 0 ? 1 : dt);
-    p->queryNext = part->queryNext;
-    part->queryNext = p;
-  }
-}
-
 void ResetMachineHooks() {
-  gMachineHooks.invalidatePart = NoInvalidatePart;
-  gMachineHooks.invalidateConnectors = NoInvalidateConnectors;
-  gMachineHooks.invalidateRope = NoInvalidateRope;
-  gMachineHooks.drawPart = NoDraw;
-  gMachineHooks.queueDrive = NoQueueDrive;
-  gMachineHooks.findPartsNearPart = DefaultFindPartsNearPart;
+  gMachineHooks.invalidatePart = InvalidatePartAreas;
+  gMachineHooks.invalidateConnectors = InvalidateConnectorAreas;
+  gMachineHooks.invalidateRope = InvalidateRopeRecord;
+  gMachineHooks.drawPart = DrawStandardPart;
+  gMachineHooks.queueDrive = QueueDriveRequest;
+  gMachineHooks.findPartsNearPart = FindPartsNearPartBox;
   gMachineHooks.compareBinOrder = LowerIdFirst;
   gMachineHooks.mousePosition = NoMouse;
   gMachineHooks.beltWheelUnderMouse = NoWheelUnderMouse;
   gMachineHooks.fatalOutOfMemory = AbortOutOfMemory;
-  gMachineHooks.resetPlayfield = DefaultResetPlayfield;
+  gMachineHooks.resetPlayfield = ResetPlayfield;
   gMachineHooks.returnPartToBin = DefaultReturnToBin;
   gMachineHooks.layoutPartsBin = NoBinLayout;
   gMachineHooks.afterMachineLoad = NoAfterLoad;
   gMachineHooks.hintsRead = KeepHints;
   gMachineHooks.hintsForWrite = GiveKeptHints;
   gMachineHooks.clearHints = ClearKeptHints;
+  gMachineHooks.playfieldBuffer = StandInPlayfieldBuffer;
+  gMachineHooks.playfieldRect = StandInPlayfieldRect;
+  gMachineHooks.pushPlayfieldClip = StandInPushClip;
+  gMachineHooks.popPlayfieldClip = StandInPopClip;
+  gMachineHooks.playfieldContainsMouse = StandInContainsMouse;
+  gMachineHooks.setSolvedIndicator = NothingInt;
+  gMachineHooks.topmostPart = FirstOnTop;
+  gMachineHooks.drawPartSelection = NoSelection;
+  gMachineHooks.clearHover = Nothing;
+  gMachineHooks.handleEditPress = Nothing;
+  gMachineHooks.endTurnEdit = Nothing;
+  gMachineHooks.partsBinDrawerKeys = Nothing;
+  gMachineHooks.partIcon = NoIcon;
+  gMachineHooks.updateJointCaps = NothingFor;
+  gMachineHooks.drawJointCaps = NothingFor;
+  gMachineHooks.jointCapsTouch = NoCapTouch;
+  gMachineHooks.updateBeam = NothingFor;
+  gMachineHooks.usesCollisionBox = NoneFor;
+  gMachineHooks.ownTriggerTest = NoTriggerTest;
+  gMachineHooks.creatureWakeState = KeepsState;
+  gMachineHooks.breakFragilePart = NothingFor;
+  gMachineHooks.hintMarkersShown = No;
+  gMachineHooks.showHintMarkers = NothingInt;
+  gMachineHooks.hintMarkerSelected = No;
+  gMachineHooks.drawHintSelection = Nothing;
+  gMachineHooks.updateTwoPlayerTurn = Nothing;
+  gMachineHooks.scoreTwoPlayerRun = Nothing;
+  gMachineHooks.playfieldClick = NothingInt;
+  gMachineHooks.runSolvedDialog = Zero;
+  gMachineHooks.showBuildSolvedMessage = Nothing;
+  gMachineHooks.showPuzzleTitle = Nothing;
+  gMachineHooks.currentLevel = Zero;
+  gMachineHooks.markPlayfieldChanged = Nothing;
+  gMachineHooks.redrawAllHotspots = Nothing;
+  gMachineHooks.profileOptions = AnimationOption;
+  SetPlayfieldTarget(nullptr, GKRect());
   RunState = RUN_STOPPED;
   GameMode = 0;
   EditAction = 0;
   TrialFlip = false;
+  SelectionStyle = -1;
+  ConnectLineColour = -1;
+  ConnectLineStart[0] = ConnectLineStart[1] = 0;
+  ConnectLineEnd[0] = ConnectLineEnd[1] = 0;
 }
 
 namespace {

@@ -4,12 +4,10 @@
 #include <sstream>
 
 #include "engine/core/memory.h"
-#include "game/machine/collision.h"
 #include "game/machine/hooks.h"
 #include "game/machine/machinefile.h"
 #include "game/machine/partlist.h"
-#include "game/machine/physics.h"
-#include "game/machine/tension.h"
+#include "game/machine/simstep.h"
 
 namespace machine_fixture {
 
@@ -129,100 +127,11 @@ Part* HookBelt(Part* wheelA, Part* wheelB) {
   return belt;
 }
 
-void MovePart(Part* p) {
-  p->flags |= PF_MOVED;
-  if ((p->extFlags & PX_OUT_OF_PLAY) || (p->roleFlags & PR_DELAYED)) return;
-  const int32_t subX = p->subX, subY = p->subY;
-  const uint32_t flags = p->flags, role = p->roleFlags;
-  Part* contact = p->contact;
-  const uint8_t endA = p->contactEndA, endB = p->contactEndB;
-  const int16_t angle = p->contactAngle;
-  const int32_t edge = p->contactEdge;
-  IntegrateMotion(p);
-  p->flags &= ~PF_CONTACT_BITS;
-  DetectCollisions(p);
-  Part* o = p->contact;
-  if (o && (o->flags & PF_IN_MOVING) && !(o->flags & PF_MOVED) && o->type != 17 && o->type != 108) {
-    p->subX = subX;
-    p->subY = subY;
-    p->flags = flags;
-    p->roleFlags = role;
-    p->contact = contact;
-    p->contactEndA = endA;
-    p->contactEndB = endB;
-    p->contactAngle = angle;
-    p->contactEdge = edge;
-    p->x = p->prevX;
-    p->y = p->prevY;
-    p->drawX = p->prevDrawX;
-    p->drawY = p->prevDrawY;
-    MovePart(o);
-    IntegrateMotion(p);
-    p->flags &= ~PF_CONTACT_BITS;
-    DetectCollisions(p);
-  }
-  if (p->ropes[0]) {
-    const int32_t pulled = ApplyRopeTension(p);
-    Part* kept = nullptr;
-    uint8_t keptA = 0, keptB = 0;
-    if (!pulled) {
-      kept = p->contact;
-      keptA = p->contactEndA;
-      keptB = p->contactEndB;
-      p->contact = nullptr;
-    } else {
-      p->flags &= ~PF_CONTACT_BITS;
-    }
-    const int32_t found = DetectCollisions(p);
-    if (kept && !pulled && !found) {
-      p->contact = kept;
-      p->contactEndA = keptA;
-      p->contactEndB = keptB;
-    }
-  }
-}
-
-void ResolvePartContact(Part* p) {
-  p->flags |= PF_CONTACT_DONE;
-  if ((p->flags & PF_PART_CONTACT) && p->contact && !(p->contact->flags & PF_CONTACT_DONE))
-    ResolvePartContact(p->contact);
-  if (p->roleFlags & PR_DELAYED) {
-    if (--p->counter <= 0) p->roleFlags &= ~PR_DELAYED;
-    return;
-  }
-  if (p->extFlags & PX_OUT_OF_PLAY) return;
-  Part* q = p->contact;
-  if (!q) return;
-  const PartType* t = GetPartType(q->type);
-  if (p->flags & PF_SURFACE_CONTACT) {
-    if (t->OnContact(p)) {
-      if (p->flags & PF_RESTING)
-        SlideOnSurface(p);
-      else
-        BounceOffSurface(p);
-    }
-  } else if (p->flags & PF_PART_CONTACT) {
-    if (t->OnContact(p)) CollideParts(p);
-  }
-}
-
 void StepMachine(int32_t frames) {
   const int32_t runState = RunState;
   RunState = RUN_RUNNING;
   for (int32_t f = 0; f < frames; ++f) {
-    for (Part* p = MovingPartList.next; p; p = p->next) {
-      if (!(p->extFlags & PX_OUT_OF_PLAY) && !(p->roleFlags & PR_DELAYED)) ApplyGravity(p);
-      p->flags &= ~(PF_CONTACT_DONE | PF_MOVED);
-      p->roleFlags &= ~PR_RIDING;
-    }
-    for (Part* p = MovingPartList.next; p; p = p->next)
-      if (!(p->flags & PF_MOVED)) MovePart(p);
-    for (Part* p = MovingPartList.next; p; p = p->next)
-      if (!(p->flags & PF_CONTACT_DONE)) ResolvePartContact(p);
-    for (Part* p = FirstPart(kPlayfieldMask); p; p = NextPart(p, kMovingMask)) {
-      if ((p->extFlags & PX_OUT_OF_PLAY) || (p->roleFlags & (PR_SCENERY | PR_DELAYED))) continue;
-      if (p->x != p->prevX || p->y != p->prevY || p->state != p->prevState) RedrawChangedPart(p);
-    }
+    SimulationStep();
     SavePreviousState();
     // The drawing clears the redraw marks once it has drawn.
     for (Part* p = FirstPart(kPlayfieldMask); p; p = NextPart(p, kMovingMask)) p->redrawLevel = 0;

@@ -1,7 +1,8 @@
 // Machines placed and run in code: parts put on the playfield, ropes over
 // pulleys and belts joined as the editor joins them, and a small driver that
-// runs a machine frame by frame from the physics, collision and rope calls.
-// It needs only the machine library (the benchmarks build it in too).
+// runs a machine frame by frame through the simulation step, without the run
+// loop and without drawing. It needs only the machine library (the
+// benchmarks build it in too).
 #pragma once
 
 #include <cstdint>
@@ -29,12 +30,9 @@ Part* TieRope(Part* a, int32_t slotA, const std::vector<Part*>& pulleys, Part* b
 // A belt (type 8) over two wheels.
 Part* HookBelt(Part* wheelA, Part* wheelB);
 
-// One frame of a running machine: gravity, move and collide (with rope
-// tension), contact responses, redraw marks and the previous-state copy.
+// Frames of a running machine: the simulation step and the previous-state
+// copy; the redraw marks are cleared as the drawing would.
 void StepMachine(int32_t frames = 1);
-// The simulation step's per-part calls, for tests that need them alone.
-void MovePart(Part* part);
-void ResolvePartContact(Part* part);
 
 // Every field of every playfield part, in walk order, for before/after checks
 // (pointers as file indices).

@@ -5,9 +5,12 @@
 #include "game/machine/goals.h"
 #include "game/machine/hooks.h"
 #include "game/machine/machinefile.h"
+#include "game/machine/machinedraw.h"
 #include "game/machine/partanim.h"
 #include "game/machine/partlist.h"
 #include "game/machine/physics.h"
+#include "game/machine/redraw.h"
+#include "game/machine/runcontrol.h"
 #include "pf/fs.h"
 #include "pf/headless.h"
 #include "tests/support/graphics/gka_writer.h"
@@ -16,6 +19,10 @@ namespace machine_fixture {
 
 void ResetMachine() {
   ResetMachineHooks();
+  ResetRunControl();
+  ReleaseEraseRects();
+  ClearDrawLayers();
+  PlayfieldScrollX = PlayfieldScrollY = 0;
   ReleasePartPool();
   for (int32_t t = 0; t < kPartTypeCount; ++t) ReleasePartAnim(t);
   ResetPartTypeTable();
