@@ -45,6 +45,8 @@ class SdlBackend final : public backend::Backend {
     // Drivers without a window manager: the layer grants focus itself.
     noWindowManager_ = d == "offscreen" || d == "dummy" || d == "evdev";
     warpWorks_ = d != "wayland" && d != "dummy";
+    // No display: the window's pixels stay in memory, without a GL stack behind them.
+    if (noWindowManager_) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     // The layer's screen is the display's usable area (what a maximised window
     // covers); its origin is the layer's (0, 0).
     SDL_Rect usable;
@@ -223,7 +225,8 @@ class SdlBackend final : public backend::Backend {
     Window* r = Find(w);
     if (!r || !store.pixels || store.width <= 0 || store.height <= 0) return;
     if (!r->renderer) {
-      r->renderer = SDL_CreateRenderer(r->win, -1, SDL_RENDERER_ACCELERATED);
+      // Without a display (the offscreen driver) the software renderer: no GL stack.
+      if (!noWindowManager_) r->renderer = SDL_CreateRenderer(r->win, -1, SDL_RENDERER_ACCELERATED);
       if (!r->renderer) r->renderer = SDL_CreateRenderer(r->win, -1, SDL_RENDERER_SOFTWARE);
       if (!r->renderer) {
         std::fprintf(stderr, "pf::sdl: SDL_CreateRenderer failed: %s\n", SDL_GetError());
