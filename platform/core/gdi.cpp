@@ -257,6 +257,48 @@ bool FillTarget(DcRec& d, const Rect& rect, uint32_t rgb) {
   return true;
 }
 
+// 16-bit values to 0x00RRGGBB for a set of masks (the display's two formats in
+// practice), made once.
+const uint32_t* Lut16(const GdiObj& src) {
+  struct Entry {
+    uint32_t masks[3];
+    std::vector<uint32_t> table;
+  };
+  static std::vector<Entry> cache;
+  for (const Entry& e : cache)
+    if (e.masks[0] == src.masks[0] && e.masks[1] == src.masks[1] && e.masks[2] == src.masks[2]) return e.table.data();
+  if (cache.size() >= 8) cache.erase(cache.begin());
+  Entry e;
+  std::memcpy(e.masks, src.masks, sizeof e.masks);
+  e.table.resize(65536);
+  const Format f = FormatOf(src);
+  auto comp = [](uint32_t v, const Channel& c) { return Expand((v >> c.shift) & ((1u << c.width) - 1), c.width); };
+  for (uint32_t v = 0; v < 65536; ++v) e.table[v] = (comp(v, f.r) << 16) | (comp(v, f.g) << 8) | comp(v, f.b);
+  cache.push_back(std::move(e));
+  return cache.back().table.data();
+}
+
+// One row into a store: out[i] = the source pixel cols[i].
+void RowToStore(const GdiObj& src, const Format& sf, const uint8_t* srow, const int32_t* cols, int32_t n,
+                uint32_t* out) {
+  switch (src.bits) {
+    case 8:
+      for (int32_t i = 0; i < n; ++i) out[i] = src.colors[srow[cols[i]]];
+      return;
+    case 16: {
+      const uint32_t* lut = Lut16(src);
+      for (int32_t i = 0; i < n; ++i) {
+        const uint8_t* p = srow + 2 * cols[i];
+        out[i] = lut[p[0] | (p[1] << 8)];
+      }
+      return;
+    }
+    default:
+      for (int32_t i = 0; i < n; ++i) out[i] = ReadRgb(sf, srow, cols[i]);
+      return;
+  }
+}
+
 // Copies source pixels to the target: destination pixel (x, y) of `dst` (DC
 // coordinates) takes source column cols[x - dst.left] and row rows[y - dst.top].
 bool CopyPixels(DcRec& dd, const Rect& dst, GdiObj& src, const std::vector<int32_t>& cols,
@@ -272,7 +314,7 @@ bool CopyPixels(DcRec& dd, const Rect& dst, GdiObj& src, const std::vector<int32
       for (int32_t y = a.top; y < a.bottom; ++y) {
         const uint8_t* srow = RowOf(src, rows[y - area.top]);
         uint32_t* out = t.store->pixels.data() + static_cast<size_t>(y) * t.store->width;
-        for (int32_t x = a.left; x < a.right; ++x) out[x] = ReadRgb(sf, srow, cols[x - area.left]);
+        RowToStore(src, sf, srow, cols.data() + (a.left - area.left), a.right - a.left, out + a.left);
       }
       MarkDirty(*t.store, a);
       continue;
@@ -403,11 +445,10 @@ void CopyToStore(WindowRec& top, const uint8_t* pixels, int32_t width, int32_t h
   src.pixels = const_cast<uint8_t*>(pixels);
   const Format f = FormatOf(src);
   const int32_t w = std::min(width, st->width), h = std::min(height, st->height);
-  for (int32_t y = 0; y < h; ++y) {
-    const uint8_t* row = RowOf(src, y);
-    uint32_t* out = st->pixels.data() + static_cast<size_t>(y) * st->width;
-    for (int32_t x = 0; x < w; ++x) out[x] = ReadRgb(f, row, x);
-  }
+  std::vector<int32_t> cols(static_cast<size_t>(std::max(w, 0)));
+  for (int32_t x = 0; x < w; ++x) cols[x] = x;
+  for (int32_t y = 0; y < h; ++y)
+    RowToStore(src, f, RowOf(src, y), cols.data(), w, st->pixels.data() + static_cast<size_t>(y) * st->width);
   MarkDirty(*st, {0, 0, w, h});
 }
 
