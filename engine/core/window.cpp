@@ -16,6 +16,7 @@
 #include "pf/constants.h"
 #include "pf/gdi.h"
 #include "pf/input.h"
+#include "pf/time.h"
 
 pf::Gdi GKClassBrush = 0;
 pf::Wnd GKOpenDialogBox = 0;
@@ -490,21 +491,184 @@ int GKMessageBoxPrintf(uint32_t type, const char* caption, const char* format, .
 
 // ---- Engine dialog boxes --------------------------------------------------------------------
 
+namespace {
+
+uint32_t g_lastIdle = 0;  // when the open dialog box last ran its hotspots
+
+bool IsKey(uint32_t m) {
+  return m == pf::WM_KEYDOWN || m == pf::WM_KEYUP || m == pf::WM_CHAR || m == pf::WM_SYSKEYDOWN ||
+         m == pf::WM_SYSKEYUP || m == pf::WM_SYSCHAR;
+}
+
+intptr_t GKDialogSubclassProc(pf::Wnd dialog, uint32_t message, uintptr_t wParam, intptr_t lParam) {
+  const auto old = reinterpret_cast<pf::WndProc>(pf::GetProp(dialog, "GearkitDefaultDialogProc"));
+  switch (message) {
+    case pf::WM_ACTIVATE:
+      if (const pf::Wnd stub = static_cast<pf::Wnd>(pf::GetProp(dialog, "StubWnd"))) pf::SetFocus(stub);
+      break;
+    case pf::WM_SETFOCUS:
+      if (wParam == 0) return 0;
+      break;
+    case pf::WM_ACTIVATEAPP:
+      GKDefaultWindowProc(dialog, message, wParam, lParam);
+      break;
+    case pf::WM_GETDLGCODE:
+      return pf::DLGC_WANTALLKEYS | pf::DLGC_WANTCHARS;
+    case pf::WM_DESTROY:
+      // The box may already have left its loop, and its procedure with it.
+      DetachBuffers(dialog);
+      if (GKModelessDialog == dialog) GKModelessDialog = 0;
+      break;
+    default:
+      if (IsKey(message)) {
+        GKInputMessage(dialog, message, wParam, lParam);
+        if ((message == pf::WM_KEYDOWN || message == pf::WM_SYSKEYDOWN) && !(lParam & (intptr_t{1} << 29))) {
+          if (wParam == static_cast<uintptr_t>(pf::VK_RETURN)) pf::SendMessage(dialog, pf::GKWM_NOTIFY, 1, 0);
+          if (wParam == static_cast<uintptr_t>(pf::VK_ESCAPE)) pf::SendMessage(dialog, pf::GKWM_NOTIFY, 2, 0);
+        }
+        return 0;
+      }
+      break;
+  }
+  return old ? pf::CallWindowProc(old, dialog, message, wParam, lParam) : pf::DefWindowProc(dialog, message, wParam, lParam);
+}
+
+// The keyboard stub gives its keys to the dialog.
+intptr_t StubProc(pf::Wnd stub, uint32_t message, uintptr_t wParam, intptr_t lParam) {
+  if (IsKey(message) || message == pf::WM_GETDLGCODE) return GKDialogSubclassProc(pf::GetParent(stub), message, wParam, lParam);
+  const auto old = reinterpret_cast<pf::WndProc>(pf::GetProp(stub, "GearkitDefaultDialogProc"));
+  return old ? pf::CallWindowProc(old, stub, message, wParam, lParam) : pf::DefWindowProc(stub, message, wParam, lParam);
+}
+
+void InitDialog(pf::Wnd dialog) {
+  pf::SetFocus(dialog);
+  pf::SetProp(dialog, "GearkitDefaultDialogProc", reinterpret_cast<intptr_t>(pf::SetWindowProc(dialog, GKDialogSubclassProc)));
+  if (!pf::GetTopWindow(dialog)) {
+    const pf::Wnd stub = pf::CreateWindowEx(0, "STATIC", "", pf::WS_CHILD, 0, 0, 1, 1, dialog, 0, nullptr);
+    if (stub) {
+      pf::SetProp(stub, "GearkitDefaultDialogProc", reinterpret_cast<intptr_t>(pf::SetWindowProc(stub, StubProc)));
+      pf::SetProp(dialog, "StubWnd", static_cast<intptr_t>(stub));
+    }
+  }
+  if (g_holder) {
+    if (GKWinBuffer* b = g_holder->GetDialogBuffer()) {
+      b->SetWindow(dialog);
+      b->SetFlags(GK_DIRTY_TRACKING);
+      b->Clear(0);
+      // Around the buffer, keeping the dialog's centre.
+      pf::Rect r, client;
+      pf::GetWindowRect(dialog, r);
+      pf::GetClientRect(dialog, client);
+      const int32_t w = r.right - r.left + b->GetWidth() - client.right;
+      const int32_t h = r.bottom - r.top + b->GetHeight() - client.bottom;
+      pf::MoveWindow(dialog, (r.left + r.right - w) / 2, (r.top + r.bottom - h) / 2, w, h, true);
+    }
+  }
+  GKOpenDialogBox = dialog;
+}
+
+void DialogIdle(pf::Wnd dialog) {
+  uint32_t min = g_holder ? g_holder->GetDialogGroup() : 0;
+  GKProcessHotspots(min);
+  if (!pf::IsWindow(dialog) || !pf::IsVisible(dialog)) return;
+  GKDrawHotspots(0, 0);
+  if (g_holder)
+    if (GKWinBuffer* b = g_holder->GetDialogBuffer()) b->FlushDirty(1);
+}
+
+}  // namespace
+
 intptr_t GKDefaultDialogProc(pf::Wnd dialog, uint32_t message, uintptr_t wParam, intptr_t lParam) {
-  (void)dialog;
-  (void)message;
-  (void)wParam;
-  (void)lParam;
-  return 0;
+  switch (message) {
+    case pf::WM_INITDIALOG:
+      InitDialog(dialog);
+      return 1;
+    case pf::WM_ACTIVATE:
+      GKModelessDialog = dialog;
+      return 0;
+    case pf::WM_PAINT:
+      return GKDefaultWindowProc(dialog, message, wParam, lParam), 1;
+    case pf::WM_ERASEBKGND:
+      return g_holder ? 1 : 0;
+    case pf::WM_CLOSE:
+      if (pf::GetStyle(dialog) & pf::WS_SYSMENU) pf::EndDialog(dialog, static_cast<intptr_t>(wParam));
+      return 1;
+    case pf::WM_GETDLGCODE:
+      return pf::DLGC_WANTALLKEYS;
+    case pf::WM_SETCURSOR: {
+      // The cursor message carries the mouse message that follows it.
+      GKInputMessage(dialog, message, wParam, lParam);
+      const uint32_t mouse = pf::HiWord(static_cast<uintptr_t>(lParam));
+      pf::Point p;
+      if (mouse >= pf::WM_MOUSEFIRST && mouse <= pf::WM_MOUSELAST && pf::GetCursorPos(p) && pf::ScreenToClient(dialog, p))
+        GKInputMessage(dialog, mouse, 0, pf::MakeLParam(static_cast<uint32_t>(p.x), static_cast<uint32_t>(p.y)));
+      return GKInput.cursorInUse ? 1 : 0;
+    }
+    case pf::GKWM_NOTIFY:
+      pf::EndDialog(dialog, static_cast<intptr_t>(wParam));
+      return lParam ? lParam : 1;
+    case pf::WM_ENTERIDLE:
+      if (static_cast<pf::Wnd>(lParam) == dialog) {
+        // At most every 50 ms: the wait is where time passes while the box is open.
+        const uint32_t now = pf::TimeMs();
+        if (g_lastIdle != 0 && now - g_lastIdle < 50) pf::IdleUntil(g_lastIdle + 50);
+        g_lastIdle = pf::TimeMs();
+        GKLatchInput();
+        pf::SendMessage(dialog, pf::GKWM_IDLE, 0, 0);
+      }
+      return 1;
+    case pf::GKWM_IDLE:
+      DialogIdle(dialog);
+      return 1;
+    case pf::WM_DESTROY: {
+      DetachBuffers(dialog);
+      if (GKModelessDialog == dialog) GKModelessDialog = 0;
+      if (const pf::Wnd parent = pf::GetParent(dialog)) {
+        if (const pf::Wnd top = pf::GetTopWindow(parent)) pf::BringWindowToTop(top);
+        RealizeBufferPalette(parent);
+      }
+      return 0;
+    }
+    case pf::WM_QUERYNEWPALETTE:
+    case pf::WM_PALETTECHANGED:
+      GKDefaultWindowProc(dialog, message, wParam, lParam);
+      if (GKMainWindow) GKDefaultWindowProc(GKMainWindow, message, wParam, lParam);
+      return 1;
+    default:
+      if (IsInput(message)) {
+        GKInputMessage(dialog, message, wParam, lParam);
+        return 1;
+      }
+      return 0;
+  }
+}
+
+intptr_t GKDialogBox(const char* templateName, pf::DialogProc proc) {
+  // The program ships no dialog templates among its resources.
+  (void)proc;
+  GKTrace("GKDialogBox: no dialog template \"%s\"", templateName ? templateName : "");
+  return -1;
 }
 
 intptr_t GKBufferDialogBox(GKDialogHolder* holder, pf::DialogProc proc, uint32_t style, int32_t x, int32_t y) {
-  (void)holder;
-  (void)proc;
-  (void)style;
-  (void)x;
-  (void)y;
-  return -1;
+  GKWinBuffer* b = holder ? holder->GetDialogBuffer() : nullptr;
+  if (!b) return -1;
+  pf::DialogDesc desc;
+  desc.style = style | pf::WS_POPUP | pf::WS_VISIBLE | pf::WS_CLIPCHILDREN;
+  desc.w = b->GetWidth();
+  desc.h = b->GetHeight();
+  desc.x = x == GK_CENTRE ? (pf::GetSystemMetric(pf::Metric::ScreenWidth) - desc.w) / 2 : x;
+  desc.y = y == GK_CENTRE ? (pf::GetSystemMetric(pf::Metric::ScreenHeight) - desc.h) / 2 : y;
+  GKSetCursor(GK_CURSOR_NONE, GK_CURSOR_APPLY);
+  GKDialogHolder* const previousHolder = g_holder;
+  const pf::Wnd previousBox = GKOpenDialogBox;
+  g_holder = holder;
+  g_lastIdle = 0;
+  const intptr_t result = pf::DialogBoxIndirect(GKOpenDialogBox ? GKOpenDialogBox : GKMainWindow, desc,
+                                                proc ? proc : GKDefaultDialogProc, 0);
+  g_holder = previousHolder;
+  GKOpenDialogBox = previousBox;
+  return result;
 }
 
 void GKResetWindowShell() {
@@ -514,4 +678,5 @@ void GKResetWindowShell() {
   g_sizeDepth = 0;
   g_lastClientW = g_lastClientH = 0;
   g_holder = nullptr;
+  g_lastIdle = 0;
 }

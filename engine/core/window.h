@@ -74,7 +74,10 @@ pf::Wnd GKFindChildWindow(pf::Wnd window, const char* className, const char* tex
 int GKMessageBoxPrintf(uint32_t type, const char* caption, const char* format, ...)
     __attribute__((format(printf, 3, 4)));
 
-// The engine dialog boxes (nothing in the game opens them). A dialog around
+// The engine dialog boxes (nothing in the game opens them). From a template
+// among the program's resources: it ships none, so -1.
+intptr_t GKDialogBox(const char* templateName, pf::DialogProc proc);
+// A dialog around
 // the holder's buffer, at x, y (-7777 centres on the screen); proc null takes
 // GKDefaultDialogProc. Returns the dialog's result (-1 when it cannot be made).
 intptr_t GKBufferDialogBox(GKDialogHolder* holder, pf::DialogProc proc, uint32_t style, int32_t x, int32_t y);

@@ -248,4 +248,43 @@ TEST_F(WindowTest, AClickReachesAHotspot) {
   GKRemoveHotspot(25036, 0);
 }
 
+// An engine dialog box around a window buffer: its idle pass serves the
+// hotspots of its group; a hotspot's notify or Enter ends it.
+class Holder : public GKDialogHolder {
+ public:
+  GKWinBuffer* GetDialogBuffer() override { return &buffer; }
+  // Asked at every idle pass of the open box: the user acts once it is up.
+  uint32_t GetDialogGroup() override {
+    if (++idles == 1 && act) act(GKOpenDialogBox);
+    if (idles > 200) pf::EndDialog(GKOpenDialogBox, -99);  // never ends: fail, do not hang
+    return 7;
+  }
+  GKWinBuffer buffer{120, 80, 16, true};
+  void (*act)(pf::Wnd dialog) = nullptr;
+  int idles = 0;
+};
+
+TEST_F(WindowTest, EngineDialogBoxes) {
+  Holder holder;
+  GKHotspot ok;
+  ok.id = 42;
+  ok.group = 7;
+  static_cast<GKRect&>(ok) = GKRect(0, 0, 120, 80);
+  ok.buffer = &holder.buffer;
+  ASSERT_EQ(GKAddHotspot(&ok), 1);
+  holder.act = [](pf::Wnd dialog) {
+    pf::headless::MouseMove(dialog, 20, 20, 60);
+    pf::headless::Click(Button::Left, 60);
+  };
+  EXPECT_EQ(GKBufferDialogBox(&holder, nullptr, 0, GK_CENTRE, GK_CENTRE), 42);
+  EXPECT_EQ(GKOpenDialogBox, 0u);
+  EXPECT_EQ(holder.buffer.GetWindow(), 0u);  // detached when the box went
+
+  holder.idles = 0;
+  holder.act = [](pf::Wnd) { pf::headless::Type(pf::VK_RETURN, nullptr, 60); };
+  EXPECT_EQ(GKBufferDialogBox(&holder, nullptr, 0, 10, 10), 1);
+  EXPECT_EQ(GKDialogBox("About", nullptr), -1);
+  GKRemoveHotspot(42, 0);
+}
+
 }  // namespace
