@@ -233,7 +233,7 @@ class SdlBackend final : public backend::Backend {
         return;
       }
     }
-    bool whole = false;
+    bool all = false;
     if (!r->texture || r->texW != store.width || r->texH != store.height) {
       if (r->texture) SDL_DestroyTexture(r->texture);
       r->texture = SDL_CreateTexture(r->renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, store.width,
@@ -241,13 +241,14 @@ class SdlBackend final : public backend::Backend {
       if (!r->texture) return;
       r->texW = store.width, r->texH = store.height;
       SDL_RenderSetLogicalSize(r->renderer, store.width, store.height);
-      whole = true;
+      all = true;
     }
     int ow = 0, oh = 0;
     SDL_GetRendererOutputSize(r->renderer, &ow, &oh);
-    SDL_RenderSetIntegerScale(r->renderer,
-                              g_integerScaling && ow >= store.width && oh >= store.height ? SDL_TRUE : SDL_FALSE);
-    Rect up = whole ? Rect{0, 0, store.width, store.height} : area;
+    // Whole factors in a window when the picture fits; full screen fills the screen's height or width.
+    const bool whole = g_integerScaling && !r->fullscreen && ow >= store.width && oh >= store.height;
+    SDL_RenderSetIntegerScale(r->renderer, whole ? SDL_TRUE : SDL_FALSE);
+    Rect up = all ? Rect{0, 0, store.width, store.height} : area;
     up.left = std::max(up.left, 0), up.top = std::max(up.top, 0);
     up.right = std::min(up.right, store.width), up.bottom = std::min(up.bottom, store.height);
     if (up.right > up.left && up.bottom > up.top) {

@@ -4,8 +4,11 @@
 //     return pf::RunWinMain(argc, argv, WinMain);
 //   }
 // It works with SDL_VIDEODRIVER=offscreen (no display); there, with no window
-// manager, the layer grants focus itself and minimise/maximise change only the
-// layer's state.
+// manager, the layer grants focus itself, minimise/maximise change only the
+// layer's state, and windows draw with the software renderer.
+//
+// The layer's screen is the first display's usable area (what a maximised window
+// covers), its top-left corner the layer's (0, 0).
 #pragma once
 
 namespace pf::sdl {
@@ -17,9 +20,10 @@ namespace pf::sdl {
 bool Install();
 
 // How a top-level window's pixels fill its OS window when the sizes differ (the
-// program kept a smaller placement, full screen): scaled by the largest whole
-// factor that fits, with bars around (the default), or by any factor. Bars also
-// keep the aspect ratio when the picture is larger than the window.
+// program kept a smaller placement than the window manager gave): scaled by the
+// largest whole factor that fits, with bars around (the default), or by any
+// factor. In full screen (the virtual display mode) the picture is scaled to the
+// screen keeping its aspect ratio, with bars.
 void SetIntegerScaling(bool on);
 
 }  // namespace pf::sdl
