@@ -301,10 +301,25 @@ void RowToStore(const GdiObj& src, const Format& sf, const uint8_t* srow, const 
 
 // Copies source pixels to the target: destination pixel (x, y) of `dst` (DC
 // coordinates) takes source column cols[x - dst.left] and row rows[y - dst.top].
-bool CopyPixels(DcRec& dd, const Rect& dst, GdiObj& src, const std::vector<int32_t>& cols,
+bool CopyPixels(DcRec& dd, const Rect& dst, GdiObj& srcIn, const std::vector<int32_t>& cols,
                 const std::vector<int32_t>& rows) {
   Target t;
   if (!TargetOf(dd, t)) return false;
+  // A bitmap blitted onto itself reads a copy of its pixels, so overlapping areas move whole.
+  GdiObj copy;
+  GdiObj* srcPtr = &srcIn;
+  if (t.bitmap == &srcIn) {
+    copy.width = srcIn.width, copy.height = srcIn.height, copy.bits = srcIn.bits, copy.stride = srcIn.stride;
+    copy.topDown = srcIn.topDown;
+    std::memcpy(copy.masks, srcIn.masks, sizeof copy.masks);
+    std::memcpy(copy.colors, srcIn.colors, sizeof copy.colors);
+    copy.owned.assign(srcIn.pixels, srcIn.pixels + static_cast<size_t>(srcIn.stride) * srcIn.height);
+    copy.pixels = copy.owned.data();
+    srcPtr = &copy;
+  }
+  GdiObj& src = *srcPtr;
+  bool contiguous = true;
+  for (size_t i = 1; i < cols.size() && contiguous; ++i) contiguous = cols[i] == cols[i - 1] + 1;
   const Format sf = FormatOf(src);
   const Rect area = Offset(dst, t.dx, t.dy);
   for (const Rect& c : t.clip) {
@@ -329,7 +344,10 @@ bool CopyPixels(DcRec& dd, const Rect& dst, GdiObj& src, const std::vector<int32
     for (int32_t y = a.top; y < a.bottom; ++y) {
       const uint8_t* srow = RowOf(src, rows[y - area.top]);
       uint8_t* drow = RowOf(db, y);
-      if (same) {
+      if (same && contiguous) {
+        std::memmove(drow + a.left * bpp, srow + cols[a.left - area.left] * bpp,
+                     static_cast<size_t>(a.right - a.left) * bpp);
+      } else if (same) {
         for (int32_t x = a.left; x < a.right; ++x)
           std::memmove(drow + x * bpp, srow + cols[x - area.left] * bpp, bpp);
       } else if (db.bits == 8) {
