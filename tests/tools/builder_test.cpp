@@ -45,6 +45,7 @@ class BuilderTest : public ::testing::Test {
     fs::copy(kSources, root / "data", fs::copy_options::recursive);
     options.data = (root / "data").string();
     options.out = (root / "out").string();
+    options.fonts = kFonts;
     options.quiet = true;
   }
   void TearDown() override {
@@ -184,14 +185,27 @@ std::vector<int16_t> VoiceClip(const std::string& out, const char* clip) {
   return samples;
 }
 
+// PATH for as long as it lives.
+class ScopedPath {
+ public:
+  explicit ScopedPath(const std::string& path) {
+    const char* old = std::getenv("PATH");
+    saved_ = old ? old : "";
+    setenv("PATH", path.c_str(), 1);
+  }
+  ~ScopedPath() { setenv("PATH", saved_.c_str(), 1); }
+
+ private:
+  std::string saved_;
+};
+
 TEST_F(BuilderTest, VoiceClipsAreSilenceOfTheirLengthWithoutTheSpeechTools) {
-  const char* path = std::getenv("PATH");
-  const std::string saved = path ? path : "";
   const fs::path empty = root / "no-tools";
   fs::create_directories(empty);
-  setenv("PATH", empty.c_str(), 1);
-  Build();
-  setenv("PATH", saved.c_str(), 1);
+  {
+    ScopedPath path(empty.string());
+    Build();
+  }
   const std::vector<int16_t> silent = VoiceClip(options.out, "Goal0000.wav");
   ASSERT_FALSE(silent.empty());
   for (int16_t s : silent) ASSERT_EQ(s, 0);

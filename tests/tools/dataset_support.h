@@ -14,6 +14,7 @@ namespace dataset_test {
 
 inline const char* kDataSet = BLIMBLES_DATASET_DIR;
 inline const char* kSources = BLIMBLES_DATA_SOURCES;
+inline const char* kFonts = BLIMBLES_FONTS_DIR;
 
 struct Entry {
   std::string volume;  // "-" for a loose file

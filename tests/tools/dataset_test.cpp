@@ -21,6 +21,9 @@
 #include "engine/graphics/bitmaptable.h"
 #include "engine/graphics/font.h"
 #include "engine/graphics/palette.h"
+#include "engine/interface/button.h"
+#include "engine/interface/interface.h"
+#include "engine/interface/pushbutton.h"
 #include "game/framework/game_text.h"
 #include "game/machine/goals.h"
 #include "game/machine/goalstate.h"
@@ -173,6 +176,10 @@ TEST_F(DataSetTest, EveryFileLoadsThroughItsReader) {
       EXPECT_GT(f->GetHeight(), 0);
       EXPECT_GT(f->GetGlyph('A').advance, 0);
       f->Remove();
+    } else if (ext == ".gki") {
+      GKInterface itf;
+      EXPECT_NE(itf.Load(name.c_str(), 0), 0u);
+      itf.Unload();
     } else if (ext == ".wav") {
       uint8_t* image = GKSound::ReadWave(name.c_str(), false);
       ASSERT_NE(image, nullptr);
@@ -238,6 +245,55 @@ TEST_F(DataSetTest, TheDialogFontsHaveEveryCharacterOfTheGameTexts) {
                                  << (missing.empty() ? 0 : int(*missing.begin()));
     f->Remove();
   }
+}
+
+// The controls each screen's code addresses, of the kind it takes them for;
+// every picture a control names is in the interface's animation, with the
+// frames its kind steps through.
+TEST_F(DataSetTest, InterfacesHoldTheControlsTheirScreensAddress) {
+  struct Control {
+    uint32_t id;
+    int32_t type;  // button type
+  };
+  struct Screen {
+    const char* file;
+    std::vector<Control> controls;
+  };
+  const Screen screens[] = {
+      {"BlimbleSolved.gki", {{18001, 12}, {18002, 12}, {18003, 12}, {18004, 12}}},
+      {"BlimbleTitle.gki", {{34001, 12}, {34002, 0}, {34003, 13}, {34004, 13}}},
+  };
+  std::set<std::string> made;
+  for (const Entry& e : Manifest())
+    if (Extension(e.name) == ".gki") made.insert(e.name);
+  for (const Screen& s : screens) {
+    SCOPED_TRACE(s.file);
+    ASSERT_TRUE(made.count(s.file));
+    made.erase(s.file);
+    GKInterface itf;
+    // A clash of ids inside the file refuses the load.
+    ASSERT_NE(itf.Load(s.file, 0), 0u);
+    ASSERT_NE(itf.GetAnim(), nullptr);
+    for (const Control& c : s.controls) {
+      GKIButton* b = GKFindButton(c.id);
+      ASSERT_NE(b, nullptr) << c.id;
+      EXPECT_EQ(b->kind, c.type) << c.id;
+    }
+    // Every control of the group: its sequence is there, and a push button
+    // has an up and a down frame (and a hover frame when it hovers).
+    for (GKHotspot* h = GKFirstHotspot(); h; h = h->next) {
+      if (h->group != itf.GetGroup()) continue;
+      GKIButton* b = static_cast<GKIButton*>(h);
+      if (!b->sequenceId) continue;
+      EXPECT_GT(itf.GetAnim()->GetSequenceLength(b->sequenceId), 0) << h->id;
+      if (b->kind == GK_BUTTON_PUSH) {
+        auto* push = static_cast<GKIPushButton*>(b);
+        EXPECT_GE(b->frameCount, (push->GetBehaviour() & GK_PUSH_HOVER) ? 4 : 2) << h->id;
+      }
+    }
+    itf.Unload();
+  }
+  EXPECT_TRUE(made.empty()) << "an interface the test does not know: " << *made.begin();
 }
 
 // The message dialog's cells, by the sizes it is laid out with.

@@ -236,18 +236,27 @@ void DrawShape(Canvas& canvas, const Drawn& d) {
   const int x1 = std::min(canvas.Width() - 1, static_cast<int>(std::ceil(bx1)) + 1);
   const int y1 = std::min(canvas.Height() - 1, static_cast<int>(std::ceil(by1)) + 1);
   constexpr int kSamples = 4;
+  constexpr float kHalfDiagonal = 0.75f;  // a little more than a pixel's, for the approximate distances
   for (int y = y0; y <= y1; ++y)
     for (int x = x0; x <= x1; ++x) {
       int inFill = 0, inLine = 0;
-      for (int sy = 0; sy < kSamples; ++sy)
-        for (int sx = 0; sx < kSamples; ++sx) {
-          const float px = x + (sx + 0.5f) / kSamples, py = y + (sy + 0.5f) / kSamples;
-          const float dist = d.shape->Distance(px, py);
-          if (dist < 0) {
-            ++inFill;
-            if (dist > -d.outlineWidth) ++inLine;
+      // Far from every edge the whole pixel is on one side: no samples.
+      const float centre = d.shape->Distance(x + 0.5f, y + 0.5f);
+      if (centre > kHalfDiagonal) continue;
+      if (centre < -kHalfDiagonal && (centre > -d.outlineWidth + kHalfDiagonal || centre < -d.outlineWidth - kHalfDiagonal)) {
+        inFill = kSamples * kSamples;
+        inLine = centre > -d.outlineWidth ? inFill : 0;
+      } else {
+        for (int sy = 0; sy < kSamples; ++sy)
+          for (int sx = 0; sx < kSamples; ++sx) {
+            const float px = x + (sx + 0.5f) / kSamples, py = y + (sy + 0.5f) / kSamples;
+            const float dist = d.shape->Distance(px, py);
+            if (dist < 0) {
+              ++inFill;
+              if (dist > -d.outlineWidth) ++inLine;
+            }
           }
-        }
+      }
       const float cx = x + 0.5f, cy = y + 0.5f;
       constexpr float all = kSamples * kSamples;
       if (inFill && d.fill.kind != Paint::kNone) canvas.Blend(x, y, d.fill.At(cx, cy), inFill / all);

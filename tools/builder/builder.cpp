@@ -95,6 +95,7 @@ void BuildDataSet(const Options& o) {
   if (ec) throw BuildError("cannot make " + out.string() + ": " + ec.message());
 
   const std::string sheets = o.sheets.empty() ? std::string() : fs::absolute(o.sheets).string();
+  const std::string fonts = o.fonts.empty() ? std::string() : fs::absolute(o.fonts).string();
   Staging staging(out / ".dataset-staging");
   const std::string work = fs::absolute(staging.Path() / "work").string();
   DataSet set(work, ReadVolumeRules(data));
@@ -103,7 +104,8 @@ void BuildDataSet(const Options& o) {
     BuildTexts(data, set);
     BuildPalettes(data, set);
     BuildGeneric(data, set);
-    BuildFonts(data, set);
+    BuildFonts(fonts, set);
+    BuildInterfaces(data, set);
     const std::vector<int> types = BuildParts(data, set);
     BuildPuzzles(data, set, types);
     BuildSounds(data, set);

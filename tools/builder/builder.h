@@ -12,6 +12,7 @@ namespace builder {
 struct Options {
   std::string data;    // the sources' folder
   std::string out;     // where the game finds its files (next to the executable)
+  std::string fonts;   // the fonts make_fonts made
   std::string sheets;  // non-empty: PNG contact sheets of the pictures go there
   bool quiet = false;
 };
@@ -25,7 +26,9 @@ void BuildDataSet(const Options& options);
 void BuildTexts(const std::string& data, DataSet& set);
 void BuildPalettes(const std::string& data, DataSet& set);
 void BuildGeneric(const std::string& data, DataSet& set);
-void BuildFonts(const std::string& data, DataSet& set);
+// The fonts of a folder (make_fonts' output).
+void BuildFonts(const std::string& folder, DataSet& set);
+void BuildInterfaces(const std::string& data, DataSet& set);
 // The part types made (ids), for the puzzles.
 std::vector<int> BuildParts(const std::string& data, DataSet& set);
 void BuildPuzzles(const std::string& data, DataSet& set, const std::vector<int>& types);

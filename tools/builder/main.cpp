@@ -1,4 +1,4 @@
-// blimbles_builder --data <folder> --out <folder> [--sheets <folder>] [--quiet]
+// blimbles_builder --data <folder> --out <folder> --fonts <folder> [--sheets <folder>] [--quiet]
 // Makes the game's data set from data/; exits 1 with a message naming the
 // source and line when a source is bad, leaving the output folder as it was.
 #include <cstring>
@@ -21,17 +21,19 @@ int main(int argc, char** argv) {
       o.data = value();
     else if (!std::strcmp(a, "--out"))
       o.out = value();
+    else if (!std::strcmp(a, "--fonts"))
+      o.fonts = value();
     else if (!std::strcmp(a, "--sheets"))
       o.sheets = value();
     else if (!std::strcmp(a, "--quiet"))
       o.quiet = true;
     else {
-      std::cerr << "usage: blimbles_builder --data <folder> --out <folder> [--sheets <folder>] [--quiet]\n";
+      std::cerr << "usage: blimbles_builder --data <folder> --out <folder> --fonts <folder> [--sheets <folder>] [--quiet]\n";
       return 2;
     }
   }
   if (o.data.empty() || o.out.empty()) {
-    std::cerr << "usage: blimbles_builder --data <folder> --out <folder> [--sheets <folder>] [--quiet]\n";
+    std::cerr << "usage: blimbles_builder --data <folder> --out <folder> --fonts <folder> [--sheets <folder>] [--quiet]\n";
     return 2;
   }
   try {

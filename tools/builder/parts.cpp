@@ -309,7 +309,7 @@ std::vector<int> BuildParts(const std::string& data, DataSet& set) {
   std::vector<std::string> solve, info;
   std::vector<int> types;
   for (int t = 0; t < kTypeCount; ++t) {
-    solve.push_back("!" + std::to_string(t));
+    solve.push_back(std::string(1, '!').append(std::to_string(t)));
     const auto it = parts.find(t);
     if (it == parts.end()) {
       // Every id keeps its line and section, so the tables stay in step.

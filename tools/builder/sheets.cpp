@@ -1,12 +1,11 @@
 // Contact sheets, for people to look at: every bitmap table of the set read
 // back through the engine's reader and drawn cell by cell onto a checkerboard
-// (which shows what is transparent), and every font's characters; as PNG.
+// (which shows what is transparent), as PNG. make_fonts draws the fonts'.
 #include <algorithm>
 #include <filesystem>
 
 #include "engine/graphics/bitmaptable.h"
 #include "engine/graphics/buffer.h"
-#include "engine/graphics/font.h"
 #include "engine/graphics/palette.h"
 #include "pf/fs.h"
 #include "tests/support/graphics/png_snapshot.h"
@@ -76,28 +75,6 @@ void SheetOf(const std::string& name, const fs::path& out) {
   if (!ok) throw BuildError("cannot write the contact sheet of " + name);
 }
 
-// Characters 32 to 255 in rows of 16, then a line of French text.
-void FontSheetOf(const std::string& name, const fs::path& out) {
-  GKFont* font = GKFont::Load(name.c_str());
-  if (!font) throw BuildError(name + " does not read back");
-  const int cell = std::max(font->GetMaxAdvance(), font->GetHeight()) + 4, line = font->GetHeight() + 6;
-  const char* sample = "\xC0 l'\xE9t\xE9, No\xEBl fa\xEEt \xE7" "a : \xAB Quelle \xE9nigme ! \xBB \x9C\xC9\xC8\xD9";
-  const int width = std::max(16 * cell, font->GetTextWidth(sample, -1, false)) + 2 * kGap;
-  GKBuffer sheet(width, 14 * line + 2 * line + 2 * kGap, 16, true);
-  sheet.Prepare(0);
-  sheet.Clear(GKMakeColor24(0xF4, 0xF0, 0xE4));
-  sheet.SetColor(GKMakeColor24(0x1E, 0x2A, 0x38));
-  for (int c = 32; c < 256; ++c) {
-    const char text[2] = {static_cast<char>(c), 0};
-    font->DrawText(&sheet, text, kGap + ((c - 32) % 16) * cell, kGap + ((c - 32) / 16) * line, 1);
-  }
-  font->DrawText(&sheet, sample, kGap, kGap + 15 * line, -1);
-  sheet.Finish(0);
-  const bool ok = fixture::WritePngSnapshot(sheet, (out / (fs::path(name).stem().string() + ".font.png")).string());
-  font->Remove();
-  if (!ok) throw BuildError("cannot write the contact sheet of " + name);
-}
-
 }  // namespace
 
 void WriteContactSheets(const DataSet& set, const std::string& folder) {
@@ -105,10 +82,7 @@ void WriteContactSheets(const DataSet& set, const std::string& folder) {
   fs::create_directories(folder, ec);
   if (ec) throw BuildError("cannot make " + folder + ": " + ec.message());
   for (const DataFile& f : set.Files())
-    if (pf::fs::MatchPattern("*.gkb", f.name))
-      SheetOf(f.name, fs::absolute(folder));
-    else if (pf::fs::MatchPattern("*.gkf", f.name))
-      FontSheetOf(f.name, fs::absolute(folder));
+    if (pf::fs::MatchPattern("*.gkb", f.name)) SheetOf(f.name, fs::absolute(folder));
 }
 
 }  // namespace builder

@@ -10,10 +10,19 @@
 
 namespace builder {
 
+namespace {
+
+// "file:line: message", or "file: message" for the file as a whole.
+std::string Where(const std::string& file, int line, const std::string& message) {
+  std::string s = file;
+  if (line > 0) s.append(":").append(std::to_string(line));
+  return s.append(": ").append(message);
+}
+
+}  // namespace
+
 SourceError::SourceError(const std::string& file, int line, const std::string& message)
-    : std::runtime_error(file + (line > 0 ? ":" + std::to_string(line) : std::string()) + ": " + message),
-      file_(file),
-      line_(line) {}
+    : std::runtime_error(Where(file, line, message)), file_(file), line_(line) {}
 
 std::string ReadSourceFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

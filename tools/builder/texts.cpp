@@ -58,7 +58,7 @@ std::vector<std::string> ReadGroupedTable(const std::string& path, int minimumGr
       continue;
     }
     if (group < 0) throw SourceError(path, l.line, "text before the first group header");
-    char expected[8];
+    char expected[16];
     std::snprintf(expected, sizeof(expected), "%02d ", item);
     if (l.text.compare(0, 3, expected) != 0)
       throw SourceError(path, l.line,

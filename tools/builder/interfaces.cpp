@@ -1,0 +1,287 @@
+// Interfaces: data/interfaces/<Name>.json becomes "<Name>.gki" (the controls,
+// by the interface writer of the tools), "<Name>.gka" (one sequence per
+// control that shows a picture) and "<Name>.gkb" (the pictures).
+//
+// A control: {"id", "kind", "at": [x, y], "size": [w, h], "flags": [...],
+// "behaviour": [...], "tab": n, "sounds": [4 ids], and what it shows}. Kinds:
+// "user" (0), "push" (12), "text" (13, a read-only text box). What a control
+// shows: "panel" (a framed dialog background, with an optional "title"),
+// "button" ({"style": "first" | "second", "label": text}: its frames follow
+// the behaviour), "professor" (the professor's face, ten mouth frames), or
+// "frames" (pictures drawn from shapes).
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <set>
+
+#include "engine/graphics/font.h"
+#include "tests/support/graphics/gka_writer.h"
+#include "tools/builder/builder.h"
+#include "tools/builder/look.h"
+#include "tools/builder/pictures.h"
+#include "tools/gki_writer.h"
+
+namespace fs = std::filesystem;
+
+namespace builder {
+
+namespace {
+
+// Hotspot flags and push-button behaviours by name.
+const std::map<std::string, uint32_t> kFlags = {
+    {"track", 0x1},      {"hidden", 0x4},   {"disabled", 0x8},    {"default", 0x10},
+    {"cancel", 0x20},    {"erase", 0x40},   {"focusable", 0x80},  {"releaseMe", 0x200},
+    {"noTracking", 0x400}, {"everyFrame", 0x800},
+};
+const std::map<std::string, uint32_t> kBehaviours = {
+    {"toggle", 0x01}, {"radio", 0x02}, {"threeState", 0x04}, {"hover", 0x08},
+    {"animated", 0x10}, {"repeat", 0x20}, {"extraPresses", 0x40},
+};
+// Ids the game keeps for itself: a dialog's background, the message dialog,
+// the launcher.
+bool ReservedId(int64_t id) { return id == 100 || (id >= 999998 && id <= 1000001) || (id >= 32000 && id <= 32011); }
+
+uint32_t Bits(const Json* list, const std::map<std::string, uint32_t>& names) {
+  uint32_t bits = 0;
+  if (!list) return bits;
+  for (const Json& n : list->Items()) {
+    const auto it = names.find(n.Str());
+    if (it == names.end()) n.Fail("unknown name \"" + n.Str() + "\"");
+    bits |= it->second;
+  }
+  return bits;
+}
+
+uint32_t ColourValue(const Json& v) {
+  const Rgb c = ParseColour(v);
+  return 0x1000000u | (uint32_t{c.b} << 16) | (uint32_t{c.g} << 8) | c.r;
+}
+
+struct Look {
+  std::unique_ptr<JsonDocument> doc;
+  const Json* panel = nullptr;
+  const Json* fill = nullptr;
+  const Json* buttons = nullptr;
+};
+
+GKFont* NeedFont(const Json& at, const std::string& name, std::map<std::string, GKFont*>& fonts) {
+  auto it = fonts.find(name);
+  if (it != fonts.end()) return it->second;
+  GKFont* f = GKFont::Load(name.c_str());
+  if (!f) at.Fail("the font \"" + name + "\" is not made by data/fonts");
+  fonts[name] = f;
+  return f;
+}
+
+Canvas Panel(const Look& look, const Json& spec, int w, int h, std::map<std::string, GKFont*>& fonts) {
+  spec.AllowKeys({"title", "font", "colour"});
+  constexpr float kBand = 22;
+  Canvas c(w, h);
+  const Canvas fill = DrawPanelFill(*look.fill, w - 24, h - 24);
+  c.Paste(fill, 12, 12);
+  c.Paste(DrawPanelFrame(*look.panel, w, h, kBand, kBand, kBand, kBand), 0, 0);
+  if (const Json* title = spec.Find("title")) {
+    const std::string font = spec.Find("font") ? spec.GetStr("font") : "Generic.gkf";
+    const Rgba colour = spec.Find("colour") ? ToRgba(ParseColour(spec.Get("colour"))) : Rgba{0.12f, 0.16f, 0.22f, 1};
+    DrawLabel(c, *NeedFont(spec, font, fonts), title->Text(), static_cast<float>(w) / 2, kBand + 18, colour);
+  }
+  return c;
+}
+
+// Frames of a push button by its behaviour: up first and down last, with
+// hover frames after each.
+std::vector<Canvas> Button(const Look& look, const Json& spec, uint32_t behaviour, int w, int h,
+                           std::map<std::string, GKFont*>& fonts) {
+  spec.AllowKeys({"style", "label", "font"});
+  const Json& style = look.buttons->Get(spec.GetStr("style"));
+  const std::string label = spec.Get("label").Text();
+  GKFont* font = NeedFont(spec, spec.Find("font") ? spec.GetStr("font") : "Generic.gkf", fonts);
+  if (font->GetTextWidth(label.c_str(), -1, false) > w - 24) spec.Get("label").Fail("the label is wider than its button");
+  auto frame = [&](const char* state, int index, const Rgba& ink) {
+    Canvas c = DrawPillButton(style.Get(state), style.Get("outline"), index, w, h);
+    DrawLabel(c, *font, label, static_cast<float>(w) / 2, 4 + (h - 15) / 2.0f + (index == 1 ? 2 : 0), ink);
+    return c;
+  };
+  const Rgba ink{0, 0, 0, 1}, pressed{0.39f, 0.39f, 0.39f, 1};
+  if (behaviour & ~uint32_t{0x08}) spec.Fail("button pictures are made for plain and hover buttons only");
+  if (behaviour & 0x08) return {frame("up", 0, ink), frame("third", 2, ink), frame("down", 1, pressed), frame("down", 1, pressed)};
+  return {frame("up", 0, ink), frame("down", 1, pressed)};
+}
+
+// The professor: ten frames whose mouth opens from frame 9 (closed) to frame
+// 1 (wide); frame 0 is his face at rest.
+std::vector<Canvas> Professor(const Json& spec, int w, int h) {
+  spec.AllowKeys({"skin", "hair", "coat"});
+  const Rgba skin = ToRgba(ParseColour(spec.Get("skin"))), hair = ToRgba(ParseColour(spec.Get("hair")));
+  const Rgba coat = ToRgba(ParseColour(spec.Get("coat")));
+  auto flat = [](const Rgba& c) {
+    Paint p;
+    p.kind = Paint::kFlat;
+    p.from = c;
+    return p;
+  };
+  const Paint dark = flat(Rgba{0.15f, 0.1f, 0.08f, 1});
+  std::vector<Canvas> frames;
+  const float cx = w / 2.0f, s = std::min(w, h) / 100.0f;
+  for (int k = 0; k < 10; ++k) {
+    const float open = k == 0 ? 0.0f : std::pow((9 - k) / 8.0f, 1.5f);
+    Canvas c(w, h);
+    DrawShape(c, Drawn{MakeRect(cx - 38 * s, 78 * s, 76 * s, 30 * s, 14 * s), flat(coat), dark, 1.2f, false});
+    DrawShape(c, Drawn{MakeEllipse(cx, 46 * s, 30 * s, 34 * s), flat(skin), dark, 1.2f, false});
+    for (float side : {-1.0f, 1.0f})
+      DrawShape(c, Drawn{MakeEllipse(cx + side * 29 * s, 40 * s, 9 * s, 13 * s), flat(hair), {}, 1, false});
+    for (float side : {-1.0f, 1.0f}) {
+      DrawShape(c, Drawn{MakeEllipse(cx + side * 12 * s, 40 * s, 8 * s, 8 * s), flat(Rgba{1, 1, 1, 0.9f}), dark, 1.4f, false});
+      DrawShape(c, Drawn{MakeEllipse(cx + side * 12 * s, 41 * s, 2.4f * s, 2.4f * s), dark, {}, 1, false});
+    }
+    DrawShape(c, Drawn{MakeLine(cx - 4 * s, 40 * s, cx + 4 * s, 40 * s, 1.4f), dark, {}, 1, false});
+    // The mouth below a small moustache.
+    const float mh = 1.5f * s + open * 10 * s;
+    DrawShape(c, Drawn{MakeEllipse(cx, 64 * s + mh / 2, 8 * s + open * 3 * s, mh), flat(Rgba{0.45f, 0.1f, 0.1f, 1}), dark,
+                       1.0f, false});
+    DrawShape(c, Drawn{MakeEllipse(cx, 58 * s, 13 * s, 3.5f * s), flat(hair), {}, 1, false});
+    frames.push_back(std::move(c));
+  }
+  return frames;
+}
+
+void BuildInterface(const std::string& path, const Look& look, DataSet& set, std::map<std::string, GKFont*>& fonts) {
+  auto doc = JsonDocument::Load(path);
+  const Json& root = doc->Root();
+  root.AllowKeys({"controls", "sounds"});
+  const std::string name = fs::path(path).stem().string();
+  gk_tools::GkiFile file;
+  file.animName = name + ".gka";
+  if (const Json* sounds = root.Find("sounds")) {
+    file.defaultSounds.clear();
+    for (const Json& s : sounds->Items()) file.defaultSounds.push_back(static_cast<int16_t>(s.Int(-1, 9999)));
+    if (file.defaultSounds.size() != 4) sounds->Fail("four event sounds are needed (0: the game's own, -1: none)");
+  }
+  fixture::GkaAnim anim;
+  anim.tags[1] = name + ".gkb";
+  std::vector<Canvas> cells;
+  std::set<int64_t> ids;
+  int tab = 0;
+  int animW = 0, animH = 0;
+  for (const Json& c : root.Get("controls").Items()) {
+    c.AllowKeys({"id", "kind", "at", "size", "flags", "behaviour", "tab", "sounds", "panel", "button", "professor",
+                 "frames", "text"});
+    const int64_t id = c.GetInt("id", 1, 0x7FFFFFFF);
+    if (ReservedId(id)) c.Get("id").Fail("id " + std::to_string(id) + " is kept for the game's own controls");
+    if (!ids.insert(id).second) c.Get("id").Fail("id " + std::to_string(id) + " is given twice");
+    const std::string kind = c.GetStr("kind");
+    gk_tools::GkiControl control;
+    gk_tools::GkiButtonRecord& b = control.button;
+    b.id = static_cast<uint32_t>(id);
+    const auto& at = c.Get("at").Items();
+    const auto& size = c.Get("size").Items();
+    if (at.size() != 2 || size.size() != 2) c.Fail("\"at\" and \"size\" are [x, y] and [w, h]");
+    b.x = static_cast<int16_t>(at[0].Int(-800, 1600));
+    b.y = static_cast<int16_t>(at[1].Int(-600, 1200));
+    b.w = static_cast<uint16_t>(size[0].Int(0, 1600));
+    b.h = static_cast<uint16_t>(size[1].Int(0, 1200));
+    b.flags = Bits(c.Find("flags"), kFlags);
+    const uint32_t behaviour = Bits(c.Find("behaviour"), kBehaviours);
+    if (const Json* t = c.Find("tab"))
+      b.tabOrder = static_cast<uint16_t>(t->Int(0, 65535));
+    else if (b.flags & 0x80)
+      b.tabOrder = static_cast<uint16_t>(++tab);
+    if (const Json* s = c.Find("sounds")) {
+      const auto& items = s->Items();
+      if (items.size() != 4) s->Fail("four event sounds are needed");
+      for (int k = 0; k < 4; ++k) b.sounds[k] = static_cast<int16_t>(items[k].Int(-1, 9999));
+    }
+    std::vector<Canvas> frames;
+    if (kind == "user") {
+      control.type = 0;
+    } else if (kind == "push") {
+      control.type = 12;
+      control.extension = gk_tools::GkiPushExtension(behaviour);
+    } else if (kind == "text") {
+      control.type = 13;
+      const Json& t = c.Get("text");
+      t.AllowKeys({"font", "colour", "align", "lines", "maxLength"});
+      gk_tools::GkiEdit e;
+      e.fontKind = 3;
+      e.font = t.GetStr("font");
+      NeedFont(t, e.font, fonts);
+      e.style = 0x2;  // read-only
+      const std::string align = t.Find("align") ? t.GetStr("align") : "left";
+      if (align == "centre")
+        e.style |= 0x10;
+      else if (align == "right")
+        e.style |= 0x8;
+      else if (align != "left")
+        t.Get("align").Fail("align is \"left\", \"centre\" or \"right\"");
+      if (t.Find("lines") && t.Get("lines").Bool()) e.style |= 0x4;
+      e.maxLength = static_cast<uint32_t>(t.GetInt("maxLength", 1, 65535, 399));
+      e.colours[0] = ColourValue(t.Get("colour"));
+      e.colours[1] = 0xFFFFFFFF;
+      control.extension = gk_tools::GkiEditExtension(e);
+    } else {
+      c.Get("kind").Fail("a kind is \"user\", \"push\" or \"text\"");
+    }
+    if (const Json* p = c.Find("panel")) frames.push_back(Panel(look, *p, b.w, b.h, fonts));
+    if (const Json* p = c.Find("button")) {
+      if (control.type != 12) p->Fail("button pictures belong to push buttons");
+      frames = Button(look, *p, behaviour, b.w, b.h, fonts);
+    }
+    if (const Json* p = c.Find("professor")) frames = Professor(*p, b.w, b.h);
+    if (const Json* f = c.Find("frames"))
+      for (const Json& picture : f->Items()) frames.push_back(Render(ReadPicture(picture, 1600)));
+    if (control.type == 12 && frames.empty()) c.Fail("a push button needs pictures");
+    if (!frames.empty()) {
+      // The control's sequence: its frames at the control's place, the
+      // image drawn where the control is.
+      b.sequence = static_cast<uint16_t>(anim.sequences.size() + 1);
+      anim.sequences.push_back(fixture::GkaSequence{static_cast<uint16_t>(anim.frames.size()), b.sequence});
+      for (Canvas& f : frames) {
+        fixture::GkaFrame frame;
+        frame.x = b.x;
+        frame.y = b.y;
+        frame.w = static_cast<int16_t>(f.Width());
+        frame.h = static_cast<int16_t>(f.Height());
+        frame.ops = fixture::gka::Draw(1, static_cast<int32_t>(cells.size()), 0, 0);
+        anim.frames.push_back(frame);
+        animW = std::max(animW, b.x + f.Width());
+        animH = std::max(animH, b.y + f.Height());
+        cells.push_back(std::move(f));
+      }
+      b.dx = static_cast<int16_t>(-b.x);
+      b.dy = static_cast<int16_t>(-b.y);
+    }
+    file.controls.push_back(std::move(control));
+  }
+  if (file.controls.empty()) root.Get("controls").Fail("an interface needs controls");
+  anim.width = static_cast<uint16_t>(animW);
+  anim.height = static_cast<uint16_t>(animH);
+  const std::vector<uint8_t> gki = gk_tools::WriteGki(file);
+  set.Add(name + ".gki", std::string(gki.begin(), gki.end()));
+  if (!cells.empty()) {
+    AddTable(set, name + ".gkb", cells, false);
+    const std::vector<uint8_t> gka = fixture::WriteGka(anim);
+    set.Add(name + ".gka", std::string(gka.begin(), gka.end()));
+  }
+}
+
+}  // namespace
+
+void BuildInterfaces(const std::string& data, DataSet& set) {
+  const std::vector<std::string> sources = SourcesIn((fs::path(data) / "interfaces").string(), ".json");
+  if (sources.empty()) return;
+  Look look;
+  look.doc = JsonDocument::Load((fs::path(data) / "generic" / "Generic.json").string());
+  look.panel = &look.doc->Root().Get("panel");
+  look.fill = &look.doc->Root().Get("fill");
+  look.buttons = &look.doc->Root().Get("buttons");
+  std::map<std::string, GKFont*> fonts;
+  try {
+    for (const std::string& path : sources) BuildInterface(path, look, set, fonts);
+  } catch (...) {
+    for (auto& [n, f] : fonts) f->Remove();
+    throw;
+  }
+  for (auto& [n, f] : fonts) f->Remove();
+}
+
+}  // namespace builder
