@@ -317,6 +317,14 @@ TEST_F(Gdi, MemoryToMemoryCopiesAndConverts) {
   void* d8 = nullptr;
   pf::Dc eight = MemoryDib(Info(2, -1, 8), &d8);
   EXPECT_FALSE(pf::gdi::BitBlt(eight, 0, 0, 2, 1, src, 0, 0, pf::gdi::Rop::SrcCopy));
+  // Onto itself, overlapping: the area moves whole.
+  void* sb = nullptr;
+  pf::Dc self = MemoryDib(Info(4, -4, 8), &sb);
+  auto* p = static_cast<uint8_t*>(sb);
+  for (int i = 0; i < 16; ++i) p[i] = static_cast<uint8_t>(i);
+  ASSERT_TRUE(pf::gdi::BitBlt(self, 1, 1, 3, 3, self, 0, 0, pf::gdi::Rop::SrcCopy));
+  const uint8_t want[16] = {0, 1, 2, 3, 4, 0, 1, 2, 8, 4, 5, 6, 12, 8, 9, 10};
+  EXPECT_EQ(std::memcmp(p, want, 16), 0);
 }
 
 TEST_F(Gdi, DeviceCapsAndSavedPictures) {
