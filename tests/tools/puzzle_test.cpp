@@ -1,21 +1,29 @@
-// Each generated puzzle run headless and unpaced with the machine step of
-// the machine fixtures: as shipped (its parts in the bin) it is not solved;
-// with the solution kept beside its source it is, and so it is in the check
-// mode, which leaves the parts where the level file has them.
+// Each generated puzzle run headless and unpaced by the run control, drawn
+// frame by frame into a playfield with the game palette: as shipped (its
+// parts in the bin) it is not solved; with the solution kept beside its
+// source it is, and so it is in the check mode, which leaves the parts where
+// the level file has them.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "engine/core/text.h"
 #include "engine/core/volume.h"
+#include "engine/graphics/buffer.h"
+#include "engine/graphics/palette.h"
+#include "game/framework/loop_hooks.h"
+#include "game/framework/program_loop.h"
 #include "game/machine/goals.h"
 #include "game/machine/hooks.h"
 #include "game/machine/machinefile.h"
 #include "game/machine/partanim.h"
 #include "game/machine/partlist.h"
 #include "game/machine/physics.h"
+#include "game/machine/redraw.h"
+#include "game/machine/runcontrol.h"
 #include "tests/support/machine/machine_fixture.h"
 #include "tests/tools/dataset_support.h"
 #include "tools/builder/puzzles.h"
@@ -56,29 +64,36 @@ void ShapeAsTheirBehavioursWill() {
   }
 }
 
-// The frame of the run at which it became Solved (the goals met, then 60
-// more counted frames), or -1 when it did not within limit frames.
-int RunUntilSolved(int limit) {
-  ResetPartsToStart();
-  SavePreviousState();
-  SavePreviousState();
-  ShapeAsTheirBehavioursWill();
-  ResetGoalTestCounter();
-  Goals.afterGoalCounter = 0;
-  for (int f = 0; f < limit; ++f) {
-    machine_fixture::StepMachine();
-    const int32_t r = TestGoals();
-    if (r == 2 || (r == 1 && Goals.afterGoalCounter > 0)) ++Goals.afterGoalCounter;
-    if (Goals.afterGoalCounter >= 60) return f + 1;
-  }
-  return -1;
+// Each run starts with the rewind; the shapes follow it, as the joint caps do.
+void (*gUpdateJointCaps)(Part*) = nullptr;
+void UpdateJointCapsAndShapes(Part* part) {
+  if (gUpdateJointCaps) gUpdateJointCaps(part);
+  if (!part) ShapeAsTheirBehavioursWill();
+}
+
+// The frames the run took to be Solved (the goals met, then the countdown),
+// or -1 when it did not within limit frames.
+int RunUntilSolved(uint32_t limit) {
+  RunFrameLimit = limit;
+  RunMachineUnpaced();
+  RunFrameLimit = kNoFrameLimit;
+  const int frames = RunState == RUN_SOLVED ? static_cast<int>(RunFrameCounter) : -1;
+  RewindMachine();
+  RunState = RUN_STOPPED;
+  return frames;
 }
 
 class PuzzleTest : public ::testing::TestWithParam<std::string> {
  protected:
   void SetUp() override {
     UseDataSet();
-    for (const char* v : {"Parts.gkv", "Levels.gkv"}) ASSERT_TRUE(GKAddVolume(v, 0)) << v;
+    for (const char* v : {"System.gkv", "Parts.gkv", "Levels.gkv"}) ASSERT_TRUE(GKAddVolume(v, 0)) << v;
+    ASSERT_TRUE(GKSystemPalette.Read("Pim.pal"));
+    ResetLoopHooks();
+    ResetProgramLoops();
+    ResetRunControl();
+    InstallPlayfieldLoops();
+    SelectProgramLoop(1);
     for (builder::Puzzle& p : Puzzles())
       if (p.file == GetParam()) puzzle = p;
     ASSERT_EQ(puzzle.file, GetParam());
@@ -90,9 +105,23 @@ class PuzzleTest : public ::testing::TestWithParam<std::string> {
       LoadPartType(t);
       ASSERT_TRUE(HasPartAnim(t)) << t;
     }
+    gUpdateJointCaps = gMachineHooks.updateJointCaps;
+    gMachineHooks.updateJointCaps = UpdateJointCapsAndShapes;
+    // The playfield the run draws every frame into.
+    playfield = std::make_unique<GKBuffer>(640, 400, 16, true);
+    playfield->SetFlags(GK_DIRTY_TRACKING);
+    SetPlayfieldTarget(playfield.get(), GKRect(0, 0, 640, 400));
+    GKSetCurrentBuffer(playfield.get());
   }
   void TearDown() override {
+    GKResetCurrentBuffer();
+    SetPlayfieldTarget(nullptr, GKRect());
+    playfield.reset();
+    ResetRunControl();
+    ResetProgramLoops();
+    ResetLoopHooks();
     machine_fixture::ResetMachine();
+    GKResetPalettes();
     GKUnloadAllTexts();
     GKRemoveAllVolumes();
   }
@@ -102,9 +131,10 @@ class PuzzleTest : public ::testing::TestWithParam<std::string> {
     ASSERT_EQ(MachineFileVersion, kMachineVersion);
   }
   // Limit of the runs: the solution's frames and the countdown, with room.
-  int Limit() const { return 2 * puzzle.solutionFrames + 60; }
+  uint32_t Limit() const { return static_cast<uint32_t>(2 * puzzle.solutionFrames + kSolvedCountdown); }
 
   builder::Puzzle puzzle;
+  std::unique_ptr<GKBuffer> playfield;
 };
 
 TEST_P(PuzzleTest, AsShippedItIsNotSolved) {
@@ -134,7 +164,7 @@ TEST_P(PuzzleTest, TheSolutionSolvesIt) {
   ASSERT_EQ(BinPartList.next, nullptr);
   const int solvedAt = RunUntilSolved(Limit());
   EXPECT_GT(solvedAt, 0) << "not solved in " << Limit() << " frames";
-  EXPECT_LE(solvedAt, puzzle.solutionFrames + 60);
+  EXPECT_LE(solvedAt, puzzle.solutionFrames + kSolvedCountdown);
 }
 
 TEST_P(PuzzleTest, TheCheckModeSolvesTheLevelFileAsStored) {
@@ -142,7 +172,7 @@ TEST_P(PuzzleTest, TheCheckModeSolvesTheLevelFileAsStored) {
   EXPECT_EQ(BinPartList.next, nullptr);
   const int solvedAt = RunUntilSolved(Limit());
   EXPECT_GT(solvedAt, 0);
-  EXPECT_LE(solvedAt, puzzle.solutionFrames + 60);
+  EXPECT_LE(solvedAt, puzzle.solutionFrames + kSolvedCountdown);
 }
 
 INSTANTIATE_TEST_SUITE_P(Generated, PuzzleTest, ::testing::ValuesIn(PuzzleFiles()), PuzzleName);
