@@ -112,6 +112,14 @@ TEST_F(BuilderTest, ABadSourceIsRefusedWithItsFileAndLineAndNothingChanges) {
        "names a fixed part"},
       {"puzzles/Blmb0100.json", "\"to\": \"pail\"", "\"to\": \"ball\"", "\"to\": \"ball\"", "takes no rope"},
       {"puzzles/Blmb0001.solution.json", "\"crate\": {\"at\": [160, 320]}", "", "{", "does not place \"crate\""},
+      // Interfaces: ids unique and not the game's own, labels that fit.
+      {"interfaces/BlimbleSolved.json", "\"id\": 18002", "\"id\": 18001", "\"id\": 18001, \"kind\": \"push\", \"at\": [50, 122]",
+       "id 18001 is given twice"},
+      {"interfaces/BlimbleTitle.json", "\"id\": 34000", "\"id\": 100", "\"id\": 100", "kept for the game's own controls"},
+      {"interfaces/BlimbleSolved.json", "\"label\": \"Revoir la machine\"",
+       "\"label\": \"Revoir la machine encore une fois, et puis une autre\"", "encore une fois", "wider than its button"},
+      // Sounds.
+      {"sounds/effects.json", "\"wave\": \"saw\"", "\"wave\": \"sawtooth\"", "\"sawtooth\"", "a wave is sine"},
       // The volume list must not name what is no longer made.
       {"dataset.json", "\"Voice.gkv\": [\"Goal*.wav\"]", "\"Voice.gkv\": [\"Goal*.wav\", \"Speech*.wav\"]", nullptr,
        "matches nothing"},

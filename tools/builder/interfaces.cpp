@@ -73,47 +73,47 @@ GKFont* NeedFont(const Json& at, const std::string& name, std::map<std::string, 
   return f;
 }
 
-Canvas Panel(const Look& look, const Json& spec, int w, int h, std::map<std::string, GKFont*>& fonts) {
-  spec.AllowKeys({"title", "font", "colour"});
+Canvas Panel(const Look& look, const Json& what, int w, int h, std::map<std::string, GKFont*>& fonts) {
+  what.AllowKeys({"title", "font", "colour"});
   constexpr float kBand = 22;
   Canvas c(w, h);
   const Canvas fill = DrawPanelFill(*look.fill, w - 24, h - 24);
   c.Paste(fill, 12, 12);
   c.Paste(DrawPanelFrame(*look.panel, w, h, kBand, kBand, kBand, kBand), 0, 0);
-  if (const Json* title = spec.Find("title")) {
-    const std::string font = spec.Find("font") ? spec.GetStr("font") : "Generic.gkf";
-    const Rgba colour = spec.Find("colour") ? ToRgba(ParseColour(spec.Get("colour"))) : Rgba{0.12f, 0.16f, 0.22f, 1};
-    DrawLabel(c, *NeedFont(spec, font, fonts), title->Text(), static_cast<float>(w) / 2, kBand + 18, colour);
+  if (const Json* title = what.Find("title")) {
+    const std::string font = what.Find("font") ? what.GetStr("font") : "Generic.gkf";
+    const Rgba colour = what.Find("colour") ? ToRgba(ParseColour(what.Get("colour"))) : Rgba{0.12f, 0.16f, 0.22f, 1};
+    DrawLabel(c, *NeedFont(what, font, fonts), title->Text(), static_cast<float>(w) / 2, kBand + 18, colour);
   }
   return c;
 }
 
 // Frames of a push button by its behaviour: up first and down last, with
 // hover frames after each.
-std::vector<Canvas> Button(const Look& look, const Json& spec, uint32_t behaviour, int w, int h,
+std::vector<Canvas> Button(const Look& look, const Json& what, uint32_t behaviour, int w, int h,
                            std::map<std::string, GKFont*>& fonts) {
-  spec.AllowKeys({"style", "label", "font"});
-  const Json& style = look.buttons->Get(spec.GetStr("style"));
-  const std::string label = spec.Get("label").Text();
-  GKFont* font = NeedFont(spec, spec.Find("font") ? spec.GetStr("font") : "Generic.gkf", fonts);
-  if (font->GetTextWidth(label.c_str(), -1, false) > w - 24) spec.Get("label").Fail("the label is wider than its button");
+  what.AllowKeys({"style", "label", "font"});
+  const Json& style = look.buttons->Get(what.GetStr("style"));
+  const std::string label = what.Get("label").Text();
+  GKFont* font = NeedFont(what, what.Find("font") ? what.GetStr("font") : "Generic.gkf", fonts);
+  if (font->GetTextWidth(label.c_str(), -1, false) > w - 24) what.Get("label").Fail("the label is wider than its button");
   auto frame = [&](const char* state, int index, const Rgba& ink) {
     Canvas c = DrawPillButton(style.Get(state), style.Get("outline"), index, w, h);
     DrawLabel(c, *font, label, static_cast<float>(w) / 2, 4 + (h - 15) / 2.0f + (index == 1 ? 2 : 0), ink);
     return c;
   };
   const Rgba ink{0, 0, 0, 1}, pressed{0.39f, 0.39f, 0.39f, 1};
-  if (behaviour & ~uint32_t{0x08}) spec.Fail("button pictures are made for plain and hover buttons only");
+  if (behaviour & ~uint32_t{0x08}) what.Fail("button pictures are made for plain and hover buttons only");
   if (behaviour & 0x08) return {frame("up", 0, ink), frame("third", 2, ink), frame("down", 1, pressed), frame("down", 1, pressed)};
   return {frame("up", 0, ink), frame("down", 1, pressed)};
 }
 
 // The professor: ten frames whose mouth opens from frame 9 (closed) to frame
 // 1 (wide); frame 0 is his face at rest.
-std::vector<Canvas> Professor(const Json& spec, int w, int h) {
-  spec.AllowKeys({"skin", "hair", "coat"});
-  const Rgba skin = ToRgba(ParseColour(spec.Get("skin"))), hair = ToRgba(ParseColour(spec.Get("hair")));
-  const Rgba coat = ToRgba(ParseColour(spec.Get("coat")));
+std::vector<Canvas> Professor(const Json& what, int w, int h) {
+  what.AllowKeys({"skin", "hair", "coat"});
+  const Rgba skin = ToRgba(ParseColour(what.Get("skin"))), hair = ToRgba(ParseColour(what.Get("hair")));
+  const Rgba coat = ToRgba(ParseColour(what.Get("coat")));
   auto flat = [](const Rgba& c) {
     Paint p;
     p.kind = Paint::kFlat;
