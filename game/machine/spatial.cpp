@@ -74,7 +74,9 @@ void FindPartsCrossingSegment(Part* part, uint32_t mask, const Segment& s) {
   part->queryNext = nullptr;
   const Segment seg{Add(part->x, s.x1), Add(part->y, s.y1), Add(part->x, s.x2), Add(part->y, s.y2)};
   for (Part* p = FirstPart(mask); p; p = NextPart(p, mask & kMovingMask)) {
-    if ((p->extFlags & PX_OUT_OF_PLAY) || !p->outline || p->vertexCount <= 0) continue;
+    // The asking part heads the chain: chained into it, it would make the
+    // chain a loop that no walk leaves.
+    if (p == part || (p->extFlags & PX_OUT_OF_PLAY) || !p->outline || p->vertexCount <= 0) continue;
     const int32_t n = p->vertexCount;
     for (int32_t i = 0; i < n; ++i) {
       const OutlineVertex& a = p->outline[i];

@@ -31,8 +31,8 @@ void FindPartsInRect(Part* part, uint32_t mask, int32_t x1, int32_t x2, int32_t 
 void FindPartsNearPartBox(Part* part, uint32_t mask, int32_t ml, int32_t mr, int32_t mt, int32_t mb);
 // Whether the part's queries use its placed box rather than its drawn box.
 int32_t UsesCollisionBox(Part* part);
-// Parts (the asking one included) one of whose outline edges crosses the
-// segment, given relative to the asking part.
+// Parts one of whose outline edges crosses the segment, given relative to the
+// asking part (which heads the chain and so is never in it).
 void FindPartsCrossingSegment(Part* part, uint32_t mask, const Segment& segment);
 // Playfield parts with a fuse point inside [x + x1, x + x2] x [y + y1, y + y2].
 void FindFusePoints(Part* part, int32_t x1, int32_t x2, int32_t y1, int32_t y2);

@@ -1,0 +1,204 @@
+#include "tests/support/machine/playfield_fixture.h"
+
+#include <cstdio>
+#include <filesystem>
+
+#include "engine/graphics/palette.h"
+#include "game/machine/machinedraw.h"
+#include "game/machine/machinefile.h"
+#include "game/machine/partanim.h"
+#include "game/machine/partlist.h"
+#include "game/machine/redraw.h"
+#include "game/machine/rope.h"
+#include "pf/fs.h"
+#include "pf/headless.h"
+#include "tests/support/graphics/gka_writer.h"
+
+#ifndef MACHINE_SNAPSHOT_DIR
+#define MACHINE_SNAPSHOT_DIR "snapshots"
+#endif
+
+namespace machine_fixture {
+
+namespace {
+
+constexpr int32_t kOutline = 1;
+
+struct Colour {
+  int32_t index;
+  uint8_t r, g, b;
+};
+
+// Colour numbers the drawing uses, and the part colours of the demo types.
+constexpr Colour kColours[] = {
+    {1, 40, 40, 48},      // outlines
+    {20, 90, 60, 30},     // rope strokes (colour numbers 5, 7, 8 resolve to 20, 22, 23)
+    {21, 150, 110, 60},   // 6
+    {22, 110, 110, 120},  // 7
+    {23, 70, 70, 80},     // 8
+    {28, 190, 150, 90},   // 13
+    {29, 120, 80, 40},    // 14
+    {106, 214, 228, 240}, // background
+    {160, 200, 60, 50},   // balls
+    {161, 120, 130, 150}, // wall tiles: first, middle, last
+    {162, 140, 150, 170},
+    {163, 100, 110, 130},
+    {164, 80, 150, 90},   // ramp
+    {165, 230, 180, 60},  // bucket
+    {166, 160, 100, 170}, // blocks
+    {167, 60, 60, 60},    // pulley, anchor, tie ring
+    {168, 210, 210, 120}, // gears
+};
+
+bool WriteCurrentFolder(const std::string& name, const std::vector<uint8_t>& bytes) {
+  const std::string host = pf::headless::HostPath(pf::fs::CurrentFolder() + "\\" + name);
+  if (host.empty()) return false;
+  std::FILE* f = std::fopen(host.c_str(), "wb");
+  if (!f) return false;
+  const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  return std::fclose(f) == 0 && ok;
+}
+
+}  // namespace
+
+void InstallMachinePalette() {
+  GKPaletteEntry entries[256];
+  for (int32_t i = 0; i < 256; ++i)
+    entries[i] = GKPaletteEntry{static_cast<uint8_t>((i * 53) & 0xFF), static_cast<uint8_t>((i * 97) & 0xFF),
+                                static_cast<uint8_t>((i * 29 + 64) & 0xFF), 0};
+  for (const Colour& c : kColours) entries[c.index] = GKPaletteEntry{c.r, c.g, c.b, 0};
+  GKSystemPalette.CopyFrom(GKPalette(entries, 0, 256));
+}
+
+bool InstallColouredAnim(int32_t type, const std::vector<PartRect>& frames, const std::vector<int32_t>& fills,
+                         const std::vector<AnimSequence>& sequences) {
+  fixture::GkaAnim anim;
+  int32_t w = 0, h = 0;
+  for (size_t i = 0; i < frames.size(); ++i) {
+    const PartRect& r = frames[i];
+    fixture::GkaFrame f;
+    f.x = static_cast<int16_t>(r.x);
+    f.y = static_cast<int16_t>(r.y);
+    f.w = static_cast<int16_t>(r.w);
+    f.h = static_cast<int16_t>(r.h);
+    const int32_t fill = fills.empty() ? 2 : fills[i < fills.size() ? i : fills.size() - 1];
+    f.ops = fixture::gka::Rect(0, 0, r.w, r.h, kOutline, 0x8000 | fill);
+    anim.frames.push_back(f);
+    if (r.x + r.w > w) w = r.x + r.w;
+    if (r.y + r.h > h) h = r.y + r.h;
+  }
+  anim.width = static_cast<uint16_t>(w);
+  anim.height = static_cast<uint16_t>(h);
+  for (const AnimSequence& s : sequences) anim.sequences.push_back(fixture::GkaSequence{s.start, s.id});
+  char name[32];
+  std::snprintf(name, sizeof(name), "PART%d.gka", static_cast<int>(type));
+  if (!WriteCurrentFolder(name, fixture::WriteGka(anim))) return false;
+  LoadPartAnim(type);
+  return HasPartAnim(type);
+}
+
+void InstallDrawingTypes() {
+  InstallDemoTypes();
+  InstallMachinePalette();
+  InstallColouredAnim(0, std::vector<PartRect>(8, PartRect{0, 0, 16, 16}), {160});
+  const PartRect tile{0, 0, 16, 16};
+  InstallColouredAnim(1, std::vector<PartRect>(7, tile), {161, 162, 162, 163, 161, 162, 163},
+                      {{0, 1}, {4, 2}});
+  InstallColouredAnim(2, {PartRect{0, 0, 64, 32}}, {164});
+  InstallColouredAnim(7, std::vector<PartRect>(4, PartRect{0, 0, 20, 20}), {167});
+  InstallColouredAnim(10, {PartRect{0, 0, 16, 14}}, {167});
+  InstallColouredAnim(11, {PartRect{0, 0, 32, 32}}, {165});
+  InstallColouredAnim(14, {PartRect{0, 0, 32, 32}}, {168});
+  InstallColouredAnim(23, {PartRect{0, 0, 16, 16}}, {167});
+  InstallColouredAnim(103, {PartRect{0, 0, 32, 32}}, {166});
+}
+
+Playfield::Playfield(int32_t width, int32_t height) : buffer_(std::make_unique<GKBuffer>(width, height, 16, true)) {
+  buffer_->SetFlags(GK_DIRTY_TRACKING);
+  buffer_->Clear(static_cast<GKColor>(Machine.background));
+  SetPlayfieldTarget(buffer_.get(), GKRect(0, 0, width, height));
+}
+
+Playfield::~Playfield() { SetPlayfieldTarget(nullptr, GKRect()); }
+
+void DrawFullMachine(GKBuffer& into) {
+  std::vector<std::pair<Part*, uint8_t>> levels;
+  for (Part* p = FirstPart(kPlayfieldMask); p; p = NextPart(p, kMovingMask)) levels.emplace_back(p, p->redrawLevel);
+  GKBuffer* previous = GKSetCurrentBuffer(&into);
+  into.SetClipRectXYWH(0, 0, into.GetWidth(), into.GetHeight());
+  into.Clear(static_cast<GKColor>(Machine.background));
+  DrawMachine(true);
+  GKSetCurrentBuffer(previous);
+  for (auto& [p, level] : levels) p->redrawLevel = level;
+}
+
+int32_t DifferingPixels(const GKBuffer& a, const GKBuffer& b, int32_t* firstX, int32_t* firstY) {
+  int32_t n = 0;
+  const int32_t w = a.GetWidth() < b.GetWidth() ? a.GetWidth() : b.GetWidth();
+  const int32_t h = a.GetHeight() < b.GetHeight() ? a.GetHeight() : b.GetHeight();
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x) {
+      const uint16_t pa = *reinterpret_cast<const uint16_t*>(a.PixelAddress(x, y));
+      const uint16_t pb = *reinterpret_cast<const uint16_t*>(b.PixelAddress(x, y));
+      if (pa == pb) continue;
+      if (n == 0) {
+        if (firstX) *firstX = x;
+        if (firstY) *firstY = y;
+      }
+      ++n;
+    }
+  return n;
+}
+
+DemoMachine BuildDemoMachine() {
+  DemoMachine m{};
+  m.floor = PlacePart(1, 0, 384, 640, 16);
+  PlacePart(1, 0, 0, 16, 384);
+  PlacePart(1, 624, 0, 16, 384);
+  PlacePart(1, 260, 200, 16, 96);  // an upright pillar
+  PlacePart(1, 380, 40, 160, 16);  // the beam the pulley hangs from
+  m.ramp = PlacePart(2, 100, 352, 64, 32);
+  m.balls[0] = PlacePart(0, 104, 300);
+  m.balls[1] = PlacePart(0, 200, 100);
+  m.balls[2] = PlacePart(0, 60, 40);
+  PlacePart(103, 300, 352);
+  Part* pulley = PlacePart(7, 450, 60);
+  m.bucket = PlacePart(11, 400, 150);
+  Part* weight = PlaceMovingPart(103, 490, 130);
+  for (Part* p : {m.bucket, weight}) {
+    p->tiePoints[0][0] = 16;
+    p->tiePoints[0][1] = 0;
+  }
+  m.rope = TieRope(m.bucket, 0, {pulley}, weight, 0);
+  Part* gears[2] = {PlacePart(14, 60, 200), PlacePart(14, 160, 220)};
+  for (Part* g : gears) {
+    g->beltAnchorX = g->beltAnchorY = 16;
+    g->beltRadius = 12;
+  }
+  HookBelt(gears[0], gears[1]);
+  ResetPartsToStart();
+  SavePreviousState();
+  SavePreviousState();
+  return m;
+}
+
+void BuildCrowdedMachine(int32_t count) {
+  PlacePart(1, 0, 384, 640, 16);
+  PlacePart(1, 0, 0, 16, 384);
+  PlacePart(1, 624, 0, 16, 384);
+  int32_t placed = 3;
+  for (int32_t row = 0; row < 3 && placed < count; ++row)
+    for (int32_t i = 0; i < 4 && placed < count; ++i, ++placed) PlacePart(2, 40 + i * 150 + row * 40, 300 - row * 70, 64, 32);
+  for (int32_t i = 0; placed < count; ++i, ++placed) PlacePart(0, 24 + (i % 30) * 20, 20 + (i / 30) * 20);
+  ResetPartsToStart();
+  SavePreviousState();
+  SavePreviousState();
+}
+
+std::string SnapshotPath(const std::string& name) {
+  std::error_code ec;
+  std::filesystem::create_directories(MACHINE_SNAPSHOT_DIR, ec);
+  return std::string(MACHINE_SNAPSHOT_DIR) + "/" + name;
+}
+
+}  // namespace machine_fixture
