@@ -1,6 +1,7 @@
 #include "engine/core/file.h"
 
 #include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -42,8 +43,21 @@ bool GKFile::OpenEntry(const char* containerPath, int32_t dataStart, int32_t siz
   return true;
 }
 
+bool GKFile::OpenMemory(std::vector<uint8_t> bytes, const char* mode) {
+  if (IsOpen() || !mode || (mode[0] != 'r' && mode[0] != 'w' && mode[0] != 'a')) return false;
+  memory_ = std::make_unique<Memory>();
+  memory_->writable = GKIsWriteMode(mode);
+  memory_->append = mode[0] == 'a';
+  if (mode[0] != 'w') memory_->bytes = std::move(bytes);
+  dataStart_ = entryLength_ = position_ = 0;
+  inEntry_ = false;
+  return true;
+}
+
+const std::vector<uint8_t>* GKFile::MemoryBytes() const { return memory_ ? &memory_->bytes : nullptr; }
+
 bool GKFile::Open(const char* name, const char* mode) {
-  if (stream_ || !name || !*name || !mode) return false;
+  if (IsOpen() || !name || !*name || !mode) return false;
   if (std::strchr(name, '|')) return GKOpenFromOneVolume(*this, name, mode);
   if (OpenPlain(name, mode)) return true;
   if (GKIsWriteMode(mode)) return false;
@@ -51,8 +65,12 @@ bool GKFile::Open(const char* name, const char* mode) {
 }
 
 int32_t GKFile::Close() {
-  if (!stream_) return -1;
+  if (!IsOpen()) return -1;
   while (EndChunk()) {
+  }
+  if (memory_) {
+    memory_.reset();
+    return 0;
   }
   const int result = stream_->Close();
   stream_.reset();
@@ -62,6 +80,16 @@ int32_t GKFile::Close() {
 }
 
 int32_t GKFile::Read(void* buffer, int32_t bytes) {
+  if (memory_) {
+    if (!buffer || bytes <= 0) return 0;
+    Memory& m = *memory_;
+    const size_t left = m.at < m.bytes.size() ? m.bytes.size() - m.at : 0;
+    const size_t n = static_cast<size_t>(bytes) < left ? static_cast<size_t>(bytes) : left;
+    if (n) std::memcpy(buffer, m.bytes.data() + m.at, n);
+    m.at += n;
+    if (n < static_cast<size_t>(bytes)) m.eof = true;
+    return static_cast<int32_t>(n);
+  }
   if (!stream_ || !buffer || bytes <= 0) return 0;
   if (inEntry_) {
     const int32_t left = entryLength_ - position_;
@@ -74,6 +102,15 @@ int32_t GKFile::Read(void* buffer, int32_t bytes) {
 }
 
 int32_t GKFile::Write(const void* buffer, int32_t bytes) {
+  if (memory_) {
+    Memory& m = *memory_;
+    if (!buffer || bytes <= 0 || !m.writable) return 0;
+    if (m.append) m.at = m.bytes.size();
+    if (m.at + static_cast<size_t>(bytes) > m.bytes.size()) m.bytes.resize(m.at + static_cast<size_t>(bytes));
+    std::memcpy(m.bytes.data() + m.at, buffer, static_cast<size_t>(bytes));
+    m.at += static_cast<size_t>(bytes);
+    return bytes;
+  }
   if (!stream_ || !buffer || bytes <= 0 || inEntry_) return 0;
   return static_cast<int32_t>(stream_->Write(buffer, static_cast<size_t>(bytes)));
 }
@@ -83,6 +120,7 @@ bool GKFile::BeginChunk(const char*) { return false; }
 bool GKFile::EndChunk() { return false; }
 
 int32_t GKFile::Tell() {
+  if (memory_) return memory_->at > INT32_MAX ? -1 : static_cast<int32_t>(memory_->at);
   if (!stream_) return -1;
   if (inEntry_) return position_;
   const long at = stream_->Tell();
@@ -90,8 +128,23 @@ int32_t GKFile::Tell() {
 }
 
 int32_t GKFile::Seek(int32_t offset, int32_t whence) {
-  if (!stream_) return -1;
   const int64_t back = offset < 0 ? -static_cast<int64_t>(offset) : offset;
+  if (memory_) {
+    Memory& m = *memory_;
+    int64_t target;
+    switch (whence) {
+      case 0: target = offset; break;
+      case 1: target = static_cast<int64_t>(m.at) + offset; break;
+      case 2: target = static_cast<int64_t>(m.bytes.size()) - back; break;
+      default: return -1;
+    }
+    // As on disk: before the start is refused, past the end is allowed.
+    if (target < 0 || target > INT32_MAX) return -1;
+    m.at = static_cast<size_t>(target);
+    m.eof = false;
+    return static_cast<int32_t>(target);
+  }
+  if (!stream_) return -1;
   if (inEntry_) {
     int64_t target;
     switch (whence) {
@@ -117,6 +170,7 @@ int32_t GKFile::Seek(int32_t offset, int32_t whence) {
 }
 
 int32_t GKFile::GetSize() {
+  if (memory_) return memory_->bytes.size() > INT32_MAX ? 0 : static_cast<int32_t>(memory_->bytes.size());
   if (!stream_) return 0;
   if (inEntry_) return entryLength_;
   const long size = stream_->Size();
@@ -124,6 +178,7 @@ int32_t GKFile::GetSize() {
 }
 
 bool GKFile::IsEof() {
+  if (memory_) return memory_->eof;
   if (!stream_) return true;
   if (inEntry_) return position_ >= entryLength_;
   return stream_->IsEof();
@@ -135,7 +190,7 @@ int32_t GKFile::ReadString(char* buffer, size_t size, int32_t max, bool* complet
   size_t stored = 0;
   int32_t consumed = 0;
   bool ended = false;
-  while (stream_ && (max <= 0 || consumed < max)) {
+  while (IsOpen() && (max <= 0 || consumed < max)) {
     char c;
     if (Read(&c, 1) != 1) break;
     ++consumed;
@@ -151,7 +206,7 @@ int32_t GKFile::ReadString(char* buffer, size_t size, int32_t max, bool* complet
 }
 
 int32_t GKFile::WriteString(const char* text, int32_t max) {
-  if (!stream_) return 0;
+  if (!IsOpen()) return 0;
   if (!text) text = "";
   int64_t bytes = static_cast<int64_t>(std::strlen(text)) + 1;
   if (max > 0 && bytes > max) bytes = max;
@@ -160,9 +215,23 @@ int32_t GKFile::WriteString(const char* text, int32_t max) {
 }
 
 int32_t GKFile::Printf(const char* format, ...) {
-  if (!stream_ || !format || inEntry_) return 0;
+  if (!IsOpen() || !format || inEntry_) return 0;
   va_list args;
   va_start(args, format);
+  if (memory_) {
+    va_list copy;
+    va_copy(copy, args);
+    const int n = std::vsnprintf(nullptr, 0, format, copy);
+    va_end(copy);
+    int result = n;
+    if (n > 0) {
+      std::vector<char> text(static_cast<size_t>(n) + 1);
+      std::vsnprintf(text.data(), text.size(), format, args);
+      result = Write(text.data(), n) == n ? n : -1;
+    }
+    va_end(args);
+    return result;
+  }
   const int result = stream_->VPrintf(format, args);
   va_end(args);
   return result;

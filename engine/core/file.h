@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace pf::fs {
 class File;
@@ -45,7 +46,7 @@ class GKFile {
   // The entry's size, or the plain file's; 0 when closed.
   int32_t GetSize();
   bool IsEof();
-  bool IsOpen() const { return stream_ != nullptr; }
+  bool IsOpen() const { return stream_ != nullptr || memory_ != nullptr; }
   // Whether the handle reads one entry of a file volume.
   bool IsEntry() const { return inEntry_; }
   // Where the entry's data starts in its volume file (0 for a plain file).
@@ -83,13 +84,31 @@ class GKFile {
   // header of files of version 1000 and below.
   int32_t ReadBlock(void** buffer, int32_t bufferSize, bool oldFormAllowed);
 
+ protected:
+  // A file over bytes in memory (the clipboard's data): the calls above work
+  // on them as on a disk file opened in binary mode; a mode without 'w', 'a'
+  // or '+' reads only, 'a' writes at the end, 'w' starts empty. False when
+  // already open or for a mode that is not 'r', 'w' or 'a'.
+  bool OpenMemory(std::vector<uint8_t> bytes, const char* mode);
+  // What a memory file holds now; null for another file.
+  const std::vector<uint8_t>* MemoryBytes() const;
+
  private:
+  struct Memory {
+    std::vector<uint8_t> bytes;
+    size_t at = 0;
+    bool writable = false;
+    bool append = false;
+    bool eof = false;
+  };
+
   // The volume search (volume.cpp) opens through these.
   friend struct GKFileOpener;
   bool OpenPlain(const char* name, const char* mode);
   bool OpenEntry(const char* containerPath, int32_t dataStart, int32_t size);
 
   std::unique_ptr<pf::fs::File> stream_;
+  std::unique_ptr<Memory> memory_;
   int32_t dataStart_ = 0;
   int32_t entryLength_ = 0;
   int32_t position_ = 0;

@@ -11,6 +11,7 @@ void NoVideo() {}
 void NoSoundStop(int32_t) {}
 int32_t NoSoundPause(int32_t, int32_t state) { return state; }
 void NoCommand(uintptr_t) {}
+intptr_t NoEditMessage(pf::Wnd, uint32_t, uintptr_t, intptr_t) { return 0; }
 void NoGame() {}
 void AbortFatal() {
   std::fputs("A fatal internal error has occurred.  The program has been terminated.\n", stderr);
@@ -23,6 +24,7 @@ constexpr GKEngineHooks kDefaults = {
     .pauseSound = NoSoundPause,
     .setCursor = GKSetCursor,
     .windowCommand = NoCommand,
+    .editParentMessage = NoEditMessage,
     .gameMain = NoGame,
     .fatalExit = AbortFatal,
 };

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "pf/base.h"
+
 struct GKEngineHooks {
   // GKStopAllAvi: pause every video player.
   void (*stopAllAvi)();
@@ -20,6 +22,10 @@ struct GKEngineHooks {
   // OnWindowCommand (wParam): the game's handler of WM_COMMAND in the engine's
   // windows (the game ships an empty one).
   void (*windowCommand)(uintptr_t wParam);
+  // The native edit controls' handler of their parent's messages (WM_COMMAND
+  // notifications, WM_CTLCOLOREDIT): a brush for WM_CTLCOLOREDIT, else 0.
+  // Installed by the first native edit control; the default handles nothing.
+  intptr_t (*editParentMessage)(pf::Wnd window, uint32_t message, uintptr_t wParam, intptr_t lParam);
   // The game's entry; returns only when another copy of the program runs.
   void (*gameMain)();
   // The game's emergency end; does not return (the default aborts).

@@ -340,7 +340,11 @@ intptr_t GKDefaultWindowProc(pf::Wnd window, uint32_t message, uintptr_t wParam,
       return (hit == pf::HTCLOSE && !(pf::GetStyle(window) & pf::WS_SYSMENU)) ? 0 : hit;
     }
     case pf::WM_COMMAND:
+      GKHooks.editParentMessage(window, message, wParam, lParam);
       GKHooks.windowCommand(wParam);
+      break;
+    case pf::WM_CTLCOLOREDIT:
+      if (const intptr_t brush = GKHooks.editParentMessage(window, message, wParam, lParam)) return brush;
       break;
     case pf::WM_SYSCOMMAND:
       if ((wParam & pf::SC_MASK) == pf::SC_MAXIMIZE) {
@@ -579,6 +583,9 @@ void DialogIdle(pf::Wnd dialog) {
 }  // namespace
 
 intptr_t GKDefaultDialogProc(pf::Wnd dialog, uint32_t message, uintptr_t wParam, intptr_t lParam) {
+  if (message == pf::WM_COMMAND || message == pf::WM_CTLCOLOREDIT) {
+    if (const intptr_t brush = GKHooks.editParentMessage(dialog, message, wParam, lParam)) return brush;
+  }
   switch (message) {
     case pf::WM_INITDIALOG:
       InitDialog(dialog);

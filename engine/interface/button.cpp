@@ -72,6 +72,32 @@ void GKIButton::DeriveSequence() {
   frameCount = anim ? anim->GetSequenceLength(sequenceId) : 0;
 }
 
+void GKIButton::CopyButtonFields(const GKIButton& other) {
+  static_cast<GKRect&>(*this) = static_cast<const GKRect&>(other);
+  id = other.id;
+  kind = other.kind;
+  group = other.group;
+  cursorId = other.cursorId;
+  flags = other.flags;
+  redrawCount = other.redrawCount;
+  tabOrder = other.tabOrder;
+  buffer = other.buffer;
+  drawCallback = other.drawCallback;
+  trackCallback = other.trackCallback;
+  notifyCallback = other.notifyCallback;
+  keyFocusCallback = other.keyFocusCallback;
+  interface = other.interface;
+  sequenceId = other.sequenceId;
+  firstFrame = other.firstFrame;
+  frameCount = other.frameCount;
+  lastDrawnFrame = other.lastDrawnFrame;
+  currentFrame = other.currentFrame;
+  imageDx = other.imageDx;
+  imageDy = other.imageDy;
+  state = other.state;
+  for (int32_t i = 0; i < 4; ++i) eventSounds[i] = other.eventSounds[i];
+}
+
 void GKIButton::Draw() {
   if (flags & GK_HOT_HIDDEN) return;
   GKAnim* anim = GetAnim();

@@ -65,6 +65,9 @@ class GKIButton : public GKHotspot {
   GKAnim* GetAnim() const;
   // First frame and frame count from the sequence id in the interface's anim.
   void DeriveSequence();
+  // Every hotspot and button field of other (for a control that takes
+  // another's place in the list).
+  void CopyButtonFields(const GKIButton& other);
 
   GKInterface* interface = nullptr;
   int32_t sequenceId = 0;

@@ -5,9 +5,6 @@
 
 namespace {
 
-constexpr uint32_t kEditReadOnly = 0x2;
-constexpr uint32_t kEditMultiLine = 0x4;
-constexpr uint32_t kNoColour = 0xFFFFFFFF;
 constexpr size_t kOldNativeEditBytes = 18;
 
 void WriteList(GKIRecordWriter& out, const GKListBoxRecord& r) {
@@ -51,6 +48,10 @@ bool GKReadListBoxRecord(GKIRecordReader& in, GKListBoxRecord& out) {
 
 bool GKReadStringListRecord(GKIRecordReader& in, GKStringListRecord& out) {
   if (!GKReadListBoxRecord(in, out.list)) return false;
+  return GKReadStringListPart(in, out);
+}
+
+bool GKReadStringListPart(GKIRecordReader& in, GKStringListRecord& out) {
   in.U32();  // the extension mark
   out.fontKind = in.U32();
   for (GKColourPairRecord& p : out.pairs) {
@@ -114,57 +115,4 @@ void GKWriteControlRecord(GKIRecordWriter& out, const GKControlRecord& record) {
     for (uint32_t c : r->colours) out.U32(c);
     out.U32(static_cast<uint32_t>(r->text.size())).Text(r->text.c_str()).Text(r->fontName.c_str());
   }
-}
-
-GKIRecordedControl::GKIRecordedControl(GKInterface* owner, int32_t type, GKIRecordReader* in)
-    : GKIButton(owner, type, in) {
-  switch (type) {
-    case GK_BUTTON_NATIVE_EDIT: {
-      GKNativeEditRecord r;
-      if (in) GKReadNativeEditRecord(*in, r);
-      record = r;
-      break;
-    }
-    case GK_BUTTON_LIST: {
-      GKListBoxRecord r;
-      if (in) GKReadListBoxRecord(*in, r);
-      record = std::move(r);
-      break;
-    }
-    case GK_BUTTON_STRING_LIST: {
-      GKStringListRecord r;
-      if (in) GKReadStringListRecord(*in, r);
-      record = std::move(r);
-      break;
-    }
-    case GK_BUTTON_SCROLL_BAR: {
-      GKScrollBarRecord r;
-      if (in) GKReadScrollBarRecord(*in, r);
-      record = r;
-      break;
-    }
-    case GK_BUTTON_EDIT:
-    case GK_BUTTON_TEXT_BOX: {
-      GKEditRecord r;
-      if (in) {
-        GKReadEditRecord(*in, r);
-      } else if (type == GK_BUTTON_TEXT_BOX) {
-        r.editStyle = kEditReadOnly | kEditMultiLine;
-        r.colours[1] = kNoColour;
-      }
-      record = std::move(r);
-      break;
-    }
-    default:
-      break;
-  }
-}
-
-GKIRecordedControl::~GKIRecordedControl() = default;
-
-bool GKIRecordedControl::Save(GKFile* file) {
-  if (!GKIButton::Save(file)) return false;
-  GKIRecordWriter out(file);
-  GKWriteControlRecord(out, record);
-  return out.Ok();
 }

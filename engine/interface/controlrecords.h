@@ -1,8 +1,6 @@
-// The records of the control types whose classes come later (native edit,
-// list box, string list box, scroll bar, edit box, text box), and the control
-// that keeps them meanwhile: it loads, draws its image like any control and
-// writes its record back unchanged, so that every valid interface file loads
-// and saves whole.
+// The records of the native edit, list box, string list box, scroll bar, edit
+// box and text box: each control reads its extension through these (bounded
+// by its record) and writes it back through GKWriteControlRecord.
 //
 // Extensions after the BTN record (little-endian):
 //   native edit (4), without the 1000 mark: before version 2000 18 unused
@@ -25,8 +23,6 @@
 #include <string>
 #include <variant>
 #include <vector>
-
-#include "engine/interface/button.h"
 
 class GKIRecordReader;
 class GKIRecordWriter;
@@ -89,19 +85,9 @@ using GKControlRecord =
 bool GKReadNativeEditRecord(GKIRecordReader& in, GKNativeEditRecord& out);
 bool GKReadListBoxRecord(GKIRecordReader& in, GKListBoxRecord& out);
 bool GKReadStringListRecord(GKIRecordReader& in, GKStringListRecord& out);
+// The string list's own part, after the list-box extension.
+bool GKReadStringListPart(GKIRecordReader& in, GKStringListRecord& out);
 bool GKReadScrollBarRecord(GKIRecordReader& in, GKScrollBarRecord& out);
 bool GKReadEditRecord(GKIRecordReader& in, GKEditRecord& out);
 // Write the 2006 layout.
 void GKWriteControlRecord(GKIRecordWriter& out, const GKControlRecord& record);
-
-// A control of type 4, 8, 9, 10, 11 or 13 kept as its record.
-class GKIRecordedControl : public GKIButton {
- public:
-  // Without a record the type's defaults; a text box made so is read-only,
-  // multi-line and without background.
-  GKIRecordedControl(GKInterface* owner, int32_t type, GKIRecordReader* record);
-  ~GKIRecordedControl() override;
-  bool Save(GKFile* file) override;
-
-  GKControlRecord record;
-};

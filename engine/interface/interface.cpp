@@ -9,8 +9,13 @@
 #include "engine/graphics/anim.h"
 #include "engine/interface/button.h"
 #include "engine/interface/controlrecords.h"
+#include "engine/interface/editbox.h"
 #include "engine/interface/gkifile.h"
+#include "engine/interface/listbox.h"
+#include "engine/interface/nativeedit.h"
 #include "engine/interface/pushbutton.h"
+#include "engine/interface/scrollbar.h"
+#include "engine/interface/stringlistbox.h"
 
 uint32_t GKLastInterfaceGroup = 0;
 int32_t GKInterfaceFileVersion = 0;
@@ -57,12 +62,17 @@ GKIButton* GKInterface::CreateButton(int32_t type, GKIRecordReader* record) {
     case GK_BUTTON_PUSH:
       return new GKIPushButton(this, type, record);
     case GK_BUTTON_NATIVE_EDIT:
+      return new GKIWinEditButton(this, type, record);
     case GK_BUTTON_LIST:
+      return new GKIListBox(this, type, record);
     case GK_BUTTON_STRING_LIST:
+      return new GKIStringListBox(this, type, record);
     case GK_BUTTON_SCROLL_BAR:
+      return new GKIScrollBar(this, type, record);
     case GK_BUTTON_EDIT:
+      return new GKIEditButton(this, type, record);
     case GK_BUTTON_TEXT_BOX:
-      return new GKIRecordedControl(this, type, record);
+      return new GKITextBox(this, type, record);
     default:
       GKTrace("GKInterface::CreateButton()\nButton type %d is unsupported.", type);
       GKLastError = GK_ERR_BUTTON_TYPE;

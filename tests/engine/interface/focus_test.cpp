@@ -237,10 +237,12 @@ TEST_F(FocusTest, EnterPressesTheControlUnderThePointerElseTheDefault) {
 
 TEST_F(FocusTest, EnterAndEscapeInsideAnEditBoxPressNothing) {
   ASSERT_NE(Buttons({{1, 0x90}}, {{10, 10}}), nullptr);
-  // An edit box holding the mouse keeps its keys.
+  // An edit box holding the mouse keeps its keys (a focusable box under the
+  // pointer is Enter's own target).
   GKInterface edit;
   GKIButton* box = edit.CreateButton(GK_BUTTON_EDIT, nullptr);
   box->id = 50;
+  box->flags |= GK_HOT_FOCUSABLE;
   static_cast<GKRect&>(*box) = GKRect(300, 300, 50, 20);
   box->buffer = screen.get();
   ASSERT_EQ(GKAddHotspot(box), 1);

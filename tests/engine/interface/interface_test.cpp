@@ -10,6 +10,12 @@
 #include "engine/core/chunkfile.h"
 #include "engine/graphics/anim.h"
 #include "engine/interface/controlrecords.h"
+#include "engine/interface/editbox.h"
+#include "engine/interface/listbox.h"
+#include "engine/interface/nativeedit.h"
+#include "engine/interface/scrollbar.h"
+#include "engine/interface/stringlistbox.h"
+#include "engine/graphics/textcontrol.h"
 #include "engine/interface/gkifile.h"
 #include "tests/engine/interface/interface_env.h"
 
@@ -110,10 +116,12 @@ TEST_P(EveryVersionTest, EveryTypeLoadsDrawsAndRoundTrips) {
     EXPECT_EQ(b->h, 10);
     EXPECT_EQ(b->cursorId, type % 3 == 0 ? 2 : 0);
     EXPECT_EQ(b->tabOrder, v >= 2002 ? 100 - type : 0);
-    EXPECT_EQ(b->sequenceId, type + 1);
-    EXPECT_EQ(b->firstFrame, 4 * type);
-    EXPECT_EQ(b->frameCount, 4);
-    EXPECT_EQ(b->currentFrame, 4 * type);
+    // A scroll bar shows its track (sequence 23, three frames from 65).
+    const bool bar = type == 10;
+    EXPECT_EQ(b->sequenceId, bar ? 23 : type + 1);
+    EXPECT_EQ(b->firstFrame, bar ? 65 : 4 * type);
+    EXPECT_EQ(b->frameCount, bar ? 3 : 4);
+    EXPECT_EQ(b->currentFrame, bar ? 65 : 4 * type);
     EXPECT_EQ(b->imageDx, v >= 1102 ? 0 : -b->x);
     EXPECT_EQ(b->imageDy, v >= 1102 ? 0 : -b->y);
     EXPECT_EQ(b->eventSounds[0], v >= 2005 ? 3800 + type : 0);
@@ -128,46 +136,57 @@ TEST_P(EveryVersionTest, EveryTypeLoadsDrawsAndRoundTrips) {
     }
   }
 
-  // The records of the types kept as records.
-  auto record = [](uint32_t id) -> GKControlRecord& {
-    return dynamic_cast<GKIRecordedControl*>(GKFindButton(id))->record;
-  };
-  const auto& native = std::get<GKNativeEditRecord>(record(1004));
-  EXPECT_EQ(native.style, v >= 2000 ? 0x800u : 0u);
-  EXPECT_EQ(native.textColour, v >= 2000 ? 0x1112233u : 0u);
-  EXPECT_EQ(native.backgroundColour, v >= 2000 ? 0x17C00u : 0u);
-  const auto& list = std::get<GKListBoxRecord>(record(1008));
-  EXPECT_EQ(list.style, 0x21u);
-  EXPECT_EQ(list.itemHeight, 14u);
-  EXPECT_EQ(list.sortOrder, 1u);
-  ASSERT_EQ(list.columns.size(), 2u);
-  EXPECT_EQ(list.columns[1].width, 40u);
-  EXPECT_EQ(list.columns[1].flags, 0x10u);
-  const auto& strings = std::get<GKStringListRecord>(record(1009));
-  EXPECT_EQ(strings.list.sortOrder, 0xFFFFFFFFu);
-  EXPECT_EQ(strings.fontKind, 3u);
-  EXPECT_EQ(strings.pairs[2].background, 0xFFFFFFFFu);
-  EXPECT_EQ(strings.pairs[4].background, 10u);
-  EXPECT_EQ(strings.textFlags, 0x40u);
-  EXPECT_EQ(strings.fontName, "Fonts\\Small.gkf");
-  const auto& bar = std::get<GKScrollBarRecord>(record(1010));
-  EXPECT_EQ(bar.style, 0x0Au);
-  EXPECT_EQ(bar.buddy, 1008u);
-  EXPECT_EQ(bar.repeatRate, 4);
-  EXPECT_EQ(bar.lineStep, 2);
-  EXPECT_EQ(bar.partSequences[3], 23u);
-  const auto& edit = std::get<GKEditRecord>(record(1011));
-  EXPECT_EQ(edit.fontKind, 5u);
-  EXPECT_EQ(edit.editStyle, 0x4404u);
-  EXPECT_EQ(edit.maxLength, 40u);
-  EXPECT_EQ(edit.marginLeft, 2);
-  EXPECT_EQ(edit.marginBottom, 5);
-  EXPECT_EQ(edit.passwordChar, '*');
-  EXPECT_EQ(edit.colours[0], 250u);
-  EXPECT_EQ(edit.colours[1], 0xFFFFFFFFu);
-  EXPECT_EQ(edit.text, "Pr\xE9nom");
-  EXPECT_EQ(edit.fontName, "Fonts\\Cells.gkb");
-  EXPECT_EQ(std::get<GKEditRecord>(record(1013)).text, "Texte\\nsuite");
+  // The classes made of the records.
+  auto* native = dynamic_cast<GKIWinEditButton*>(GKFindButton(1004));
+  ASSERT_NE(native, nullptr);
+  EXPECT_EQ(native->GetStyle(), v >= 2000 ? 0x800u : 0u);
+  EXPECT_EQ(native->GetTextColour(), v >= 2000 ? 0x1112233 : 0);
+  EXPECT_EQ(native->GetBackgroundColour(), v >= 2000 ? 0x17C00 : 0);
+  auto* list = dynamic_cast<GKIListBox*>(GKFindButton(1008));
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(dynamic_cast<GKIStringListBox*>(list), nullptr);
+  EXPECT_EQ(list->GetStyle(), 0x21u);
+  EXPECT_EQ(list->GetItemHeight(0), 14);
+  EXPECT_EQ(list->GetSortOrder(), 1);
+  ASSERT_EQ(list->GetColumnCount(), 2);
+  EXPECT_EQ(list->GetColumn(1).width, 40);
+  EXPECT_EQ(list->GetColumn(1).flags, 0x10u);
+  auto* strings = GKFindStringListBox(1009);
+  ASSERT_NE(strings, nullptr);
+  EXPECT_EQ(strings->GetSortOrder(), -1);
+  EXPECT_EQ(strings->GetStyle(), 0x44u | GK_LIST_WHOLE_ROWS);
+  ASSERT_NE(dynamic_cast<GKFontTextControl*>(strings->GetTextControl()), nullptr);
+  EXPECT_EQ(strings->GetFontKind(), GK_FONT_KIND_OWNED);  // its font file is missing
+  EXPECT_EQ(strings->GetTextControl()->GetFlags(), 0x40);
+  EXPECT_EQ(strings->Pair(2).background, -1);
+  EXPECT_EQ(strings->Pair(4).background, 10);
+  EXPECT_EQ(strings->Pair(4).text, -1);
+  auto* scroll = FindScrollBar(1010);
+  ASSERT_NE(scroll, nullptr);
+  EXPECT_EQ(scroll->GetScrollStyle(), 0x0Au);
+  EXPECT_EQ(scroll->GetBuddyId(), 1008u);
+  EXPECT_EQ(scroll->GetLineStep(), 2);
+  EXPECT_EQ(scroll->GetPartSequence(GK_SCROLL_BACK), 20);
+  EXPECT_EQ(scroll->GetPartSequence(GK_SCROLL_TRACK), 23);
+  auto* edit = GKFindEditButton(1011);
+  ASSERT_NE(edit, nullptr);
+  EXPECT_EQ(dynamic_cast<GKITextBox*>(edit), nullptr);
+  ASSERT_NE(dynamic_cast<GKBitmapTextControl*>(edit->GetTextControl()), nullptr);
+  EXPECT_EQ(edit->GetEditStyle(), 0x4404u);
+  EXPECT_EQ(edit->GetMaxLength(), 40);
+  int32_t left = 0, top = 0, right = 0, bottom = 0;
+  edit->GetMargins(&left, &top, &right, &bottom);
+  EXPECT_EQ(left, 2);
+  EXPECT_EQ(top, 3);
+  EXPECT_EQ(right, 4);
+  EXPECT_EQ(bottom, 5);
+  EXPECT_EQ(edit->colours[0], 250);
+  EXPECT_EQ(edit->colours[1], -1);
+  EXPECT_STREQ(edit->GetText(), "Pr\xE9nom");
+  auto* textBox = dynamic_cast<GKITextBox*>(GKFindEditButton(1013));
+  ASSERT_NE(textBox, nullptr);
+  EXPECT_STREQ(textBox->GetText(), "Texte\\nsuite");  // stored as written, escapes and all
+  EXPECT_EQ(textBox->GetEditStyle(), 0x6u);
 
   // Every control draws its first frame where the file puts it (before 1102 the
   // image stands at the anim's own place, which the next test looks at).
@@ -175,8 +194,11 @@ TEST_P(EveryVersionTest, EveryTypeLoadsDrawsAndRoundTrips) {
   itf.SetBuffer(&screen);
   EXPECT_EQ(GKDrawHotspots(0, group), 14);
   if (v >= 1102) {
-    for (int32_t type = 0; type <= 13; ++type)
-      EXPECT_EQ(screen.GetPixel(20, 15 + 12 * type), FramePixel(4 * type)) << "type " << type;
+    // The string list fills its background (colour 2); the bar's thumb lies over its track.
+    for (int32_t type = 0; type <= 13; ++type) {
+      const uint32_t expected = type == 9 ? Pixel(2) : type == 10 ? FramePixel(62) : FramePixel(4 * type);
+      EXPECT_EQ(screen.GetPixel(20, 15 + 12 * type), expected) << "type " << type;
+    }
   }
 
   // Saved in version 2006 and read back, the same controls; saved again, the same bytes.
