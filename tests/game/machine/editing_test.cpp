@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "game/machine/goals.h"
+#include "game/machine/machinefile.h"
 #include "tests/game/machine/editor_fixture.h"
 
 namespace {
@@ -284,6 +285,31 @@ TEST_F(EditingTest, RopeLaidOverAPulleyAndTheOverTakenOffAgain) {
   EXPECT_EQ(EditAction, EDIT_NONE);
   EXPECT_EQ(SelectedPart, nullptr);
   EXPECT_GT(rope->value, 0);
+}
+
+TEST_F(EditingTest, ANewRopeIgnoresThePulleyTheLastRopeWasLaidFrom) {
+  Anchor(100, 100);
+  Part* pulley = PlacePart(7, 200, 40);
+  Anchor(300, 100);
+  Part* rope = CarryNew(10);
+  Edit(108, 108, kPress);
+  Edit(205, 45, kPress);
+  Edit(308, 108, kPress);
+  ASSERT_TRUE(rope->flags & PF_IN_STATIC);
+  // Picked up at end B it is laid from the pulley again, then taken off the
+  // playfield altogether: the pulley is free.
+  Edit(308, 108);
+  Edit(308, 108, kPress);
+  ASSERT_EQ(RopeLayingPart, pulley);
+  Edit(700, 100, kPress);
+  ASSERT_TRUE(rope->flags & PF_IN_BIN);
+  ASSERT_EQ(pulley->links[1], nullptr);
+  // A new rope cannot begin at the pulley, and nothing is taken off it.
+  Part* next = CarryNew(10);
+  Edit(205, 45, kPress);
+  EXPECT_EQ(next->ropes[0]->endA, nullptr);
+  EXPECT_EQ(EditAction, EDIT_CARRY);
+  EXPECT_EQ(pulley->links[0], nullptr);
 }
 
 TEST_F(EditingTest, TakingAPulleyOffKeepsAnotherRopeOnTheEndPart) {
@@ -685,6 +711,43 @@ TEST_F(EditingTest, TheEndOfATurnPutsDownOrReturnsTheSelectedPart) {
   EXPECT_TRUE(placed->flags & PF_IN_STATIC);
   EXPECT_EQ(placed->ropes[0]->endA, a);
   EXPECT_EQ(placed->ropes[0]->endB, b);
+  EXPECT_EQ(SelectedPart, nullptr);
+}
+
+TEST_F(EditingTest, ALoadedPuzzleReturnsThePlayersPartsThroughTheEditor) {
+  Part* anchor = Anchor(100, 50);
+  anchor->roleFlags |= PR_FIXED;
+  Part* pulley = PlacePart(7, 200, 40);
+  Part* bucket = PlacePart(11, 300, 200);
+  bucket->tiePoints[0][0] = 31;
+  bucket->tiePoints[0][1] = 2;
+  TieRope(anchor, 0, {pulley}, bucket, 0);
+  ASSERT_EQ(SaveMachine("C:\\rope.lev"), 1);
+  LoadMachine("C:\\rope.lev", 0);
+  int32_t placed = 0;
+  for (Part* p = FirstPart(kPlayfieldMask); p; p = NextPart(p, kMovingMask)) {
+    ++placed;
+    EXPECT_EQ(p->type, 23);
+    EXPECT_EQ(p->ropes[0], nullptr);
+    EXPECT_EQ(p->links[0], nullptr);
+  }
+  EXPECT_EQ(placed, 1);
+  int32_t inBin = 0;
+  for (Part* p = BinPartList.next; p; p = p->next) {
+    ++inBin;
+    if (p->type == 10) {
+      EXPECT_EQ(p->ropes[0]->endA, nullptr);
+      EXPECT_EQ(p->ropes[0]->endB, nullptr);
+    } else if (p->type == 7) {
+      EXPECT_EQ(p->links[0], nullptr);
+      EXPECT_EQ(p->links[1], nullptr);
+      EXPECT_EQ(p->ropes[1], nullptr);
+    } else {
+      EXPECT_EQ(p->ropes[0], nullptr);
+    }
+  }
+  EXPECT_EQ(inBin, 3);
+  EXPECT_EQ(EditAction, EDIT_NONE);
   EXPECT_EQ(SelectedPart, nullptr);
 }
 
