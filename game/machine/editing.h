@@ -69,8 +69,8 @@ void PlayfieldPointerPosition(int32_t& x, int32_t& y);
 void ReturnPartToBinFromLoad(Part* part, bool asRope);
 // Puts the editor's calls (picking, the selection frame, the editing step,
 // the end of a turn, the pointer, the belt-wheel pick, returns to the bin)
-// into gMachineHooks. The playfield region installs its own calls when a
-// screen attaches it (InitPlayfieldRegion).
+// into gMachineHooks; ResetMachineHooks does so too. The playfield region
+// installs its own calls when a screen attaches it (InitPlayfieldRegion).
 void InstallEditorHooks();
 
 // Tests: the editing state as at start-up (nothing selected or carried), and

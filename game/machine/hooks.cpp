@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "engine/core/format.h"
+#include "game/machine/editing.h"
 #include "game/machine/goals.h"
 #include "game/machine/machinefile.h"
 #include "game/machine/machinedraw.h"
@@ -123,6 +124,8 @@ void ResetMachineHooks() {
   gMachineHooks.redrawAllHotspots = Nothing;
   gMachineHooks.profileOptions = AnimationOption;
   SetPlayfieldTarget(nullptr, GKRect());
+  // The editor's calls stand behind the editing hooks.
+  InstallEditorHooks();
   RunState = RUN_STOPPED;
   GameMode = 0;
   EditAction = 0;
