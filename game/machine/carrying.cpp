@@ -17,7 +17,7 @@
 #include "game/machine/partlist.h"
 #include "game/machine/picking.h"
 #include "game/machine/placement.h"
-#include "game/machine/playfieldregion.h"
+#include "game/machine/redraw.h"
 #include "game/machine/rope.h"
 
 namespace {
@@ -129,7 +129,7 @@ void CarrySelectedPart() {
   if (left == 0 && gHeldLong) left |= GK_BUTTON_PRESSED;
   if (left & GK_BUTTON_PRESSED) gHoldStarted = gHeldLong = false;
 
-  if (PlayfieldRegion::ContainsMouse()) {
+  if (gMachineHooks.playfieldContainsMouse()) {
     part->x = part->y = -1;
     if (part->type == 8) {
       LayBelt();
@@ -152,7 +152,7 @@ void CarrySelectedPart() {
   part = SelectedPart;
   if (part && part->type != 8 && !IsRopeType(part->type)) {
     int32_t px, py;
-    GKGetMousePos(PlayfieldRegion::Buffer(), &px, &py);
+    GKGetMousePos(PlayfieldBuffer(), &px, &py);
     const int32_t x = static_cast<int16_t>(Add(px, PlayfieldScrollX));
     const int32_t y = static_cast<int16_t>(Add(py, PlayfieldScrollY));
     part->x = x < 0 ? -200 : x;
@@ -170,7 +170,8 @@ void DragSelectedPart() {
   InvalidatePart(part, 0);
   int32_t px, py;
   GetPointer(px, py);
-  const int32_t limitX = PlayfieldRegion::Width() - 4, limitY = PlayfieldRegion::Height() - 4;
+  const GKRect area = PlayfieldRect();
+  const int32_t limitX = area.w - 4, limitY = area.h - 4;
   part->x = SnapAxis(part, px, CarryOffset.x, PlayfieldScrollX, part->shapeWidth, limitX, false);
   part->y = SnapAxis(part, py, CarryOffset.y, PlayfieldScrollY, part->shapeHeight, limitY, true);
   UpdateDrawPosition(part);

@@ -6,7 +6,7 @@
 #include "game/machine/machinedraw.h"
 #include "game/machine/picking.h"
 #include "game/machine/placement.h"
-#include "game/machine/playfieldregion.h"
+#include "game/machine/redraw.h"
 #include "game/machine/rope.h"
 
 namespace {
@@ -91,7 +91,7 @@ void FixHandlePlace(uint32_t bits, const GKRect& rect, int32_t& x, int32_t& y) {
   x = right;
   y = rect.y - kHandleSize;
   if (!(bits & HANDLE_UNFIX)) return;
-  if (right + PlayfieldScrollX >= PlayfieldRegion::Width() - 18) x = rect.x - 18;
+  if (right + PlayfieldScrollX >= PlayfieldRect().w - 18) x = rect.x - 18;
   if (rect.y - kHandleSize + PlayfieldScrollY < -18) {
     x = rect.x - 18;
     y = rect.y + rect.h - 18;

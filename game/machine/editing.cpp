@@ -11,7 +11,6 @@
 #include "game/machine/partlist.h"
 #include "game/machine/picking.h"
 #include "game/machine/placement.h"
-#include "game/machine/playfieldregion.h"
 #include "game/machine/redraw.h"
 #include "game/machine/rope.h"
 #include "game/machine/selectionframe.h"
@@ -191,7 +190,7 @@ void HandleEditPress() {
   // A key edits the machine as much as a press does.
   if ((Pressed() && EditAction != EDIT_NOTHING) || byKey) {
     MachineModified = 1;
-    PlayfieldRegion::SetSolvedIndicator(0);
+    gMachineHooks.setSolvedIndicator(0);
   }
   Act(part, Pressed() || byKey);
 }

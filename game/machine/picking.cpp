@@ -8,7 +8,7 @@
 #include "game/machine/machinedraw.h"
 #include "game/machine/partlist.h"
 #include "game/machine/placement.h"
-#include "game/machine/playfieldregion.h"
+#include "game/machine/redraw.h"
 #include "game/machine/rope.h"
 
 Part* HoverTopPart = nullptr;
@@ -37,7 +37,7 @@ bool KeepsSticky(const Part* prev, const Part* part) {
 
 }  // namespace
 
-void GetPointer(int32_t& x, int32_t& y) { GKGetMousePos(PlayfieldRegion::Buffer(), &x, &y); }
+void GetPointer(int32_t& x, int32_t& y) { GKGetMousePos(PlayfieldBuffer(), &x, &y); }
 
 void GetPlayfieldPointer(int32_t& x, int32_t& y) {
   GetPointer(x, y);

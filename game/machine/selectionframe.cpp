@@ -6,7 +6,6 @@
 #include "game/machine/edithandles.h"
 #include "game/machine/hooks.h"
 #include "game/machine/picking.h"
-#include "game/machine/playfieldregion.h"
 #include "game/machine/redraw.h"
 
 GKAnim* HandlesAnim = nullptr;
@@ -25,7 +24,7 @@ int32_t gPreviousHovered = kNoHandle;
 bool IsKind(int32_t kind) { return kind >= 0 && kind < kHandleKinds; }
 
 void ClipToRegion(GKBuffer* buffer) {
-  GKRect r = PlayfieldRegion::Rect();
+  GKRect r = PlayfieldRect();
   buffer->SetClipRect(r);
 }
 
@@ -58,7 +57,7 @@ void DrawSelectionFrame(const GKRect& rect, int32_t style) {
     f.h = -f.h;
   }
   GKRect clip = f;
-  clip.Intersect(PlayfieldRegion::Rect());
+  clip.Intersect(PlayfieldRect());
   if (clip.IsEmpty()) {
     ClipToRegion(buffer);
     return;
