@@ -147,6 +147,11 @@ class RunControlTest : public ::testing::Test {
 TEST_F(RunControlTest, ALoadedMachineRunsUntilSolvedAndIsRewound) {
   LoadDemoPuzzle();
   const std::string before = DescribeMachine();
+  // Hint markers shown before the run are hidden during it and come back.
+  static std::vector<int32_t> hints;
+  hints.clear();
+  gMachineHooks.hintMarkersShown = [] { return true; };
+  gMachineHooks.showHintMarkers = [](int32_t state) { hints.push_back(state); };
   std::vector<int32_t> counters;
   onPresent() = [&] { counters.push_back(Goals.afterGoalCounter); };
   const uint32_t started = pf::TimeMs();
@@ -170,7 +175,9 @@ TEST_F(RunControlTest, ALoadedMachineRunsUntilSolvedAndIsRewound) {
   EXPECT_EQ(GetProgramLoopType(), 1);
   EXPECT_EQ(CurrentProgramLoop, &PuzzleProgramLoop);
   // The rewind puts every field of every part back and redraws the playfield.
+  EXPECT_EQ(hints, std::vector<int32_t>{0});
   RewindMachine();
+  EXPECT_EQ(hints, (std::vector<int32_t>{0, 2}));
   EXPECT_EQ(Rewound(), before);
   GKBuffer full(kW, kH, 16, true);
   DrawFullMachine(full);
@@ -403,6 +410,19 @@ TEST_F(RunControlTest, PlayingAPuzzleShowsTheSolvedDialogUntilItIsLeft) {
     EXPECT_EQ(messages, c.mode == 1 ? 1 : 0);
     EXPECT_EQ(indicator, c.mode == 1 ? 1 : 0);
   }
+}
+
+TEST_F(RunControlTest, WaitingForInputToBeReleased) {
+  pf::headless::MouseMove(main, kViewX + 100, kViewY + 100);
+  pf::headless::MouseButton(Button::Left, true);
+  CurrentProgramLoop->RunFrame(20);
+  ASSERT_NE(GKInput.buttons[0], 0);
+  pf::headless::MouseButton(Button::Left, false, 200);
+  const uint32_t started = pf::TimeMs();
+  WaitForInputRelease();
+  EXPECT_EQ(GKInput.buttons[0], 0);
+  EXPECT_GE(pf::TimeMs() - started, 200u);
+  EXPECT_LE(pf::TimeMs() - started, 300u);
 }
 
 TEST_F(RunControlTest, TheEditingLoopEditsOnlyUnderThePointer) {
