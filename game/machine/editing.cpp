@@ -4,6 +4,7 @@
 
 #include "engine/core/input.h"
 #include "engine/core/soundroute.h"
+#include "game/framework/loop_hooks.h"
 #include "game/machine/edithandles.h"
 #include "game/machine/editorhooks.h"
 #include "game/machine/goals.h"
@@ -370,6 +371,8 @@ void InstallEditorHooks() {
   gMachineHooks.mousePosition = PlayfieldPointerPosition;
   gMachineHooks.beltWheelUnderMouse = BeltWheelUnderCursor;
   gMachineHooks.returnPartToBin = ReturnPartToBinFromLoad;
+  // The playfield's reset and the editing loop's selection clear the flag.
+  ProgramLoopHooks.clearMachineModified = [] { MachineModified = 0; };
 }
 
 void ResetEditing() {

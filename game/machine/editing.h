@@ -69,7 +69,8 @@ void PlayfieldPointerPosition(int32_t& x, int32_t& y);
 void ReturnPartToBinFromLoad(Part* part, bool asRope);
 // Puts the editor's calls (picking, the selection frame, the editing step,
 // the end of a turn, the pointer, the belt-wheel pick, returns to the bin)
-// into gMachineHooks; ResetMachineHooks does so too. The playfield region
+// into gMachineHooks, and the clearing of MachineModified into the program
+// loops' hooks; ResetMachineHooks does so too. The playfield region
 // installs its own calls when a screen attaches it (InitPlayfieldRegion).
 void InstallEditorHooks();
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "game/framework/loop_hooks.h"
 #include "game/machine/goals.h"
 #include "game/machine/machinefile.h"
 #include "tests/game/machine/editor_fixture.h"
@@ -106,6 +107,8 @@ TEST_F(EditingTest, PickUpCarryAndDropWithSnapping) {
   EXPECT_EQ(CarryOffset.y, 10);
   EXPECT_TRUE(Played(3611));
   EXPECT_EQ(MachineModified, 1);
+  ProgramLoopHooks.clearMachineModified();  // as the playfield's reset does
+  EXPECT_EQ(MachineModified, 0);
   // It follows the pointer on the grid, keeping the offset.
   Edit(0, 0);
   Edit(217, 130);
