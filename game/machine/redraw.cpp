@@ -39,7 +39,11 @@ struct StandIn {
   GKRect rect;
   std::vector<GKRect> clips;
 };
-StandIn gStandIn;
+// Made on first use: the hooks' defaults are installed during start-up.
+StandIn& Region() {
+  static StandIn region;
+  return region;
+}
 
 int32_t Min(int32_t a, int32_t b) { return a < b ? a : b; }
 int32_t Max(int32_t a, int32_t b) { return a > b ? a : b; }
@@ -564,42 +568,42 @@ GKRect PlayfieldRect() {
 }
 
 void SetPlayfieldTarget(GKBuffer* buffer, const GKRect& rect) {
-  gStandIn.buffer = buffer;
-  gStandIn.rect = rect;
-  gStandIn.clips.clear();
+  Region().buffer = buffer;
+  Region().rect = rect;
+  Region().clips.clear();
 }
 
-GKBuffer* StandInPlayfieldBuffer() { return gStandIn.buffer; }
+GKBuffer* StandInPlayfieldBuffer() { return Region().buffer; }
 
-void StandInPlayfieldRect(GKRect& rect) { rect = gStandIn.rect; }
+void StandInPlayfieldRect(GKRect& rect) { rect = Region().rect; }
 
 void StandInPushClip(bool push) {
-  GKBuffer* b = gStandIn.buffer;
+  GKBuffer* b = Region().buffer;
   if (!b) return;
-  const GKRect& r = gStandIn.rect;
+  const GKRect& r = Region().rect;
   if (!push) {
     b->SetClipRectXYWH(r.x, r.y, r.w, r.h);
     return;
   }
   GKRect old;
   b->GetClipRect(old);
-  gStandIn.clips.push_back(old);
+  Region().clips.push_back(old);
   const int32_t x1 = Max(old.x, r.x), y1 = Max(old.y, r.y);
   const int32_t x2 = Min(old.x + old.w, r.x + r.w), y2 = Min(old.y + old.h, r.y + r.h);
   b->SetClipRectXYWH(x1, y1, Max(x2 - x1, 0), Max(y2 - y1, 0));
 }
 
 void StandInPopClip() {
-  GKBuffer* b = gStandIn.buffer;
-  if (!b || gStandIn.clips.empty()) return;
-  GKRect r = gStandIn.clips.back();
-  gStandIn.clips.pop_back();
+  GKBuffer* b = Region().buffer;
+  if (!b || Region().clips.empty()) return;
+  GKRect r = Region().clips.back();
+  Region().clips.pop_back();
   b->SetClipRect(r);
 }
 
 bool StandInContainsMouse() {
-  const GKRect& r = gStandIn.rect;
-  return gStandIn.buffer && GKInput.buffer == gStandIn.buffer && GKInput.mouseX >= r.x && GKInput.mouseX < r.x + r.w &&
+  const GKRect& r = Region().rect;
+  return Region().buffer && GKInput.buffer == Region().buffer && GKInput.mouseX >= r.x && GKInput.mouseX < r.x + r.w &&
          GKInput.mouseY >= r.y && GKInput.mouseY < r.y + r.h;
 }
 
