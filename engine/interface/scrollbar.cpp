@@ -186,6 +186,7 @@ int32_t GKIScrollBar::SetPartSequence(int32_t part, int32_t sequence) {
   if (part < 0 || part > 3) return -1;
   Part& p = parts_[part];
   const int32_t old = p.sequence;
+  if (pressedPart_ == part && sequence != old) pressedPart_ = -1;  // a new image starts unpressed
   p.sequence = sequence;
   p.first = p.count = p.current = p.offset = p.length = 0;
   if (GKAnim* anim = GetAnim(); anim && sequence != 0) {
@@ -362,6 +363,8 @@ void GKIScrollBar::SyncWithBuddy() {
 uint32_t GKIScrollBar::Track(uint32_t trackState) {
   if (buddyId_ && !buddy_) SetBuddy(buddyId_);
   if (erasePending_ == -1) erasePending_ = 0;
+  // A hidden bar still reads its buddy, or it could never show again.
+  if (IsCollapsed()) SyncWithBuddy();
   if (IsCollapsed()) {
     flags &= ~GK_HOT_FOCUSABLE;
     if (GKCapturedHotspot == this) GKCapturedHotspot = nullptr;

@@ -21,11 +21,17 @@
 #include "engine/core/volume.h"
 #include "engine/graphics/buffer.h"
 #include "engine/graphics/palette.h"
+#include "engine/core/hooks.h"
+#include "engine/graphics/textlayout.h"
 #include "engine/interface/button.h"
+#include "engine/interface/editbox.h"
 #include "engine/interface/focus.h"
 #include "engine/interface/interface.h"
 #include "engine/interface/keyhandler.h"
+#include "engine/interface/listbox.h"
+#include "engine/interface/nativeedit.h"
 #include "engine/interface/pushbutton.h"
+#include "engine/interface/scrollbar.h"
 #include "pf/fs.h"
 #include "pf/headless.h"
 #include "tests/engine/core/trace_capture.h"
@@ -49,6 +55,12 @@ inline void ResetInterfaceState() {
   GKResetInterfaces();
   GKResetButtons();
   GKResetPushButtons();
+  GKResetScrollBars();
+  GKResetListBoxes();
+  GKResetEditBoxes();
+  GKResetWinEdits();
+  GKResetTextLayoutCache();
+  GKResetEngineHooks();
   GKResetFocus();
   GKResetKeyHandlers();
   GKRemoveAllVolumes();
