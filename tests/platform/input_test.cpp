@@ -199,9 +199,9 @@ TEST_F(Input, ClickPairs) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     SetUp();
-    pf::Wnd target = view;
+    // A window of a class without double clicks, over the view where the clicks land.
     if (c.plainClass)
-      target = pf::CreateWindowEx(0, "Single", "", pf::WS_CHILD | pf::WS_VISIBLE, 0, 0, 400, 300, main, 0, nullptr);
+      pf::CreateWindowEx(0, "Single", "", pf::WS_CHILD | pf::WS_VISIBLE, 0, 0, 400, 300, main, 0, nullptr);
     pf::Wnd other = pf::CreateWindowEx(0, "Blimbles", "", pf::WS_CHILD | pf::WS_VISIBLE, 420, 0, 100, 100, main, 0,
                                        nullptr);
     Pump();
@@ -445,7 +445,9 @@ TEST(CursorFile, DecodesTheImageKinds) {
     EXPECT_EQ(img.pixels[0], 0xFF000000u);      // (0, 0): black, opaque
     EXPECT_EQ(img.pixels[1], 0xFFFF0000u);      // (1, 0): red
     EXPECT_EQ(img.pixels[8 + 0], 0xFFFF0000u);  // (0, 1): rows top first
-    if (bpp != 32) EXPECT_EQ(img.pixels[7] >> 24, 0u);  // the mask's transparent column
+    if (bpp != 32) {
+      EXPECT_EQ(img.pixels[7] >> 24, 0u);  // the mask's transparent column
+    }
   }
 }
 
