@@ -70,8 +70,8 @@ class WaveTest : public FilesTest {
 };
 
 TEST_F(WaveTest, PlainWavesReadWholeOrHeaderOnly) {
-  for (const WaveSpec spec : {WaveSpec{1, 22050, 16}, WaveSpec{2, 22050, 16}, WaveSpec{1, 11025, 8}, WaveSpec{2, 44100, 8}}) {
-    const Bytes wave = files_fixture::Wave(spec, files_fixture::SineSamples(spec, 301));
+  for (const WaveSpec format : {WaveSpec{1, 22050, 16}, WaveSpec{2, 22050, 16}, WaveSpec{1, 11025, 8}, WaveSpec{2, 44100, 8}}) {
+    const Bytes wave = files_fixture::Wave(format, files_fixture::SineSamples(format, 301));
     uint8_t* image = Read(wave, false);
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(std::memcmp(image, wave.data(), wave.size()), 0);
@@ -84,14 +84,14 @@ TEST_F(WaveTest, PlainWavesReadWholeOrHeaderOnly) {
 }
 
 TEST_F(WaveTest, CompressedTwinsDecodeToTheSameHeader) {
-  for (const WaveSpec spec : {WaveSpec{1, 22050, 16}, WaveSpec{2, 22050, 16}, WaveSpec{1, 22050, 8}}) {
-    const Bytes wave = files_fixture::Wave(spec, files_fixture::SineSamples(spec, 2001));
+  for (const WaveSpec format : {WaveSpec{1, 22050, 16}, WaveSpec{2, 22050, 16}, WaveSpec{1, 22050, 8}}) {
+    const Bytes wave = files_fixture::Wave(format, files_fixture::SineSamples(format, 2001));
     ASSERT_TRUE(files_fixture::WriteFile("C:\\Work\\plain.wav", wave));
     ASSERT_TRUE(GKSound::Compress("plain.wav", "packed.wav"));
     const Bytes packed = files_fixture::ReadHostFile("C:\\Work\\packed.wav");
     // The engine's coder writes what the format's reference coder writes.
-    EXPECT_EQ(packed, files_fixture::Gkw1Twin(wave)) << spec.channels << " " << spec.bits;
-    EXPECT_EQ(packed.size(), 44 + (wave.size() - 44) / (spec.bits / 4));
+    EXPECT_EQ(packed, files_fixture::Gkw1Twin(wave)) << format.channels << " " << format.bits;
+    EXPECT_EQ(packed.size(), 44 + (wave.size() - 44) / (format.bits / 4));
 
     uint8_t* image = GKSound::ReadWave("packed.wav", false);
     ASSERT_NE(image, nullptr);
@@ -99,7 +99,7 @@ TEST_F(WaveTest, CompressedTwinsDecodeToTheSameHeader) {
     EXPECT_EQ(std::memcmp(image, wave.data(), 44), 0);
     // Close to the source within ADPCM's error (the sine swings +-19660; stereo
     // is coded as one interleaved stream, which costs it more).
-    const size_t width = spec.bits / 8;
+    const size_t width = format.bits / 8;
     double error = 0;
     size_t n = 0;
     for (size_t at = 44 + 200 * width; at + width <= wave.size(); at += width, ++n) {
@@ -107,7 +107,7 @@ TEST_F(WaveTest, CompressedTwinsDecodeToTheSameHeader) {
       const int want = width == 2 ? Sample16(wave.data() + at) : wave[at] * 256 - 32768;
       error += std::abs(got - want);
     }
-    EXPECT_LT(error / static_cast<double>(n), 2000.0) << spec.channels << " " << spec.bits;
+    EXPECT_LT(error / static_cast<double>(n), 2000.0) << format.channels << " " << format.bits;
     GKFree(image);
     image = GKSound::ReadWave("packed.wav", true);
     ASSERT_NE(image, nullptr);
@@ -133,8 +133,8 @@ TEST_F(WaveTest, MalformedWavesAreRefused) {
 }
 
 TEST_F(WaveTest, DataSizesBeyondTheFileAreCut) {
-  const WaveSpec spec{2, 22050, 16};
-  Bytes wave = files_fixture::Wave(spec, files_fixture::SineSamples(spec, 100));  // 400 data bytes
+  const WaveSpec format{2, 22050, 16};
+  Bytes wave = files_fixture::Wave(format, files_fixture::SineSamples(format, 100));  // 400 data bytes
   Bytes packed = files_fixture::Gkw1Twin(wave);
   wave.resize(wave.size() - 7);  // 393 bytes left: 98 whole frames
   uint8_t* image = Read(wave, false);
@@ -153,8 +153,8 @@ TEST_F(WaveTest, DataSizesBeyondTheFileAreCut) {
 }
 
 TEST_F(WaveTest, AnOddLastSampleKeepsItsPlace) {
-  const WaveSpec spec{1, 8000, 16};
-  const Bytes wave = files_fixture::Wave(spec, files_fixture::SineSamples(spec, 5));
+  const WaveSpec format{1, 8000, 16};
+  const Bytes wave = files_fixture::Wave(format, files_fixture::SineSamples(format, 5));
   const Bytes packed = files_fixture::Gkw1Twin(wave);
   ASSERT_EQ(packed.size(), 44u + 2u);  // the fifth sample has no code
   uint8_t* image = Read(packed, false);

@@ -577,7 +577,7 @@ TEST_F(BitmapTableTest, BmpVariants) {
   }
   struct Case {
     const char* what;
-    BmpSpec spec;
+    BmpSpec format;
     uint8_t firstPixel;  // top-left after loading
   };
   BmpSpec core;
@@ -610,7 +610,7 @@ TEST_F(BitmapTableTest, BmpVariants) {
       {"pixels where the file header says", masks, 3},
   };
   for (const Case& c : cases) {
-    GKBitmapTable* t = load(c.spec);
+    GKBitmapTable* t = load(c.format);
     ASSERT_NE(t, nullptr) << c.what;
     GKBitmap* cell = t->GetBitmap(0);
     ASSERT_NE(cell, nullptr) << c.what;
@@ -634,7 +634,7 @@ TEST_F(BitmapTableTest, BrokenBmpFilesAreRefused) {
   };
   struct Case {
     const char* what;
-    BmpSpec spec;
+    BmpSpec format;
   } cases[] = {
       {"pixels cut short", with([](BmpSpec& s) { s.pixels.resize(5); })},
       {"colour table past the end", with([](BmpSpec& s) { s.colorsUsed = 0x40000000; })},
@@ -647,7 +647,7 @@ TEST_F(BitmapTableTest, BrokenBmpFilesAreRefused) {
       {"header size 20", with([](BmpSpec& s) { s.headerSize = 20; })},
   };
   for (const Case& c : cases) {
-    ASSERT_TRUE(Put("bad.bmp", Bmp(c.spec).Data()));
+    ASSERT_TRUE(Put("bad.bmp", Bmp(c.format).Data()));
     GKLastError = 0;
     EXPECT_EQ(GKBitmapTable::Load("bad.bmp", GK_TABLE_READ_HEADER), nullptr) << c.what;
     EXPECT_EQ(GKLastError, GK_ERR_FILE) << c.what;

@@ -219,12 +219,12 @@ std::string EscapesTable() {
 
 // ---- Waves ----------------------------------------------------------------------------------
 
-Bytes SineSamples(const WaveSpec& spec, size_t frames) {
+Bytes SineSamples(const WaveSpec& format, size_t frames) {
   Bytes out;
   for (size_t f = 0; f < frames; ++f)
-    for (uint16_t c = 0; c < spec.channels; ++c) {
+    for (uint16_t c = 0; c < format.channels; ++c) {
       const double v = std::sin(static_cast<double>(f) * (0.05 + 0.03 * c)) * 0.6;
-      if (spec.bits == 16) {
+      if (format.bits == 16) {
         const int16_t s = static_cast<int16_t>(v * 32767);
         out.push_back(static_cast<uint8_t>(s));
         out.push_back(static_cast<uint8_t>(static_cast<uint16_t>(s) >> 8));
@@ -235,11 +235,11 @@ Bytes SineSamples(const WaveSpec& spec, size_t frames) {
   return out;
 }
 
-Bytes Wave(const WaveSpec& spec, const Bytes& samples) {
-  const uint16_t align = static_cast<uint16_t>(spec.channels * spec.bits / 8);
+Bytes Wave(const WaveSpec& format, const Bytes& samples) {
+  const uint16_t align = static_cast<uint16_t>(format.channels * format.bits / 8);
   ByteWriter w;
   w.Raw("RIFF", 4).U32(static_cast<uint32_t>(samples.size() + 36)).Raw("WAVEfmt ", 8).U32(16);
-  w.U16(1).U16(spec.channels).U32(spec.rate).U32(spec.rate * align).U16(align).U16(spec.bits);
+  w.U16(1).U16(format.channels).U32(format.rate).U32(format.rate * align).U16(align).U16(format.bits);
   w.Raw("data", 4).U32(static_cast<uint32_t>(samples.size())).Raw(samples);
   return w.Data();
 }

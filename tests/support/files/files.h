@@ -94,9 +94,9 @@ struct WaveSpec {
   uint16_t bits = 16;
 };
 // A sine burst of `frames` sample frames.
-Bytes SineSamples(const WaveSpec& spec, size_t frames);
+Bytes SineSamples(const WaveSpec& format, size_t frames);
 // A canonical 44-byte header with the samples (magic "RIFF").
-Bytes Wave(const WaveSpec& spec, const Bytes& samples);
+Bytes Wave(const WaveSpec& format, const Bytes& samples);
 // The "GKW1" twin of a plain wave file made by the fixture's own IMA coder.
 Bytes Gkw1Twin(const Bytes& wave);
 // Named waves every reader must refuse: bits 0 or 4, block align 0, rate 0,
