@@ -360,7 +360,10 @@ int32_t GKIStringListBox::SetItemState(int32_t index, int32_t newState) {
     InvalidateItem(index);
     invalidating_ = false;
   }
-  const int32_t base = GKIListBox::SetItemState(index, newState);
+  // In a multi-selection list the item keeps its own selection: the list's
+  // one selected index only follows SelectItem.
+  const int32_t toBase = (style_ & GK_LIST_MULTI) ? newState & ~GK_ITEM_SELECTED : newState;
+  const int32_t base = GKIListBox::SetItemState(index, toBase);
   return static_cast<int32_t>(oldStored) | base;
 }
 
