@@ -292,6 +292,7 @@ void GKIEditButton::SetText(const char* text, int32_t maxLength) {
   firstLine_ = 0;
   caret_ = caret < 0 ? -1 : std::min(caret, GetLength());
   selStart_ = -1;
+  firstChar_ = 0;  // the new text shows from its start, or from where the caret needs
   ScrollToCaret(false);
   if (font_.control) font_.control->SetFirstLine(0);
   redrawCount = 1;
@@ -384,6 +385,8 @@ int32_t GKIEditButton::ReplaceSelection(const char* text) {
   if (changed) {
     Changed();
     vMoveCaret_ = -1;
+    // A line that cannot scroll keeps what fits before the view follows.
+    TrimToFit();
     ScrollToCaret(false);
     modified_ = true;
     redrawCount = 1;
@@ -789,6 +792,7 @@ uint32_t GKIEditButton::Track(uint32_t trackState) {
     int32_t mx = 0, my = 0;
     GKGetMousePos(buffer, &mx, &my);
     const GKPoint local(GKWrapSub(mx, x), GKWrapSub(my, y));
+    bool wordSelected = false;
     if ((left & GK_BUTTON_DOUBLE) && over) {
       // The word under the pointer and the blanks after it.
       const int32_t length = GetLength();
@@ -807,6 +811,7 @@ uint32_t GKIEditButton::Track(uint32_t trackState) {
       RestartBlink();
       ScrollToCaret(true);
       state |= GK_EDIT_WORD_SELECT;
+      wordSelected = true;
     }
     if ((state & GK_EDIT_WORD_SELECT) && (left & GK_BUTTON_DOWN)) {
       left = 0;  // the double click is not also a drag
@@ -816,7 +821,8 @@ uint32_t GKIEditButton::Track(uint32_t trackState) {
     }
     if (!(left & GK_BUTTON_DOWN)) dragging_ = false;
     const bool inside = over || dragging_;
-    if (inside && (left & (GK_BUTTON_DOWN | GK_BUTTON_PRESSED))) {
+    // A double click let go within the frame is a word, not a new caret.
+    if (inside && !wordSelected && (left & (GK_BUTTON_DOWN | GK_BUTTON_PRESSED))) {
       AutoScroll(mx, my);
       const int32_t at = CaretFromPoint(local);
       if (at >= 0) {
