@@ -267,7 +267,7 @@ intptr_t GKIWinEditButton::HandleParentMessage(pf::Wnd window, uint32_t message,
         if (!holder || holder->kind != GK_BUTTON_NATIVE_EDIT || (id != pf::IDOK && id != pf::IDCANCEL)) break;
         const uint32_t holderId = holder->id;
         TrackOf(holder, GK_TRACK_LOST);
-        if (GKHotspot* still = GKFindHotspot(holderId, 0); still == holder) NotifyOf(holder, 2);
+        if (GKFindHotspot(holderId, 0) == holder && GKCapturedHotspot == holder) NotifyOf(holder, 2);
         pf::SendMessage(window, pf::GKWM_NOTIFY, id, 0);
         break;
       }
