@@ -14,11 +14,16 @@
 #include "engine/core/keyedtable.h"
 #include "engine/core/resource.h"
 #include "engine/graphics/buffer.h"
+#include "engine/graphics/textlayout.h"
 #include "engine/interface/button.h"
+#include "engine/interface/editbox.h"
 #include "engine/interface/focus.h"
 #include "engine/interface/interface.h"
 #include "engine/interface/keyhandler.h"
+#include "engine/interface/listbox.h"
+#include "engine/interface/nativeedit.h"
 #include "engine/interface/pushbutton.h"
+#include "engine/interface/scrollbar.h"
 #include "pf/fs.h"
 #include "pf/headless.h"
 
@@ -109,6 +114,17 @@ void Exercise(GKInterface& itf, GKBuffer& screen) {
     b->GetEventSound(2);
     GKSetButtonState(id, 2);
     GKSetFocusHotspot(id, false);
+    if (GKIEditButton* e = GKFindEditButton(id)) {
+      e->SetSelection(0, -1);
+      for (int32_t key : {GK_KEY_END, 8, GK_KEY_DOWN, GK_KEY_HOME, 46}) GKEditKey(id, key, key == 8 ? 8 : 0, GK_MOD_SHIFT);
+      GKEditKey(id, 0, 'x', 0);
+      e->Draw();
+    }
+    if (GKIListBox* l = GKFindListBox(id)) {
+      l->AddItem("item\tcolumn", 1);
+      GKListKey(id, GK_KEY_PAGE_DOWN);
+    }
+    GKScrollBarKey(id, GK_KEY_END, 0);
   }
   GKInput.buttons[0] = 0;
   GKCapturedHotspot = nullptr;
@@ -153,6 +169,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   GKResetInputState();
   GKResetInterfaces();
   GKResetPushButtons();
+  GKResetScrollBars();
+  GKResetListBoxes();
+  GKResetEditBoxes();
+  GKResetWinEdits();
+  GKResetTextLayoutCache();
   GKResetFocus();
   GKResetKeyHandlers();
   GKResetResources();

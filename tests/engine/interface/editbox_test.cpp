@@ -390,6 +390,21 @@ TEST_F(EditBoxTest, SaveWritesTheBoxAsDesignedWhileItsBarHasRoom) {
   again.Unload();
 }
 
+TEST_F(EditBoxTest, AMaximumFromTheFileIsOnlyALimit) {
+  GKIEditButton* box =
+      Make({EditControl(kEdit, 0, "abc", 0xFFFFFF00), EditControl(kOtherEdit, 0, "def", 0x7FFFFFFF, 200)});
+  ASSERT_NE(box, nullptr);
+  GKIEditButton* other = GKFindEditButton(kOtherEdit);
+  EXPECT_EQ(box->GetMaxLength(), -1);  // negative: none
+  EXPECT_EQ(other->GetMaxLength(), 0x7FFFFFFF);
+  EXPECT_STREQ(other->GetText(), "def");
+  box->SetSelection(-1, 3);
+  EXPECT_EQ(box->ReplaceSelection("xyz"), 3);
+  other->SetSelection(-1, 3);
+  EXPECT_EQ(other->ReplaceSelection("!"), 1);
+  EXPECT_STREQ(other->GetText(), "def!");
+}
+
 TEST_F(EditBoxTest, ABoxTakingAnothersPlaceKeepsItsTextAndControl) {
   GKIEditButton* old = Make({EditControl(kEdit, GK_EDIT_HSCROLL, "kept")});
   ASSERT_NE(old, nullptr);
