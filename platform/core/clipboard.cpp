@@ -4,14 +4,11 @@
 
 #include <map>
 
+#include "platform/core/state.h"
 #include "pf/window.h"
 
 namespace pf::clip {
 namespace {
-
-// The atom that marks a layer state the store was made for: a fresh state
-// (a back end installed) has none, and the store then starts empty again.
-constexpr const char* kStateMark = "pf.clipboard.store";
 
 struct Store {
   bool open = false;
@@ -22,10 +19,6 @@ struct Store {
 
 Store& St() {
   static Store store;
-  if (FindAtom(kStateMark) == 0) {
-    store = Store();
-    AddAtom(kStateMark);
-  }
   return store;
 }
 
@@ -120,3 +113,14 @@ bool HasFormat(uint32_t format) {
 void SetHostText(const HostText* h) { host = h; }
 
 }  // namespace pf::clip
+
+namespace pf::core {
+
+// A back end is being installed: the clipboard starts empty and without host
+// calls (the SDL back end gives its own after installing).
+void ResetClipboard() {
+  clip::St() = clip::Store();
+  clip::host = nullptr;
+}
+
+}  // namespace pf::core

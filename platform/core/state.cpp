@@ -77,6 +77,7 @@ void ResetState(backend::Backend& b) {
   }
   InitWindowState();
   fonts::ResetFonts();
+  ResetClipboard();
 }
 
 std::string Fold(std::string_view in) {

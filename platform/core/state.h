@@ -224,6 +224,7 @@ backend::OsWindow OsWindowOf(Wnd wnd);
 Wnd WindowOfOs(backend::OsWindow os);
 // Called by ResetState.
 void InitWindowState();
+void ResetClipboard();
 
 // The registry store in its text form (the headless test API).
 void SeedRegistryText(std::string_view text);

@@ -11,6 +11,7 @@
 #include <ostream>
 #include <vector>
 
+#include "pf/clipboard.h"
 #include "pf/gdi.h"
 #include "pf/headless.h"
 #include "pf/input.h"
@@ -266,3 +267,28 @@ TEST(SdlSmoke, SdlEventsArriveAsTheHeadlessScriptsMessages) {
 }
 
 }  // namespace
+
+// Text on the clipboard crosses to the host in UTF-8 and comes back in code page 1252.
+TEST(SdlSmoke, ClipboardTextGoesThroughTheHost) {
+  InstallOffscreen();
+  ASSERT_TRUE(pf::clip::Open(0));
+  ASSERT_TRUE(pf::clip::Empty());
+  ASSERT_TRUE(pf::clip::SetData(pf::clip::TextFormat, {'c', 'a', 'f', 0xE9}));
+  ASSERT_TRUE(pf::clip::Close());
+  char* host = SDL_GetClipboardText();
+  ASSERT_NE(host, nullptr);
+  EXPECT_STREQ(host, "caf\xC3\xA9");
+  SDL_free(host);
+
+  ASSERT_EQ(SDL_SetClipboardText("\xC3\xBC" "ber"), 0);
+  std::vector<uint8_t> text;
+  ASSERT_TRUE(pf::clip::Open(0));
+  ASSERT_TRUE(pf::clip::GetData(pf::clip::TextFormat, text));
+  pf::clip::Close();
+  EXPECT_EQ(text, (std::vector<uint8_t>{0xFC, 'b', 'e', 'r'}));
+
+  // A headless layer after SDL keeps its clipboard to itself.
+  pf::headless::Reset();
+  EXPECT_FALSE(pf::clip::HasFormat(pf::clip::TextFormat));
+  pf::InstallHostBackend();
+}

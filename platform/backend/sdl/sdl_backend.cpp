@@ -12,6 +12,7 @@
 #include <map>
 #include <thread>
 
+#include "pf/clipboard.h"
 #include "pf/constants.h"
 #include "pf/sdl.h"
 #include "platform/backend/backend.h"
@@ -578,6 +579,24 @@ class SdlBackend final : public backend::Backend {
 
 void SetIntegerScaling(bool on) { g_integerScaling = on; }
 
+namespace {
+
+// The host's text clipboard; the layer converts to and from code page 1252.
+bool SetClipboard(const std::string& utf8) { return SDL_SetClipboardText(utf8.c_str()) == 0; }
+
+bool GetClipboard(std::string& utf8) {
+  if (!SDL_HasClipboardText()) return false;
+  char* text = SDL_GetClipboardText();
+  if (!text) return false;
+  utf8 = text;
+  SDL_free(text);
+  return true;
+}
+
+const clip::HostText kHostClipboard{SetClipboard, GetClipboard};
+
+}  // namespace
+
 bool Install() {
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -590,6 +609,7 @@ bool Install() {
     return false;
   }
   backend::Install(std::make_unique<SdlBackend>());
+  clip::SetHostText(&kHostClipboard);
   return true;
 }
 

@@ -119,7 +119,8 @@ bool UnregisterClass(const char* name);
 // top-level window, parent client coordinates for a child); CW_USEDEFAULT picks
 // (0, 0) and 640 x 480. A child (WS_CHILD) needs a parent; a WS_POPUP with a
 // parent is a top-level window owned by it. A new window is on top of its
-// siblings. The class "Edit" does not exist (0); "STATIC" is an empty class.
+// siblings. "STATIC" is an empty class; "Edit" exists once RegisterEditClass
+// (pf/edit.h) has run.
 // 0 on failure (no such class, bad parent, the OS window refused).
 Wnd CreateWindowEx(uint32_t exStyle, const char* className, const char* title, uint32_t style,
                    int32_t x, int32_t y, int32_t w, int32_t h, Wnd parent, uintptr_t idOrMenu,
