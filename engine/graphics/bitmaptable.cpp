@@ -207,11 +207,11 @@ bool GKBitmapTable::ReadHeader(bool lazy) {
     GKLastError = GK_ERR_NONE;
     bool ok;
     if (reader == GK_TABLE_READER_GKB)
-      ok = ReadGKB(lazy);
+      ok = WithFile(&GKBitmapTable::ReadGKBFrom, lazy);
     else if (reader == GK_TABLE_READER_PACKED)
-      ok = ReadPacked(lazy);
+      ok = WithFile(&GKBitmapTable::ReadPackedFrom, lazy);
     else
-      ok = ReadBMPHeader(lazy);
+      ok = WithFile(&GKBitmapTable::ReadBMP, true);  // a picture is read whole
     // A reader that refuses the file part way leaves nothing that counts.
     if (ok && count_ > 0) {
       reader_ = reader;
@@ -267,6 +267,15 @@ void GKBitmapTable::AttachPalette() {
   for (int32_t i = 0; i < count_; ++i) cells_[i].remap = remap;
 }
 
+bool GKBitmapTable::WithFile(bool (GKBitmapTable::*read)(GKBFile&, bool), bool arg) {
+  bool owned;
+  GKBFile* file = OpenFile(owned);
+  if (!file) return false;
+  const bool ok = (this->*read)(*file, arg);
+  if (owned) delete file;
+  return ok;
+}
+
 GKBFile* GKBitmapTable::OpenFile(bool& owned) {
   owned = false;
   if (file_ && file_->IsOpen()) return file_;
@@ -291,7 +300,7 @@ bool GKBitmapTable::ReadCell(int32_t n) {
     return false;
   }
   if (cells_[n].bits) return true;
-  if (reader_ == GK_TABLE_READER_BMP) return ReadBMPCell();
+  if (reader_ == GK_TABLE_READER_BMP) return WithFile(&GKBitmapTable::ReadBMP, false);
   bool owned;
   GKBFile* file = OpenFile(owned);
   if (!file) return false;
@@ -409,15 +418,6 @@ bool GKBitmapTable::ReadTableHeader(GKBFile& file, int32_t count, bool readOffse
     return false;
   }
   return true;
-}
-
-bool GKBitmapTable::ReadGKB(bool lazy) {
-  bool owned;
-  GKBFile* file = OpenFile(owned);
-  if (!file) return false;
-  const bool ok = ReadGKBFrom(*file, lazy);
-  if (owned) delete file;
-  return ok;
 }
 
 bool GKBitmapTable::ReadGKBFrom(GKBFile& file, bool lazy) {
@@ -579,15 +579,6 @@ bool GKBitmapTable::ReadPackedCell(GKFile& file, int32_t n) {
   cell.remap = nullptr;
   cell.flags = static_cast<uint16_t>(header.kind);
   return true;
-}
-
-bool GKBitmapTable::ReadPacked(bool lazy) {
-  bool owned;
-  GKBFile* file = OpenFile(owned);
-  if (!file) return false;
-  const bool ok = ReadPackedFrom(*file, lazy);
-  if (owned) delete file;
-  return ok;
 }
 
 bool GKBitmapTable::ReadPackedFrom(GKBFile& file, bool lazy) {
@@ -773,14 +764,63 @@ bool GKBitmapTable::ReadyToWrite() {
   return true;
 }
 
+namespace {
+
+// A table file's first chunk opens with version, count and bits per pixel,
+// then room for the cell offsets, filled in at the end (offsetsAt).
+bool BeginTable(GKBFile& file, const char* tag, uint16_t version, int32_t count, int32_t bytesPerPixel,
+                int32_t& offsetsAt) {
+  bool ok = file.BeginChunk(tag) && file.WriteWord(version) && file.WriteWord(static_cast<uint16_t>(count)) &&
+            file.WriteWord(static_cast<uint16_t>(8 * bytesPerPixel));
+  offsetsAt = file.Tell();
+  for (int32_t i = 0; ok && i < count; ++i) ok = file.WriteLong(0);
+  return ok;
+}
+
+// The optional REL: chunk, as it was read.
+bool WriteRelChunk(GKBFile& file, const uint8_t* rel, int32_t count) {
+  if (!rel) return true;
+  const int32_t bytes = static_cast<int32_t>(GK_TABLE_REL_BYTES) * count;
+  return file.BeginChunk("REL:") && file.Write(rel, bytes) == bytes && file.EndChunk();
+}
+
+// The cells chunk and the end: progress before each cell and once after,
+// the offsets filled in, and no file left behind on failure. writeCell(i)
+// writes cell i where the file stands. The number of cells, or 0.
+template <typename WriteCell>
+int32_t FinishTable(GKBFile& file, const char* name, bool ok, const char* tag, int32_t count, int32_t offsetsAt,
+                    WriteCell writeCell) {
+  std::vector<uint32_t> offsets(static_cast<size_t>(count), 0);
+  bool stopped = false;
+  ok = ok && file.BeginChunk(tag);
+  for (int32_t i = 0; ok && i < count; ++i) {
+    if (!Report(count, i)) {
+      stopped = true;
+      break;
+    }
+    offsets[static_cast<size_t>(i)] = static_cast<uint32_t>(file.Tell());
+    ok = writeCell(i);
+  }
+  if (ok && !stopped && !Report(count, count)) stopped = true;
+  ok = ok && !stopped && file.EndChunk();
+  ok = ok && file.Seek(offsetsAt, 0) == offsetsAt;
+  for (int32_t i = 0; ok && i < count; ++i) ok = file.WriteLong(static_cast<int32_t>(offsets[static_cast<size_t>(i)]));
+  if (file.Close() != 0) ok = false;
+  if (!ok) {
+    GKDeleteFile(name);
+    return 0;
+  }
+  return count;
+}
+
+}  // namespace
+
 int32_t GKBitmapTable::WriteGKB(const char* name, int32_t method) {
   if (!name || packed_ || !ReadyToWrite()) return 0;
   GKBFile file;
   if (!file.Open(name, "wb")) return 0;
-  bool ok = file.BeginChunk("INF:") && file.WriteWord(GK_GKB_VERSION) &&
-            file.WriteWord(static_cast<uint16_t>(count_)) && file.WriteWord(static_cast<uint16_t>(8 * bytesPerPixel_));
-  const int32_t offsetsAt = file.Tell();
-  for (int32_t i = 0; ok && i < count_; ++i) ok = file.WriteLong(0);
+  int32_t offsetsAt;
+  bool ok = BeginTable(file, "INF:", GK_GKB_VERSION, count_, bytesPerPixel_, offsetsAt);
   for (int32_t i = 0; ok && i < count_; ++i) ok = file.WriteShort(cells_[i].width) && file.WriteShort(cells_[i].height);
   ok = ok && file.EndChunk();
   if (ok && palette_) {
@@ -792,73 +832,31 @@ int32_t GKBitmapTable::WriteGKB(const char* name, int32_t method) {
     ok = ok && file.EndChunk();
   }
   if (ok && hasIndexMap_) ok = file.BeginChunk("MAP:") && file.Write(indexMap_, 256) == 256 && file.EndChunk();
-  if (ok && rel_) {
-    const int32_t bytes = static_cast<int32_t>(GK_TABLE_REL_BYTES) * count_;
-    ok = file.BeginChunk("REL:") && file.Write(rel_, bytes) == bytes && file.EndChunk();
-  }
-  std::vector<uint32_t> offsets(static_cast<size_t>(count_), 0);
-  bool stopped = false;
-  ok = ok && file.BeginChunk("BMP:");
+  ok = ok && WriteRelChunk(file, rel_, count_);
   std::vector<uint8_t> scratch;
-  for (int32_t i = 0; ok && i < count_; ++i) {
-    if (!Report(count_, i)) {
-      stopped = true;
-      break;
-    }
+  return FinishTable(file, name, ok, "BMP:", count_, offsetsAt, [&](int32_t i) {
     const GKBitmap& c = cells_[i];
-    offsets[static_cast<size_t>(i)] = static_cast<uint32_t>(file.Tell());
-    ok = file.WriteShort(c.width) && file.WriteShort(c.height);
+    bool written = file.WriteShort(c.width) && file.WriteShort(c.height);
     const int32_t bytes = static_cast<int32_t>(c.height) * c.stride;
     const uint8_t* data = CellBytesAs555(c, scratch);
-    if (ok) ok = bytes > 0 ? file.WriteBlock(data, bytes, method) > 0 : (file.WriteBlock(data, 0, method), true);
-  }
-  if (ok && !stopped && !Report(count_, count_)) stopped = true;
-  ok = ok && !stopped && file.EndChunk();
-  ok = ok && file.Seek(offsetsAt, 0) == offsetsAt;
-  for (int32_t i = 0; ok && i < count_; ++i) ok = file.WriteLong(static_cast<int32_t>(offsets[static_cast<size_t>(i)]));
-  if (file.Close() != 0) ok = false;
-  if (!ok) {
-    GKDeleteFile(name);
-    return 0;
-  }
-  return count_;
+    if (written)
+      written = bytes > 0 ? file.WriteBlock(data, bytes, method) > 0 : (file.WriteBlock(data, 0, method), true);
+    return written;
+  });
 }
 
 int32_t GKBitmapTable::WritePacked(const char* name, int32_t method) {
   if (!name || !packed_ || !ReadyToWrite()) return 0;
   GKBFile file;
   if (!file.Open(name, "wb")) return 0;
-  bool ok = file.BeginChunk("CPL:") && file.WriteWord(GK_PACKED_VERSION) &&
-            file.WriteWord(static_cast<uint16_t>(count_)) && file.WriteWord(static_cast<uint16_t>(8 * bytesPerPixel_));
-  const int32_t offsetsAt = file.Tell();
-  for (int32_t i = 0; ok && i < count_; ++i) ok = file.WriteLong(0);
+  int32_t offsetsAt;
+  bool ok = BeginTable(file, "CPL:", GK_PACKED_VERSION, count_, bytesPerPixel_, offsetsAt);
   ok = ok && file.EndChunk();
-  if (ok && rel_) {
-    const int32_t bytes = static_cast<int32_t>(GK_TABLE_REL_BYTES) * count_;
-    ok = file.BeginChunk("REL:") && file.Write(rel_, bytes) == bytes && file.EndChunk();
-  }
-  std::vector<uint32_t> offsets(static_cast<size_t>(count_), 0);
-  bool stopped = false;
-  ok = ok && file.BeginChunk("CPA:");
-  for (int32_t i = 0; ok && i < count_; ++i) {
-    if (!Report(count_, i)) {
-      stopped = true;
-      break;
-    }
+  ok = ok && WriteRelChunk(file, rel_, count_);
+  return FinishTable(file, name, ok, "CPA:", count_, offsetsAt, [&](int32_t i) {
     const GKBitmap& c = cells_[i];
     const uint32_t size = c.bits ? ReadU32(c.bits + GK_SPRITE_SIZE_AT) : 0;
-    offsets[static_cast<size_t>(i)] = static_cast<uint32_t>(file.Tell());
-    ok = size >= GK_SPRITE_HEADER_BYTES && file.WriteLong(static_cast<int32_t>(size)) &&
-         file.WriteBlock(c.bits, static_cast<int32_t>(size), method) > 0;
-  }
-  if (ok && !stopped && !Report(count_, count_)) stopped = true;
-  ok = ok && !stopped && file.EndChunk();
-  ok = ok && file.Seek(offsetsAt, 0) == offsetsAt;
-  for (int32_t i = 0; ok && i < count_; ++i) ok = file.WriteLong(static_cast<int32_t>(offsets[static_cast<size_t>(i)]));
-  if (file.Close() != 0) ok = false;
-  if (!ok) {
-    GKDeleteFile(name);
-    return 0;
-  }
-  return count_;
+    return size >= GK_SPRITE_HEADER_BYTES && file.WriteLong(static_cast<int32_t>(size)) &&
+           file.WriteBlock(c.bits, static_cast<int32_t>(size), method) > 0;
+  });
 }

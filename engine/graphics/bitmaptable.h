@@ -155,22 +155,20 @@ class GKBitmapTable : public GKResource {
   void AttachPalette();
   bool MakeCells(int32_t count);
   GKBFile* OpenFile(bool& owned);
+  // read(file, arg) on the kept file, or on one opened for the call alone.
+  bool WithFile(bool (GKBitmapTable::*read)(GKBFile&, bool), bool arg);
   bool ReadCell(int32_t n);
   void ReadAllCells();
   bool ReadyToWrite();
 
   // Readers: ".gkb" and packed (bitmaptable.cpp), ".bmp" (bmpfile.cpp).
-  bool ReadGKB(bool lazy);
   bool ReadGKBFrom(GKBFile& file, bool lazy);
-  bool ReadPacked(bool lazy);
   bool ReadPackedFrom(GKBFile& file, bool lazy);
   bool ReadTableHeader(GKBFile& file, int32_t count, bool readOffsets);
   bool ReadRel(GKBFile& file);
   bool ReadCellRecord(GKFile& file, int32_t n, bool oldForm);
   bool ReadPackedCell(GKFile& file, int32_t n);
-  bool ReadBMPHeader(bool lazy);
-  bool ReadBMPCell();
-  bool ReadBMP(GKFile& file, bool header);
+  bool ReadBMP(GKBFile& file, bool header);
 
   GKBFile* file_ = nullptr;
   int32_t count_ = 0;

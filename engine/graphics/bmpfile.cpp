@@ -33,27 +33,9 @@ constexpr int32_t kPixelsPerMetre = 4740;
 
 }  // namespace
 
-bool GKBitmapTable::ReadBMPHeader(bool) {
-  bool owned;
-  GKBFile* file = OpenFile(owned);
-  if (!file) return false;
-  const bool ok = ReadBMP(*file, true);
-  if (owned) delete file;
-  return ok;
-}
-
-bool GKBitmapTable::ReadBMPCell() {
-  bool owned;
-  GKBFile* file = OpenFile(owned);
-  if (!file) return false;
-  const bool ok = ReadBMP(*file, false);
-  if (owned) delete file;
-  return ok;
-}
-
 // header: make the table's one cell and its palette; otherwise only read the
 // pixels again into the existing cell, which must keep its size.
-bool GKBitmapTable::ReadBMP(GKFile& file, bool header) {
+bool GKBitmapTable::ReadBMP(GKBFile& file, bool header) {
   auto refuse = [] {
     GKLastError = GK_ERR_FILE;
     return false;
