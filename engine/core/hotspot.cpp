@@ -96,14 +96,9 @@ GKHotspot* FindById(uint32_t id) {
   return nullptr;
 }
 
-bool Holds(const GKRect& r, int32_t x, int32_t y) {
-  return x >= r.x && y >= r.y && static_cast<int64_t>(x) < static_cast<int64_t>(r.x) + r.w &&
-         static_cast<int64_t>(y) < static_cast<int64_t>(r.y) + r.h;
-}
-
 // The latched mouse lies over it: same buffer, point inside.
 bool Over(const GKHotspot* h) {
-  return h->buffer == GKInput.buffer && Holds(*h, GKInput.mouseX, GKInput.mouseY);
+  return h->buffer == GKInput.buffer && h->Holds(GKInput.mouseX, GKInput.mouseY);
 }
 
 void CallDraw(GKHotspot* h) {

@@ -55,6 +55,12 @@ struct GKRect {
   constexpr int32_t Right() const { return GKWrapAdd(x, w); }
   constexpr int32_t Bottom() const { return GKWrapAdd(y, h); }
   constexpr bool IsEmpty() const { return w <= 0 || h <= 0; }
+  // The point lies inside (right and bottom exclusive); the far edges are
+  // summed wide, so a rectangle at the end of the range does not wrap.
+  constexpr bool Holds(int32_t px, int32_t py) const {
+    return px >= x && py >= y && static_cast<int64_t>(px) < static_cast<int64_t>(x) + w &&
+           static_cast<int64_t>(py) < static_cast<int64_t>(y) + h;
+  }
 
   // Bounding box of both. No special case for empty rectangles: a zero-sized
   // rectangle at 0, 0 still pulls the union to the origin.

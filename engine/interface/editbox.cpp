@@ -24,11 +24,6 @@ constexpr int32_t kWentDown = GK_BUTTON_PRESSED | GK_BUTTON_DOUBLE;
 GKCountDownTimer blinkTimer(kBlinkMs);
 GKTimer autoScrollTimer(1000000, 0);
 
-bool Holds(const GKRect& r, int32_t px, int32_t py) {
-  return px >= r.x && py >= r.y && static_cast<int64_t>(px) < static_cast<int64_t>(r.x) + r.w &&
-         static_cast<int64_t>(py) < static_cast<int64_t>(r.y) + r.h;
-}
-
 bool Blank(char c) { return static_cast<uint8_t>(c) <= ' '; }
 
 void RestoreColour(GKBuffer* b, uint32_t previous) {
@@ -782,7 +777,7 @@ uint32_t GKIEditButton::Track(uint32_t trackState) {
       // A press elsewhere takes the box's focus away, unless it is on the bar.
       GKRect bar;
       const bool onBar = scrollBar && scrollBar->buffer == GKInput.buffer &&
-                         (bar = *scrollBar, Holds(bar, GKInput.mouseX, GKInput.mouseY));
+                         (bar = *scrollBar, bar.Holds(GKInput.mouseX, GKInput.mouseY));
       if (!onBar) Lose(result);
     }
   }

@@ -28,11 +28,6 @@ constexpr int32_t kWentDown = GK_BUTTON_PRESSED | GK_BUTTON_DOUBLE;
 constexpr int32_t kAnyBit = GK_BUTTON_DOWN | GK_BUTTON_PRESSED | GK_BUTTON_DOUBLE | GK_BUTTON_HELD;
 constexpr int32_t kKeyPreviousRow = 10;  // the key the list treats as Up besides Up itself
 
-bool Holds(const GKRect& r, int32_t px, int32_t py) {
-  return px >= r.x && py >= r.y && static_cast<int64_t>(px) < static_cast<int64_t>(r.x) + r.w &&
-         static_cast<int64_t>(py) < static_cast<int64_t>(r.y) + r.h;
-}
-
 int32_t Clamp32(int64_t v) {
   if (v > INT32_MAX) return INT32_MAX;
   if (v < INT32_MIN) return INT32_MIN;
@@ -180,7 +175,7 @@ int32_t GKIListBox::FindExact(const char* text, int32_t start) {
 }
 
 int32_t GKIListBox::HitTest(int32_t px, int32_t py) {
-  if (!Holds(*this, px, py) || top_ < 0) return -1;
+  if (!Holds(px, py) || top_ < 0) return -1;
   int64_t yy = y;
   const int64_t bottom = static_cast<int64_t>(y) + h;
   for (int32_t i = top_; i < itemCount_ && yy < bottom; ++i) {

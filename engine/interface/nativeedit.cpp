@@ -50,11 +50,6 @@ uint32_t NotifyOf(GKHotspot* h, uint32_t result) {
   return h->notifyCallback ? h->notifyCallback(h->id, result) : h->Notify(result);
 }
 
-bool Holds(const GKRect& r, int32_t px, int32_t py) {
-  return px >= r.x && py >= r.y && static_cast<int64_t>(px) < static_cast<int64_t>(r.x) + r.w &&
-         static_cast<int64_t>(py) < static_cast<int64_t>(r.y) + r.h;
-}
-
 // A colour value as the window's RGB: palette indices through the buffer's
 // palette (else the system palette), 15-bit colours by channel times 8.
 pf::gdi::ColorRef WindowColour(GKColor value, GKBuffer* buffer) {
@@ -197,7 +192,7 @@ uint32_t GKIWinEditButton::Track(uint32_t trackState) {
   const bool given = (trackState & GK_TRACK_GIVEN) != 0;
   if ((GKInput.buttons[0] & (GK_BUTTON_PRESSED | GK_BUTTON_DOUBLE)) || given) {
     const bool over = (trackState & GK_TRACK_OVER) ||
-                      (GKInput.lastButton.buffer == buffer && Holds(*this, GKInput.lastButton.x, GKInput.lastButton.y));
+                      (GKInput.lastButton.buffer == buffer && Holds(GKInput.lastButton.x, GKInput.lastButton.y));
     if (over || given) {
       if (window_ && pf::GetFocus() != window_) {
         pf::SetFocus(window_);

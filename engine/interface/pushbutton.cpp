@@ -18,11 +18,6 @@ void RestartRepeat(uint32_t ms) {
   repeatTimer.Restart();
 }
 
-bool Holds(const GKRect& r, int32_t x, int32_t y) {
-  return x >= r.x && y >= r.y && static_cast<int64_t>(x) < static_cast<int64_t>(r.x) + r.w &&
-         static_cast<int64_t>(y) < static_cast<int64_t>(r.y) + r.h;
-}
-
 GKIPushButton* PushButton(uint32_t id) { return dynamic_cast<GKIPushButton*>(GKFindButton(id)); }
 
 uint32_t LegacyBehaviour(int32_t type) {
@@ -188,7 +183,7 @@ uint32_t GKIPushButton::Track(uint32_t trackState) {
   const int32_t wentDown = GK_BUTTON_PRESSED | GK_BUTTON_DOUBLE;
   if ((GKInput.buttons[0] | GKInput.buttons[1] | GKInput.buttons[2]) & wentDown) {
     const GKMousePoint& at = GKInput.lastButton;
-    if (at.buffer == buffer && Holds(*this, at.x, at.y)) trackState |= GK_TRACK_OVER;
+    if (at.buffer == buffer && Holds(at.x, at.y)) trackState |= GK_TRACK_OVER;
   }
   const int32_t left = GKInput.buttons[0];
   const bool plain = IsPlain();

@@ -23,11 +23,6 @@ void RestartRepeat(uint32_t ms) {
   repeatTimer.Restart();
 }
 
-bool Holds(const GKRect& r, int32_t px, int32_t py) {
-  return px >= r.x && py >= r.y && static_cast<int64_t>(px) < static_cast<int64_t>(r.x) + r.w &&
-         static_cast<int64_t>(py) < static_cast<int64_t>(r.y) + r.h;
-}
-
 void PlayEvent(GKIButton* b, int32_t event) {
   if (const int32_t sound = b->GetEventSound(event)) GKPlaySound(sound, 0, 0, 0, -1, 0);
 }
@@ -266,7 +261,7 @@ bool GKIScrollBar::TrackPart(int32_t part) {
   if (!PartRect(part, r)) return false;
   Part& p = parts_[part];
   const int32_t left = GKInput.buttons[0];
-  const bool over = Holds(r, GKInput.mouseX, GKInput.mouseY);
+  const bool over = r.Holds(GKInput.mouseX, GKInput.mouseY);
   // A thumb drag goes on off the thumb.
   bool acts = part == GK_SCROLL_THUMB && (left & kAnyBit) && (over || pressedPart_ == part);
   const int32_t before = p.current;
@@ -538,7 +533,7 @@ int32_t GKIScrollBar::KeyFocus(int32_t mode) {
   }
   GKRect r;
   if (part >= 0 && (activeParts_ & (1u << part)) && PartRect(part, r) &&
-      !(GKInput.buffer == buffer && Holds(r, GKInput.mouseX, GKInput.mouseY))) {
+      !(GKInput.buffer == buffer && r.Holds(GKInput.mouseX, GKInput.mouseY))) {
     GKMovePointerToHotspot(id, GKWrapSub(GKWrapAdd(r.x, r.w / 2), x), GKWrapSub(GKWrapAdd(r.y, r.h / 2), y));
     return -1;
   }
