@@ -253,6 +253,11 @@ uint32_t GKBuffer::SetColor(GKColor value) {
   return previous;
 }
 
+void GKBuffer::RestoreColor(uint32_t previous) {
+  SetColor(bytesPerPixel_ == 2 ? static_cast<GKColor>(GK_COLOR_TAG15 | (previous & 0xFFFF))
+                               : static_cast<GKColor>(previous));
+}
+
 float GKBuffer::SetTranslucency(float f) {
   if (IsNull()) return 0.0f;
   const float previous = translucency_;

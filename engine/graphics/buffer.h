@@ -124,6 +124,9 @@ class GKBuffer {
   // Converts a colour value to the pixel value (8-bit index or 16-bit pixel)
   // and makes it current; returns the previous pixel value.
   uint32_t SetColor(GKColor value);
+  // Makes current again the colour whose pixel value SetColor returned; on
+  // 16-bit buffers as a tagged 15-bit value, which is written unchanged.
+  void RestoreColor(uint32_t previous);
   uint32_t GetColor() const { return color_; }
   // Clamped to 0..1; returns the previous factor.
   float SetTranslucency(float f);
@@ -187,6 +190,8 @@ class GKBuffer {
   void DrawText(const char* text, int32_t x, int32_t y);
   // Fills the clip with a colour value; flag Filled and the colour as before.
   void Clear(GKColor color);
+  // Fills rect with a colour value; flag Filled and the colour as before.
+  void FillRect(const GKRect& rect, GKColor color);
   void TileBitmap(GKBitmap* bitmap);
   // Nine cells from first: corners 0, 2, 5, 7, edges 1, 3, 4, 6, centre 8.
   void DrawFramedPanel(GKBitmapTable* table, int32_t first, const GKRect& rect, int32_t fill);

@@ -489,6 +489,14 @@ void GKBuffer::Clear(GKColor color) {
   if (!wasFilled) ClearFlags(GK_FILLED);
 }
 
+void GKBuffer::FillRect(const GKRect& rect, GKColor color) {
+  const uint32_t wasFilled = SetFlags(GK_FILLED);
+  const uint32_t previous = SetColor(color);
+  DrawRect(rect);
+  RestoreColor(previous);
+  if (!wasFilled) ClearFlags(GK_FILLED);
+}
+
 void GKBuffer::TileBitmap(GKBitmap* bitmap) {
   if (!bitmap || IsNull() || bitmap->width <= 0 || bitmap->height <= 0) return;
   GKBuffer* previous = GKSetCurrentBuffer(this);

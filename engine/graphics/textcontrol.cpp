@@ -370,10 +370,7 @@ void ShadowTextControl::DrawString(const char* text, int32_t px, int32_t py, int
   if (buffer && !buffer->IsNull()) {
     const uint32_t previous = buffer->SetColor(shadow_);
     GKFontTextControl::DrawString(text, px + ox + dx_, py + oy + dy_, count);
-    // The previous pixel value back: on 16-bit buffers a tagged 15-bit value
-    // is written unchanged.
-    buffer->SetColor(buffer->GetBytesPerPixel() == 2 ? static_cast<GKColor>(GK_COLOR_TAG15 | (previous & 0xFFFF))
-                                                     : static_cast<GKColor>(previous));
+    buffer->RestoreColor(previous);
   }
   GKFontTextControl::DrawString(text, px + ox, py + oy, count);
 }

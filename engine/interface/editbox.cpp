@@ -26,19 +26,6 @@ GKTimer autoScrollTimer(1000000, 0);
 
 bool Blank(char c) { return static_cast<uint8_t>(c) <= ' '; }
 
-void RestoreColour(GKBuffer* b, uint32_t previous) {
-  b->SetColor(b->GetBytesPerPixel() == 2 ? static_cast<GKColor>(GK_COLOR_TAG15 | (previous & 0xFFFF))
-                                         : static_cast<GKColor>(previous));
-}
-
-void FillRect(GKBuffer* b, const GKRect& rect, GKColor colour) {
-  const uint32_t wasFilled = b->SetFlags(GK_FILLED);
-  const uint32_t previous = b->SetColor(colour);
-  b->DrawRect(rect);
-  RestoreColour(b, previous);
-  if (!wasFilled) b->ClearFlags(GK_FILLED);
-}
-
 void PlayEvent(GKIButton* b, int32_t event) {
   if (const int32_t sound = b->GetEventSound(event)) GKPlaySound(sound, 0, 0, 0, -1, 0);
 }
@@ -869,7 +856,7 @@ void GKIEditButton::Draw() {
   clip.Intersect(savedClip);
   if (clip.w <= 0 || clip.h <= 0 || !b->SetClipRect(clip)) return;
   if (colours[1] == GK_COLOR_NONE) GKRedrawBehindButton(id, clip, 0);
-  else FillRect(b, clip, colours[1]);
+  else b->FillRect(clip, colours[1]);
 
   GKTextControl* tc = font_.control;
   if (tc && GetLength() > 0) {
@@ -920,18 +907,18 @@ void GKIEditButton::Draw() {
           } else {
             right = textRect.Right();
           }
-          if (fill != GK_COLOR_NONE) FillRect(b, GKRect(a.x, a.y, GKWrapSub(right, a.x), lineH), fill);
+          if (fill != GK_COLOR_NONE) b->FillRect(GKRect(a.x, a.y, GKWrapSub(right, a.x), lineH), fill);
           int32_t count = to - from;
           if (count > 0 && layout.display[to - 1] == '\n') --count;
           if (count > 0) {
             const uint32_t before = b->SetColor(ink);
             tc->DrawString(layout.display + from, a.x, a.y, count);
-            RestoreColour(b, before);
+            b->RestoreColor(before);
           }
         }
       }
     }
-    RestoreColour(b, previousColour);
+    b->RestoreColor(previousColour);
     GKSetCurrentBuffer(previousTarget);
   }
   if (tc && (state & GK_EDIT_CARET_SHOWN) && IsCaretVisible()) {
@@ -943,7 +930,7 @@ void GKIEditButton::Draw() {
     const int32_t limit = GKWrapSub(GKWrapSub(GKWrapAdd(x, w), marginRight_), bar);
     if (cx > limit) cx = limit;
     tc->DrawString("|", cx, GKWrapAdd(y, at.y), 1);
-    RestoreColour(b, previousColour);
+    b->RestoreColor(previousColour);
     GKSetCurrentBuffer(previousTarget);
   }
   GKRect back = savedClip;

@@ -66,11 +66,6 @@ pf::gdi::ColorRef WindowColour(GKColor value, GKBuffer* buffer) {
   return v & 0xFFFFFF;
 }
 
-void RestoreColour(GKBuffer* b, uint32_t previous) {
-  b->SetColor(b->GetBytesPerPixel() == 2 ? static_cast<GKColor>(GK_COLOR_TAG15 | (previous & 0xFFFF))
-                                         : static_cast<GKColor>(previous));
-}
-
 }  // namespace
 
 GKIWinEditButton::GKIWinEditButton(GKInterface* owner, int32_t type, GKIRecordReader* record)
@@ -156,11 +151,7 @@ void GKIWinEditButton::Draw() {
   }
   if (!(pf::GetStyle(window_) & pf::WS_VISIBLE)) pf::ShowWindow(window_, pf::SW_SHOWNORMAL);
   if (buffer && backgroundColour_ != 0) {
-    const uint32_t wasFilled = buffer->SetFlags(GK_FILLED);
-    const uint32_t previous = buffer->SetColor(backgroundColour_);
-    buffer->DrawRect(*this);
-    RestoreColour(buffer, previous);
-    if (!wasFilled) buffer->ClearFlags(GK_FILLED);
+    buffer->FillRect(*this, backgroundColour_);
   }
 }
 

@@ -55,20 +55,6 @@ bool HasExtension(const char* path, const char* extension) {
   return n >= e && GKStrICmp(path + n - e, extension) == 0;
 }
 
-// The colour value back from the pixel value SetColor returned.
-void RestoreColour(GKBuffer* b, uint32_t previous) {
-  b->SetColor(b->GetBytesPerPixel() == 2 ? static_cast<GKColor>(GK_COLOR_TAG15 | (previous & 0xFFFF))
-                                         : static_cast<GKColor>(previous));
-}
-
-void FillRect(GKBuffer* b, const GKRect& rect, GKColor colour) {
-  const uint32_t wasFilled = b->SetFlags(GK_FILLED);
-  const uint32_t previous = b->SetColor(colour);
-  b->DrawRect(rect);
-  RestoreColour(b, previous);
-  if (!wasFilled) b->ClearFlags(GK_FILLED);
-}
-
 }  // namespace
 
 // ---- GKControlFont -----------------------------------------------------------------------
@@ -441,14 +427,14 @@ bool GKIStringListBox::DrawItem(int32_t index, int32_t px, int32_t py, int32_t d
   if (!b) return false;
   if (index == GK_LIST_BACKGROUND) {
     if (pairs_[GK_PAIR_NORMAL].background == GK_COLOR_NONE) GKRedrawBehindButton(id, *this, 0);
-    else FillRect(b, *this, pairs_[GK_PAIR_NORMAL].background);
+    else b->FillRect(*this, pairs_[GK_PAIR_NORMAL].background);
     return true;
   }
   if (index == GK_LIST_SEPARATOR) {
     if (pairs_[GK_PAIR_NORMAL].text == GK_COLOR_NONE) return true;
     const uint32_t previous = b->SetColor(pairs_[GK_PAIR_NORMAL].text);
     b->DrawLine(GKLine(px, py, px, GKWrapSub(GKWrapAdd(y, h), 1)));
-    RestoreColour(b, previous);
+    b->RestoreColor(previous);
     return true;
   }
   GKTextControl* tc = font_.control;
@@ -468,7 +454,7 @@ bool GKIStringListBox::DrawItem(int32_t index, int32_t px, int32_t py, int32_t d
 
   if (drawFlags & GK_ITEM_LIST_CHANGED) {
     if (colours.background == GK_COLOR_NONE) GKRedrawBehindButton(id, row, 0);
-    else FillRect(b, row, colours.background);
+    else b->FillRect(row, colours.background);
   }
   if (colours.text == GK_COLOR_NONE) return true;
 
@@ -528,7 +514,7 @@ bool GKIStringListBox::DrawItem(int32_t index, int32_t px, int32_t py, int32_t d
   tc->SetText(savedText);
   tc->SetRect(savedRect);
   tc->SetFlags(savedFlags);
-  RestoreColour(b, previousColour);
+  b->RestoreColor(previousColour);
   GKSetCurrentBuffer(previousTarget);
   return true;
 }
