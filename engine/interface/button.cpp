@@ -2,6 +2,7 @@
 
 #include "engine/core/app.h"
 #include "engine/core/input.h"
+#include "engine/core/soundroute.h"
 #include "engine/graphics/anim.h"
 #include "engine/graphics/buffer.h"
 #include "engine/interface/gkifile.h"
@@ -176,6 +177,10 @@ int32_t GKIButton::GetEventSound(int32_t event) {
   if (sound == 0 && interface) sound = interface->GetDefaultSound(event);
   if (sound == 0) sound = GKDefaultEventSounds[event];
   return sound == -1 ? 0 : sound;
+}
+
+void GKIButton::PlayEventSound(int32_t event) {
+  if (const int32_t sound = GetEventSound(event)) GKPlaySound(sound, 0, 0, 0, -1, 0);
 }
 
 GKIUserButton::~GKIUserButton() = default;

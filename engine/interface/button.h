@@ -59,6 +59,8 @@ class GKIButton : public GKHotspot {
   // The control's sound, else the interface's default, else the program's;
   // -1 at the level that decides (and an event outside 0..3) gives 0.
   virtual int32_t GetEventSound(int32_t event);
+  // Plays GetEventSound(event), when there is one.
+  void PlayEventSound(int32_t event);
 
   GKInterface* GetInterface() const { return interface; }
   // The interface's animation, or null.

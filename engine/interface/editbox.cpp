@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "engine/core/input.h"
-#include "engine/core/soundroute.h"
 #include "engine/core/timer.h"
 #include "engine/graphics/buffer.h"
 #include "engine/graphics/textcontrol.h"
@@ -25,10 +24,6 @@ GKCountDownTimer blinkTimer(kBlinkMs);
 GKTimer autoScrollTimer(1000000, 0);
 
 bool Blank(char c) { return static_cast<uint8_t>(c) <= ' '; }
-
-void PlayEvent(GKIButton* b, int32_t event) {
-  if (const int32_t sound = b->GetEventSound(event)) GKPlaySound(sound, 0, 0, 0, -1, 0);
-}
 
 }  // namespace
 
@@ -758,7 +753,7 @@ uint32_t GKIEditButton::Track(uint32_t trackState) {
         SetSelection(0, -1);
         if (GKInput.virtualKey == GK_KEY_UP || GKInput.virtualKey == GK_KEY_DOWN) GKInput.virtualKey = 0;
       }
-      if (left & kWentDown) PlayEvent(this, GK_EVENT_PRESS);
+      if (left & kWentDown) PlayEventSound(GK_EVENT_PRESS);
       result |= GK_TRACK_NOTIFY;
     } else if (GKCapturedHotspot == this || caret_ >= 0) {
       // A press elsewhere takes the box's focus away, unless it is on the bar.

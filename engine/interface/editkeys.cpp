@@ -9,7 +9,6 @@
 
 #include "engine/core/clipboard.h"
 #include "engine/core/input.h"
-#include "engine/core/soundroute.h"
 #include "engine/graphics/textcontrol.h"
 #include "engine/interface/editbox.h"
 #include "engine/interface/focus.h"
@@ -266,8 +265,7 @@ int32_t GKIEditButton::ProcessKey(int32_t key, int32_t character, int32_t modifi
                         : result == GK_EDIT_MOVED ? GK_EVENT_HOVER
                         : result == GK_EDIT_DELETED ? GK_EVENT_RELEASE
                                                     : -1;
-  if (event >= 0)
-    if (const int32_t sound = GetEventSound(event)) GKPlaySound(sound, 0, 0, 0, -1, 0);
+  if (event >= 0) PlayEventSound(event);
   return result;
 }
 

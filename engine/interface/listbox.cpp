@@ -4,7 +4,6 @@
 #include <utility>
 
 #include "engine/core/input.h"
-#include "engine/core/soundroute.h"
 #include "engine/core/strings.h"
 #include "engine/graphics/buffer.h"
 #include "engine/interface/controlrecords.h"
@@ -35,10 +34,6 @@ int32_t Clamp32(int64_t v) {
 }
 
 int64_t Abs(int64_t v) { return v < 0 ? -v : v; }
-
-void PlayEvent(GKIButton* b, int32_t event) {
-  if (const int32_t sound = b->GetEventSound(event)) GKPlaySound(sound, 0, 0, 0, -1, 0);
-}
 
 }  // namespace
 
@@ -581,9 +576,9 @@ uint32_t GKIListBox::Track(uint32_t trackState) {
     }
   }
 
-  if (cursor_ != previousCursor_ && cursor_ >= 0) PlayEvent(this, GK_EVENT_HOVER);
+  if (cursor_ != previousCursor_ && cursor_ >= 0) PlayEventSound(GK_EVENT_HOVER);
   if (selected_ != previousSelected_ && selected_ >= 0) {
-    PlayEvent(this, GK_EVENT_PRESS);
+    PlayEventSound(GK_EVENT_PRESS);
     if (style_ & GK_LIST_NOTIFY) result |= GK_TRACK_NOTIFY;
   }
   if (cursor_ >= 0) flags |= GK_HOT_HOLDS_MOUSE;

@@ -1,7 +1,6 @@
 #include "engine/interface/pushbutton.h"
 
 #include "engine/core/input.h"
-#include "engine/core/soundroute.h"
 #include "engine/core/timer.h"
 #include "engine/interface/gkifile.h"
 #include "engine/interface/interface.h"
@@ -171,7 +170,7 @@ void GKIPushButton::SelectFrame(bool over) {
 
 void GKIPushButton::PlayStateSound(int32_t newState) {
   const int32_t event = newState == 0 ? GK_EVENT_RELEASE : newState == 1 ? GK_EVENT_PRESS : GK_EVENT_THIRD_STATE;
-  if (const int32_t sound = GetEventSound(event)) GKPlaySound(sound, 0, 0, 0, -1, 0);
+  PlayEventSound(event);
 }
 
 uint32_t GKIPushButton::Track(uint32_t trackState) {
@@ -231,7 +230,7 @@ uint32_t GKIPushButton::Track(uint32_t trackState) {
     if (press && (tick || pendingClick == 0 || (behaviour_ & GK_PUSH_EXTRA_PRESSES))) {
       if (plain && over && (tick || pendingClick > 0)) {
         result |= GK_TRACK_NOTIFY;
-        if (const int32_t sound = GetEventSound(GK_EVENT_PRESS)) GKPlaySound(sound, 0, 0, 0, -1, 0);
+        PlayEventSound(GK_EVENT_PRESS);
       } else if (!((behaviour_ & GK_PUSH_RADIO) && state != 0)) {
         SetState((state + 1) % ((behaviour_ & GK_PUSH_THREE_STATE) ? 3 : 2));
       }
@@ -292,7 +291,7 @@ uint32_t GKIPushButton::Track(uint32_t trackState) {
       SelectFrame(over);
     } else if (phase_ == GK_PHASE_HOVER && currentFrame != before &&
                (!(behaviour_ & GK_PUSH_ANIMATED) || before == firstFrame)) {
-      if (const int32_t sound = GetEventSound(GK_EVENT_HOVER)) GKPlaySound(sound, 0, 0, 0, -1, 0);
+      PlayEventSound(GK_EVENT_HOVER);
     }
     if (!wasAnimating) pendingClick = 0;
   }

@@ -1,7 +1,6 @@
 #include "engine/interface/scrollbar.h"
 
 #include "engine/core/input.h"
-#include "engine/core/soundroute.h"
 #include "engine/core/timer.h"
 #include "engine/graphics/anim.h"
 #include "engine/interface/controlrecords.h"
@@ -21,10 +20,6 @@ int32_t grabOffset = 0;  // press coordinate minus the thumb offset
 void RestartRepeat(uint32_t ms) {
   repeatTimer = GKCountDownTimer(ms);
   repeatTimer.Restart();
-}
-
-void PlayEvent(GKIButton* b, int32_t event) {
-  if (const int32_t sound = b->GetEventSound(event)) GKPlaySound(sound, 0, 0, 0, -1, 0);
 }
 
 constexpr int32_t kWentDown = GK_BUTTON_PRESSED | GK_BUTTON_DOUBLE;
@@ -277,20 +272,20 @@ bool GKIScrollBar::TrackPart(int32_t part) {
       p.current = p.first;
       pressedPart_ = -1;
       releasedPart_ = part;
-      PlayEvent(this, GK_EVENT_RELEASE);
+      PlayEventSound(GK_EVENT_RELEASE);
     } else if (repeatRate_ > 0 && repeatTimer.GetTime(-1) == 0) {
       RestartRepeat(1000u / static_cast<uint32_t>(repeatRate_));
-      PlayEvent(this, GK_EVENT_PRESS);
+      PlayEventSound(GK_EVENT_PRESS);
       if (part == GK_SCROLL_BACK || part == GK_SCROLL_FORWARD) acts = true;
     }
   } else if (!(left & kAnyBit)) {
     if (p.count > 1) p.current = p.first + 1;
-    if (p.current != before && releasedPart_ != part) PlayEvent(this, GK_EVENT_HOVER);
+    if (p.current != before && releasedPart_ != part) PlayEventSound(GK_EVENT_HOVER);
   }
   if (over && (left & kWentDown) && pressedPart_ != part) {
     pressedPart_ = part;
     RestartRepeat(kFirstRepeatMs);
-    PlayEvent(this, GK_EVENT_PRESS);
+    PlayEventSound(GK_EVENT_PRESS);
     acts = true;
   }
   if (p.current != before) redrawCount = 1;
