@@ -132,14 +132,7 @@ void GKIEditButton::InitDefaults() {
 int32_t GKIEditButton::GetPropertyPage(int32_t) { return 0; }
 
 bool GKIEditButton::Save(GKFile* file) {
-  // The rectangle as designed, with the room given to the scroll bar.
-  const int32_t w0 = w, h0 = h;
-  w = GKWrapAdd(w, roomW);
-  h = GKWrapAdd(h, roomH);
-  const bool saved = GKIButton::Save(file);
-  w = w0;
-  h = h0;
-  if (!saved) return false;
+  if (!SaveDesignedButton(*this, file)) return false;
   GKEditRecord r;
   r.fontKind = font_.RecordKind();
   r.editStyle = style_;
@@ -673,16 +666,7 @@ int32_t GKIEditButton::GetPageSize() { return GetVisibleLineCount(); }
 
 void GKIEditButton::ResizeForBar(int32_t dw, int32_t dh) {
   GKEraseButton(id);
-  if (dw < 0 || dh < 0) {
-    roomW = -dw;
-    roomH = -dh;
-    w = GKWrapAdd(w, dw);
-    h = GKWrapAdd(h, dh);
-  } else {
-    w = GKWrapAdd(w, roomW);
-    h = GKWrapAdd(h, roomH);
-    roomW = roomH = 0;
-  }
+  ApplyBarRoom(*this, dw, dh);
   Changed();
   redrawCount = 1;
 }
@@ -938,11 +922,7 @@ bool GKIEditButton::TakeOver(uint32_t otherId) {
   GKIEditButton* old = GKFindEditButton(otherId);
   if (!old || old == this || IsRegistered()) return false;
   CopyButtonFields(*old);
-  lastPosition = old->lastPosition;
-  lastMaximum = old->lastMaximum;
-  barHidden = old->barHidden;
-  roomW = old->roomW;
-  roomH = old->roomH;
+  CopyBarFields(*old);
   text_ = std::move(old->text_);
   for (int32_t i = 0; i < 6; ++i) colours[i] = old->colours[i];
   font_.TakeFrom(old->font_);

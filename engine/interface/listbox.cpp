@@ -77,16 +77,7 @@ void GKIListBox::RedrawFully() {
 
 int32_t GKIListBox::GetPropertyPage(int32_t) { return 0; }
 
-bool GKIListBox::SaveButton(GKFile* file) {
-  // The rectangle as designed, with the room given to the scroll bar.
-  const int32_t w0 = w, h0 = h;
-  w = GKWrapAdd(w, roomW);
-  h = GKWrapAdd(h, roomH);
-  const bool saved = GKIButton::Save(file);
-  w = w0;
-  h = h0;
-  return saved;
-}
+bool GKIListBox::SaveButton(GKFile* file) { return SaveDesignedButton(*this, file); }
 
 GKListBoxRecord GKIListBox::ListRecord() const {
   GKListBoxRecord r;
@@ -120,16 +111,7 @@ int32_t GKIListBox::GetScrollMax() { return itemCount_ > visibleRows_ ? itemCoun
 int32_t GKIListBox::GetPageSize() { return visibleRows_; }
 
 void GKIListBox::ResizeForBar(int32_t dw, int32_t dh) {
-  if (dw < 0 || dh < 0) {
-    roomW = -dw;
-    roomH = -dh;
-    w = GKWrapAdd(w, dw);
-    h = GKWrapAdd(h, dh);
-  } else {
-    w = GKWrapAdd(w, roomW);
-    h = GKWrapAdd(h, roomH);
-    roomW = roomH = 0;
-  }
+  ApplyBarRoom(*this, dw, dh);
   RedrawFully();
 }
 
@@ -437,11 +419,7 @@ bool GKIListBox::TakeOver(uint32_t otherId) {
   if (!old || old == this || IsRegistered()) return false;
   CopyButtonFields(*old);
   CopyState(*old);
-  lastPosition = old->lastPosition;
-  lastMaximum = old->lastMaximum;
-  barHidden = old->barHidden;
-  roomW = old->roomW;
-  roomH = old->roomH;
+  CopyBarFields(*old);
   if (GKIScrollBar* bar = old->scrollBar) bar->AttachBuddy(this);
   GKRemoveHotspot(otherId, 0);
   delete old;

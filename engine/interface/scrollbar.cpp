@@ -37,6 +37,37 @@ void GKIScrollBarBuddy::UpdateScrollBar() {
   if (scrollBar) scrollBar->SyncWithBuddy();
 }
 
+void GKIScrollBarBuddy::CopyBarFields(const GKIScrollBarBuddy& other) {
+  lastPosition = other.lastPosition;
+  lastMaximum = other.lastMaximum;
+  barHidden = other.barHidden;
+  roomW = other.roomW;
+  roomH = other.roomH;
+}
+
+void GKIScrollBarBuddy::ApplyBarRoom(GKRect& rect, int32_t dw, int32_t dh) {
+  if (dw < 0 || dh < 0) {
+    roomW = -dw;
+    roomH = -dh;
+    rect.w = GKWrapAdd(rect.w, dw);
+    rect.h = GKWrapAdd(rect.h, dh);
+  } else {
+    rect.w = GKWrapAdd(rect.w, roomW);
+    rect.h = GKWrapAdd(rect.h, roomH);
+    roomW = roomH = 0;
+  }
+}
+
+bool GKIScrollBarBuddy::SaveDesignedButton(GKIButton& control, GKFile* file) {
+  const int32_t w0 = control.w, h0 = control.h;
+  control.w = GKWrapAdd(control.w, roomW);
+  control.h = GKWrapAdd(control.h, roomH);
+  const bool saved = control.GKIButton::Save(file);
+  control.w = w0;
+  control.h = h0;
+  return saved;
+}
+
 // ---- GKIScrollBar -----------------------------------------------------------------------
 
 GKIScrollBar::GKIScrollBar(GKInterface* owner, int32_t type, GKIRecordReader* record)

@@ -60,6 +60,14 @@ class GKIScrollBarBuddy {
 
   // The attached bar reads the buddy again.
   void UpdateScrollBar();
+  // From a control taken over: what its bar left with it.
+  void CopyBarFields(const GKIScrollBarBuddy& other);
+  // ResizeForBar's bookkeeping: the control's rectangle gives the bar its
+  // room (dw or dh negative) or takes it back.
+  void ApplyBarRoom(GKRect& rect, int32_t dw, int32_t dh);
+  // The control's button record with the rectangle as designed, the bar's
+  // room included.
+  bool SaveDesignedButton(GKIButton& control, GKFile* file);
 
   GKIScrollBar* scrollBar = nullptr;
   int32_t lastPosition = 0;

@@ -526,11 +526,7 @@ bool GKIStringListBox::TakeOver(uint32_t otherId) {
   if (!old || old == this || IsRegistered()) return false;
   CopyButtonFields(*old);
   CopyState(*old);
-  lastPosition = old->lastPosition;
-  lastMaximum = old->lastMaximum;
-  barHidden = old->barHidden;
-  roomW = old->roomW;
-  roomH = old->roomH;
+  CopyBarFields(*old);
   // The items with their texts, hook and sort function change hands: the old
   // list is left without any, so each text is freed once.
   items_ = std::move(old->items_);
