@@ -95,11 +95,7 @@ GKIEditButton::GKIEditButton(GKInterface* owner, int32_t type, GKIRecordReader* 
     text_.SetSize(1);
   }
   SetMaxLength(static_cast<int32_t>(r.maxLength));
-  const uint32_t kind = r.fontKind & 7;
-  GKTextControl* control = nullptr;
-  if (kind == GK_FONT_KIND_GKF) control = new GKFontTextControl();
-  else if (kind == GK_FONT_KIND_GKB) control = new GKBitmapTextControl(nullptr, nullptr, 7);
-  if (control) {
+  if (GKTextControl* control = GKControlFont::ForRecordKind(r.fontKind)) {
     SetFont(control, r.fontName.c_str());
     font_.kind |= GK_FONT_KIND_OWNED;
   }

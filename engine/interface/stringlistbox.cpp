@@ -136,6 +136,13 @@ void GKControlFont::TakeFrom(GKControlFont& other) {
   other.kind = 0;
 }
 
+GKTextControl* GKControlFont::ForRecordKind(uint32_t fontKind) {
+  const uint32_t kind = fontKind & 7;
+  if (kind == GK_FONT_KIND_GKF) return new GKFontTextControl();
+  if (kind == GK_FONT_KIND_GKB) return new GKBitmapTextControl(nullptr, nullptr, 7);
+  return nullptr;
+}
+
 // ---- GKIStringListBox ------------------------------------------------------------------------
 
 GKIStringListBox::GKIStringListBox(GKInterface* owner, int32_t type, GKIRecordReader* record)
@@ -147,11 +154,7 @@ GKIStringListBox::GKIStringListBox(GKInterface* owner, int32_t type, GKIRecordRe
   if (!GKReadStringListPart(*record, r)) return;
   for (int32_t i = 0; i < 5; ++i)
     pairs_[i] = GKColourPair{static_cast<GKColor>(r.pairs[i].text), static_cast<GKColor>(r.pairs[i].background)};
-  const uint32_t kind = r.fontKind & 7;
-  GKTextControl* control = nullptr;
-  if (kind == GK_FONT_KIND_GKF) control = new GKFontTextControl();
-  else if (kind == GK_FONT_KIND_GKB) control = new GKBitmapTextControl(nullptr, nullptr, 7);
-  if (control) {
+  if (GKTextControl* control = GKControlFont::ForRecordKind(r.fontKind)) {
     SetFont(control, r.fontName.c_str());
     font_.kind |= GK_FONT_KIND_OWNED;
     control->SetFlags(static_cast<int32_t>(r.textFlags));

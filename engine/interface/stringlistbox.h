@@ -67,6 +67,8 @@ struct GKControlFont {
   const char* RecordPath() const;
   // Takes other's control and resources; other is left empty.
   void TakeFrom(GKControlFont& other);
+  // A new control for a record's font kind (bits 0-2: 3 or 5), else null.
+  static GKTextControl* ForRecordKind(uint32_t fontKind);
 };
 
 class GKIStringListBox : public GKIListBox {
