@@ -137,6 +137,31 @@ void ForMatches(uint32_t id, uint32_t group, Fn fn) {
     if (h->group == group) fn(h);
 }
 
+// Runs change on the field of every match; the first match's value before.
+template <typename T, typename Change>
+T ChangeMatches(uint32_t id, uint32_t group, T GKHotspot::*field, Change change) {
+  T old = 0;
+  bool first = true;
+  ForMatches(id, group, [&](GKHotspot* h) {
+    if (first) old = h->*field;
+    first = false;
+    change(h->*field);
+  });
+  return old;
+}
+
+// The first hotspot of group past afterId's (0: from end), walking by step.
+GKHotspot* FindGroupPast(GKHotspot* end, GKHotspot* GKHotspot::*step, uint32_t afterId, uint32_t group) {
+  GKHotspot* h = end;
+  if (afterId != 0) {
+    GKHotspot* after = FindById(afterId);
+    h = after ? after->*step : nullptr;
+  }
+  for (; h; h = h->*step)
+    if (h->group == group) return h;
+  return nullptr;
+}
+
 }  // namespace
 
 // ---- GKHotspot -------------------------------------------------------------------------
@@ -213,37 +238,16 @@ uint32_t GKGetHotspotFlags(uint32_t id, uint32_t group) {
 
 uint32_t GKSetHotspotFlags(uint32_t bits, uint32_t id, uint32_t group) {
   bits &= ~GK_HOT_NEW;
-  uint32_t old = 0;
-  bool first = true;
-  ForMatches(id, group, [&](GKHotspot* h) {
-    if (first) old = h->flags;
-    first = false;
-    h->flags |= bits;
-  });
-  return old;
+  return ChangeMatches(id, group, &GKHotspot::flags, [bits](uint32_t& flags) { flags |= bits; });
 }
 
 uint32_t GKClearHotspotFlags(uint32_t bits, uint32_t id, uint32_t group) {
   bits &= ~GK_HOT_NEW;
-  uint32_t old = 0;
-  bool first = true;
-  ForMatches(id, group, [&](GKHotspot* h) {
-    if (first) old = h->flags;
-    first = false;
-    h->flags &= ~bits;
-  });
-  return old;
+  return ChangeMatches(id, group, &GKHotspot::flags, [bits](uint32_t& flags) { flags &= ~bits; });
 }
 
 int32_t GKSetHotspotRedraw(int32_t count, uint32_t id, uint32_t group) {
-  int32_t old = 0;
-  bool first = true;
-  ForMatches(id, group, [&](GKHotspot* h) {
-    if (first) old = h->redrawCount;
-    first = false;
-    h->redrawCount = count;
-  });
-  return old;
+  return ChangeMatches(id, group, &GKHotspot::redrawCount, [count](int32_t& redraw) { redraw = count; });
 }
 
 bool GKSetHotspotGroup(uint32_t id, uint32_t group, uint32_t newGroup) {
@@ -300,25 +304,11 @@ GKHotspot* GKFindHotspotUnderMouse(GKHotspot* start) {
 }
 
 GKHotspot* GKFindGroupBelow(uint32_t afterId, uint32_t group) {
-  GKHotspot* h = GKHotspotList::head;
-  if (afterId != 0) {
-    GKHotspot* after = FindById(afterId);
-    h = after ? after->next : nullptr;
-  }
-  for (; h; h = h->next)
-    if (h->group == group) return h;
-  return nullptr;
+  return FindGroupPast(GKHotspotList::head, &GKHotspot::next, afterId, group);
 }
 
 GKHotspot* GKFindGroupAbove(uint32_t afterId, uint32_t group) {
-  GKHotspot* h = GKHotspotList::tail;
-  if (afterId != 0) {
-    GKHotspot* after = FindById(afterId);
-    h = after ? after->prev : nullptr;
-  }
-  for (; h; h = h->prev)
-    if (h->group == group) return h;
-  return nullptr;
+  return FindGroupPast(GKHotspotList::tail, &GKHotspot::prev, afterId, group);
 }
 
 // ---- Passes ------------------------------------------------------------------------------
