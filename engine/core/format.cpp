@@ -71,6 +71,11 @@ std::string FormatToString(const char* format, va_list args) {
   return text;
 }
 
+// Without a hook nothing is formatted.
+void SendTrace(const char* format, va_list args) {
+  if (traceHook) traceHook(FormatToString(format, args).c_str());
+}
+
 }  // namespace
 
 char* GKFormat(const char* format, ...) {
@@ -101,19 +106,15 @@ GKTraceHook GKSetTraceHook(GKTraceHook hook) {
 }
 
 void GKTrace(const char* format, ...) {
-  if (!traceHook) return;
   va_list args;
   va_start(args, format);
-  const std::string text = FormatToString(format, args);
+  SendTrace(format, args);
   va_end(args);
-  traceHook(text.c_str());
 }
 
 void GKCheckFailed(const char* format, ...) {
-  if (!traceHook) return;
   va_list args;
   va_start(args, format);
-  const std::string text = FormatToString(format, args);
+  SendTrace(format, args);
   va_end(args);
-  traceHook(text.c_str());
 }
