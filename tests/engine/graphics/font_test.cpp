@@ -37,11 +37,7 @@ class FontTest : public GraphicsTest {
   }
   void TearDown() override {
     GKFont::SetColorCache(false, false);
-    // Fonts the test left listed go with their last use.
-    while (auto* f = dynamic_cast<GKFont*>(GKFirstResource()))
-      while (!f->Remove()) {
-      }
-    GKResetResources();
+    ReleaseFonts();
     GraphicsTest::TearDown();
   }
 
@@ -56,19 +52,6 @@ class FontTest : public GraphicsTest {
     return b;
   }
 
-  // 8-bit pixels as text: '.' for 0, '#' for 1, else a letter.
-  static std::vector<std::string> Picture(const GKBuffer& buffer) {
-    std::vector<std::string> rows;
-    for (int32_t y = 0; y < buffer.GetHeight(); ++y) {
-      std::string row;
-      for (int32_t x = 0; x < buffer.GetWidth(); ++x) {
-        const uint32_t v = buffer.GetPixel(x, y);
-        row += v == 0 ? '.' : v == 1 ? '#' : static_cast<char>('a' + v % 26);
-      }
-      rows.push_back(row);
-    }
-    return rows;
-  }
   static uint16_t Pixel16(const GKBuffer& b, int32_t x, int32_t y) {
     return static_cast<uint16_t>(b.GetPixel(x, y) & 0xFFFF);
   }

@@ -56,28 +56,13 @@ class TextTest : public GraphicsTest {
   }
   void TearDown() override {
     GKResetTextLayoutCache();
-    while (auto* f = dynamic_cast<GKFont*>(GKFirstResource()))
-      while (!f->Remove()) {
-      }
-    GKResetResources();
+    ReleaseFonts();
     GraphicsTest::TearDown();
   }
   static std::vector<std::string> Lines(const std::vector<Recorder::Call>& calls) {
     std::vector<std::string> out;
     for (const auto& c : calls) out.push_back(c.text);
     return out;
-  }
-  static std::vector<std::string> Picture(const GKBuffer& buffer) {
-    std::vector<std::string> rows;
-    for (int32_t y = 0; y < buffer.GetHeight(); ++y) {
-      std::string row;
-      for (int32_t x = 0; x < buffer.GetWidth(); ++x) {
-        const uint32_t v = buffer.GetPixel(x, y);
-        row += v == 0 ? '.' : v == 1 ? '#' : static_cast<char>('a' + v % 26);
-      }
-      rows.push_back(row);
-    }
-    return rows;
   }
 };
 
