@@ -1,6 +1,7 @@
 // A main window with a visible child view and a 16-bit window buffer in the
 // view, on the headless back end; input arrives as the back end's scripted
 // events and goes through the real message pump and window procedures.
+// ShellWindows alone serves fixtures that run frames their own way.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -18,7 +19,29 @@
 #include "pf/input.h"
 #include "pf/window.h"
 
-class ShellTest : public ::testing::Test {
+struct ShellWindows {
+  // A fresh back end with the main window (mainW x mainH) and the view at
+  // viewRect of its client area; the activation is scripted, not yet pumped.
+  void Open(const pf::headless::Desktop& desktop, int mainW, int mainH, const GKRect& viewRect) {
+    pf::headless::Reset(desktop);
+    GKShowCommand = pf::SW_SHOWNORMAL;
+    GKInstance = pf::GetInstance();
+    main = GKWindow::CreateParent("Main", nullptr, 0, 0, 0, mainW, mainH);
+    ASSERT_NE(main, 0u);
+    child = GKWindow::CreateChild("View", nullptr, pf::WS_CHILD | pf::WS_VISIBLE, viewRect.x, viewRect.y, viewRect.w,
+                                  viewRect.h);
+    ASSERT_NE(child, 0u);
+    view = std::make_unique<GKWinBuffer>(child, 16, true);
+    ASSERT_NE(view->GetPixels(), nullptr);
+    pf::headless::Activate(true);
+  }
+
+  pf::Wnd main = 0;
+  pf::Wnd child = 0;
+  std::unique_ptr<GKWinBuffer> view;
+};
+
+class ShellTest : public ::testing::Test, protected ShellWindows {
  public:
   // The engine's state as at start (before a back end is installed afresh).
   static void Clean() {
@@ -57,16 +80,7 @@ class ShellTest : public ::testing::Test {
   void Start(const pf::headless::Desktop& desktop) {
     view.reset();
     Clean();
-    pf::headless::Reset(desktop);
-    GKShowCommand = pf::SW_SHOWNORMAL;
-    GKInstance = pf::GetInstance();
-    main = GKWindow::CreateParent("Main", nullptr, 0, 0, 0, 640, 480);
-    ASSERT_NE(main, 0u);
-    child = GKWindow::CreateChild("View", nullptr, pf::WS_CHILD | pf::WS_VISIBLE, kViewX, kViewY, kViewW, kViewH);
-    ASSERT_NE(child, 0u);
-    view = std::make_unique<GKWinBuffer>(child, 16, true);
-    ASSERT_NE(view->GetPixels(), nullptr);
-    pf::headless::Activate(true);
+    ASSERT_NO_FATAL_FAILURE(Open(desktop, 640, 480, GKRect(kViewX, kViewY, kViewW, kViewH)));
     Pump();
   }
 
@@ -76,8 +90,4 @@ class ShellTest : public ::testing::Test {
     pf::ClientToScreen(main, p);
     return p;
   }
-
-  pf::Wnd main = 0;
-  pf::Wnd child = 0;
-  std::unique_ptr<GKWinBuffer> view;
 };

@@ -18,6 +18,7 @@
 #include "game/machine/runcontrol.h"
 #include "pf/input.h"
 #include "pf/window.h"
+#include "tests/engine/core/shell_fixture.h"
 #include "tests/game/machine/editor_fixture.h"
 
 namespace {
@@ -25,23 +26,14 @@ namespace {
 using namespace machine_fixture;
 using pf::headless::Button;
 
-class EditingInputTest : public ::testing::Test {
+class EditingInputTest : public ::testing::Test, protected ShellWindows {
  protected:
   // The view fills the main window; the playfield control lies at (80, 40)
   // in it, so playfield x = view x - 80.
   static constexpr int32_t kW = 800, kH = 600, kRegionX = 80, kRegionY = 40;
 
   void SetUp() override {
-    pf::headless::Reset();
-    GKShowCommand = pf::SW_SHOWNORMAL;
-    GKInstance = pf::GetInstance();
-    main = GKWindow::CreateParent("Main", nullptr, 0, 0, 0, kW, kH);
-    ASSERT_NE(main, 0u);
-    const pf::Wnd child = GKWindow::CreateChild("View", nullptr, pf::WS_CHILD | pf::WS_VISIBLE, 0, 0, kW, kH);
-    ASSERT_NE(child, 0u);
-    view = std::make_unique<GKWinBuffer>(child, 16, true);
-    ASSERT_NE(view->GetPixels(), nullptr);
-    pf::headless::Activate(true);
+    ASSERT_NO_FATAL_FAILURE(Open({}, kW, kH, GKRect(0, 0, kW, kH)));
 
     ResetMachine();
     ResetEditorHooks();
@@ -83,13 +75,7 @@ class EditingInputTest : public ::testing::Test {
     ResetMachine();
     ReleaseEraseRects();
     view.reset();
-    GKResetHotspots();
-    GKResetInputState();
-    GKResetWindowShell();
-    GKResetWindowBuffers();
-    GKResetCurrentBuffer();
-    GKResetEngineHooks();
-    GKResetAppFrame();
+    ShellTest::Clean();
     ResetLoopHooks();
     ResetProgramLoops();
     ResetEditorHooks();
@@ -122,9 +108,6 @@ class EditingInputTest : public ::testing::Test {
     p->tiePoints[0][0] = p->tiePoints[0][1] = 8;
     return p;
   }
-
-  pf::Wnd main = 0;
-  std::unique_ptr<GKWinBuffer> view;
   GKHotspot playfield;
   RecordingEffects sounds;
 };

@@ -33,6 +33,7 @@
 #include "pf/headless.h"
 #include "pf/time.h"
 #include "pf/window.h"
+#include "tests/engine/core/shell_fixture.h"
 #include "tests/support/files/files.h"
 #include "tests/support/graphics/png_snapshot.h"
 #include "tests/support/machine/machine_bytes.h"
@@ -50,7 +51,7 @@ std::string Rewound() {
   return DescribeMachine();
 }
 
-class RunControlTest : public ::testing::Test {
+class RunControlTest : public ::testing::Test, protected ShellWindows {
  protected:
   static constexpr int kViewX = 20, kViewY = 30, kW = 640, kH = 400;
   static constexpr uint32_t kGuardFrames = 3000;
@@ -63,18 +64,8 @@ class RunControlTest : public ::testing::Test {
 
   void Start() {
     Stop();
-    pf::headless::Reset();
-    GKShowCommand = pf::SW_SHOWNORMAL;
-    GKInstance = pf::GetInstance();
-    main = GKWindow::CreateParent("Main", nullptr, 0, 0, 0, 700, 480);
-    ASSERT_NE(main, 0u);
-    const pf::Wnd child =
-        GKWindow::CreateChild("View", nullptr, pf::WS_CHILD | pf::WS_VISIBLE, kViewX, kViewY, kW, kH);
-    ASSERT_NE(child, 0u);
-    view = std::make_unique<GKWinBuffer>(child, 16, true);
-    ASSERT_NE(view->GetPixels(), nullptr);
+    ASSERT_NO_FATAL_FAILURE(Open({}, 700, 480, GKRect(kViewX, kViewY, kW, kH)));
     view->SetFlags(GK_DIRTY_TRACKING);
-    pf::headless::Activate(true);
     ResetMachine();
     InstallDrawingTypes();
     ResetLoopHooks();
@@ -94,13 +85,7 @@ class RunControlTest : public ::testing::Test {
     onPresent() = nullptr;
     SetPlayfieldTarget(nullptr, GKRect());
     view.reset();
-    GKResetHotspots();
-    GKResetInputState();
-    GKResetWindowShell();
-    GKResetWindowBuffers();
-    GKResetCurrentBuffer();
-    GKResetEngineHooks();
-    GKResetAppFrame();
+    ShellTest::Clean();
     ResetLoopHooks();
     ResetProgramLoops();
   }
@@ -140,8 +125,6 @@ class RunControlTest : public ::testing::Test {
     pf::headless::MouseButton(Button::Left, false, at + 20);
   }
 
-  pf::Wnd main = 0;
-  std::unique_ptr<GKWinBuffer> view;
 };
 
 TEST_F(RunControlTest, ALoadedMachineRunsUntilSolvedAndIsRewound) {
