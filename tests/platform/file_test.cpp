@@ -7,27 +7,20 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "pf/fs.h"
 #include "pf/headless.h"
 #include "platform/core/host_files.h"
+#include "tests/support/platform/host_tree.h"
 
 namespace fsys = std::filesystem;
 
 namespace {
 
-void Touch(const fsys::path& p, const std::string& content = "") {
-  fsys::create_directories(p.parent_path());
-  std::ofstream(p, std::ios::binary) << content;
-}
-
-std::string Read(const fsys::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using host_fixture::Read;
+using host_fixture::Touch;
 
 std::vector<std::string> Names(const fsys::path& folder) {
   std::vector<std::string> out;

@@ -4,12 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "pf/fs.h"
 #include "pf/headless.h"
 #include "pf/ini.h"
+#include "tests/support/platform/host_tree.h"
 
 namespace fsys = std::filesystem;
 
@@ -17,15 +17,8 @@ namespace {
 
 constexpr const char* kMissing = "tirsnf";
 
-void Touch(const fsys::path& p, const std::string& content) {
-  fsys::create_directories(p.parent_path());
-  std::ofstream(p, std::ios::binary) << content;
-}
-
-std::string Read(const fsys::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using host_fixture::Read;
+using host_fixture::Touch;
 
 std::string Get(const char* section, const char* key, const char* file, uint32_t size = 4096,
                 const char* deflt = kMissing) {

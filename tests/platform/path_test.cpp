@@ -11,20 +11,14 @@
 #include "pf/fs.h"
 #include "pf/headless.h"
 #include "pf/process.h"
+#include "tests/support/platform/host_tree.h"
 
 namespace fsys = std::filesystem;
 
 namespace {
 
-void Touch(const fsys::path& p, const std::string& content = "") {
-  fsys::create_directories(p.parent_path());
-  std::ofstream(p, std::ios::binary) << content;
-}
-
-std::string Read(const fsys::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using host_fixture::Read;
+using host_fixture::Touch;
 
 class Paths : public ::testing::Test {
  protected:

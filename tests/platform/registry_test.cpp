@@ -15,11 +15,13 @@
 #include "pf/process.h"
 #include "pf/registry.h"
 #include "platform/core/host_files.h"
+#include "tests/support/platform/host_tree.h"
 
 namespace fsys = std::filesystem;
 
 namespace {
 
+using host_fixture::Read;
 using pf::reg::Root;
 
 std::string Query(pf::HKey key, const char* name) {
@@ -207,10 +209,6 @@ class HostRegistry : public ::testing::Test {
     else ::unsetenv("XDG_CONFIG_HOME");
     pf::headless::Reset();
     fsys::remove_all(config_);
-  }
-  static std::string Read(const fsys::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
   }
   fsys::path config_, file_;
   std::string old_;
