@@ -48,16 +48,19 @@ bool InstallPartType(const partfile::Properties& properties) {
   return true;
 }
 
-std::vector<uint8_t> PartAnimBytes(const std::vector<PartRect>& frames, const std::vector<AnimSequence>& sequences) {
+std::vector<uint8_t> PartAnimBytes(const std::vector<PartRect>& frames, const std::vector<AnimSequence>& sequences,
+                                   const std::vector<int32_t>& fills) {
   fixture::GkaAnim anim;
   int32_t w = 0, h = 0;
-  for (const PartRect& r : frames) {
+  for (size_t i = 0; i < frames.size(); ++i) {
+    const PartRect& r = frames[i];
     fixture::GkaFrame f;
     f.x = static_cast<int16_t>(r.x);
     f.y = static_cast<int16_t>(r.y);
     f.w = static_cast<int16_t>(r.w);
     f.h = static_cast<int16_t>(r.h);
-    f.ops = fixture::gka::Rect(0, 0, r.w, r.h, 1, 0x8000 | 2);
+    const int32_t fill = fills.empty() ? 2 : fills[i < fills.size() ? i : fills.size() - 1];
+    f.ops = fixture::gka::Rect(0, 0, r.w, r.h, 1, 0x8000 | fill);
     anim.frames.push_back(f);
     if (r.x + r.w > w) w = r.x + r.w;
     if (r.y + r.h > h) h = r.y + r.h;
@@ -108,8 +111,9 @@ std::vector<DemoType> DemoTypes() {
 
 }  // namespace
 
-bool InstallPartAnim(int32_t type, const std::vector<PartRect>& frames, const std::vector<AnimSequence>& sequences) {
-  if (!WriteCurrentFolder(AnimName(type), PartAnimBytes(frames, sequences))) return false;
+bool InstallPartAnim(int32_t type, const std::vector<PartRect>& frames, const std::vector<AnimSequence>& sequences,
+                     const std::vector<int32_t>& fills) {
+  if (!WriteCurrentFolder(AnimName(type), PartAnimBytes(frames, sequences, fills))) return false;
   LoadPartAnim(type);
   return HasPartAnim(type);
 }

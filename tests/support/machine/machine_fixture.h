@@ -34,12 +34,15 @@ std::vector<partfile::Point> Octagon(int32_t size);
 std::vector<partfile::Point> Box(int32_t w, int32_t h);
 
 // Writes "PART%d.gka" into the current folder: one frame per rectangle (its
-// position and size in the animation, drawn as a filled rectangle), with the
-// given sequences (start frame, id); then loads it into PartAnimTable.
+// position and size in the animation, drawn as a filled rectangle outlined in
+// colour 1), with the given sequences (start frame, id); then loads it into
+// PartAnimTable. Frame i is filled with fills[i] (the last for the frames past
+// them), colour 2 without fills.
 struct AnimSequence {
   uint16_t start, id;
 };
-bool InstallPartAnim(int32_t type, const std::vector<PartRect>& frames, const std::vector<AnimSequence>& sequences = {});
+bool InstallPartAnim(int32_t type, const std::vector<PartRect>& frames, const std::vector<AnimSequence>& sequences = {},
+                     const std::vector<int32_t>& fills = {});
 
 // A small original set of part types (animations and property files):
 //   0 ball: 16 x 16 octagon, density 66, weight 100, elasticity 128, friction 32, 8 frames;
@@ -58,7 +61,8 @@ struct NamedFile {
 };
 std::vector<NamedFile> DemoTypeFiles();
 // The bytes of the animation InstallPartAnim writes.
-std::vector<uint8_t> PartAnimBytes(const std::vector<PartRect>& frames, const std::vector<AnimSequence>& sequences = {});
+std::vector<uint8_t> PartAnimBytes(const std::vector<PartRect>& frames, const std::vector<AnimSequence>& sequences = {},
+                                   const std::vector<int32_t>& fills = {});
 
 // A sound device over the effect ids 3000 to 3999 that records "play <id>
 // <flags>" and "stop <id>"; IsPlaying answers `playing`.

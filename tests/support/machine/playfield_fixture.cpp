@@ -1,18 +1,13 @@
 #include "tests/support/machine/playfield_fixture.h"
 
-#include <cstdio>
 #include <filesystem>
 
 #include "engine/graphics/palette.h"
 #include "game/machine/machinedraw.h"
 #include "game/machine/machinefile.h"
-#include "game/machine/partanim.h"
 #include "game/machine/partlist.h"
 #include "game/machine/redraw.h"
 #include "game/machine/rope.h"
-#include "pf/fs.h"
-#include "pf/headless.h"
-#include "tests/support/graphics/gka_writer.h"
 
 #ifndef MACHINE_SNAPSHOT_DIR
 #define MACHINE_SNAPSHOT_DIR "snapshots"
@@ -21,8 +16,6 @@
 namespace machine_fixture {
 
 namespace {
-
-constexpr int32_t kOutline = 1;
 
 struct Colour {
   int32_t index;
@@ -50,15 +43,6 @@ constexpr Colour kColours[] = {
     {168, 210, 210, 120}, // gears
 };
 
-bool WriteCurrentFolder(const std::string& name, const std::vector<uint8_t>& bytes) {
-  const std::string host = pf::headless::HostPath(pf::fs::CurrentFolder() + "\\" + name);
-  if (host.empty()) return false;
-  std::FILE* f = std::fopen(host.c_str(), "wb");
-  if (!f) return false;
-  const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  return std::fclose(f) == 0 && ok;
-}
-
 }  // namespace
 
 void InstallMachinePalette() {
@@ -72,29 +56,7 @@ void InstallMachinePalette() {
 
 bool InstallColouredAnim(int32_t type, const std::vector<PartRect>& frames, const std::vector<int32_t>& fills,
                          const std::vector<AnimSequence>& sequences) {
-  fixture::GkaAnim anim;
-  int32_t w = 0, h = 0;
-  for (size_t i = 0; i < frames.size(); ++i) {
-    const PartRect& r = frames[i];
-    fixture::GkaFrame f;
-    f.x = static_cast<int16_t>(r.x);
-    f.y = static_cast<int16_t>(r.y);
-    f.w = static_cast<int16_t>(r.w);
-    f.h = static_cast<int16_t>(r.h);
-    const int32_t fill = fills.empty() ? 2 : fills[i < fills.size() ? i : fills.size() - 1];
-    f.ops = fixture::gka::Rect(0, 0, r.w, r.h, kOutline, 0x8000 | fill);
-    anim.frames.push_back(f);
-    if (r.x + r.w > w) w = r.x + r.w;
-    if (r.y + r.h > h) h = r.y + r.h;
-  }
-  anim.width = static_cast<uint16_t>(w);
-  anim.height = static_cast<uint16_t>(h);
-  for (const AnimSequence& s : sequences) anim.sequences.push_back(fixture::GkaSequence{s.start, s.id});
-  char name[32];
-  std::snprintf(name, sizeof(name), "PART%d.gka", static_cast<int>(type));
-  if (!WriteCurrentFolder(name, fixture::WriteGka(anim))) return false;
-  LoadPartAnim(type);
-  return HasPartAnim(type);
+  return InstallPartAnim(type, frames, sequences, fills);
 }
 
 void InstallDrawingTypes() {
