@@ -6,7 +6,6 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
-#include <thread>
 
 #include "platform/backend/backend.h"
 #include "platform/backend/common/fake_desktop.h"
@@ -36,11 +35,8 @@ class HostBackend final : public Backend {
   FsConfig FileSystem() override { return posix::HostFileSystem(); }
   Size DesktopSize() override { return {1024, 768}; }
 
-  uint32_t NowMs() override {
-    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start_);
-    return static_cast<uint32_t>(1000000u + static_cast<uint64_t>(ms.count()));
-  }
-  void SleepMs(uint32_t ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+  uint32_t NowMs() override { return posix::HostNowMs(start_); }
+  void SleepMs(uint32_t ms) override { posix::HostSleepMs(ms); }
 
   void WaitUntil(uint32_t deadline) override {
     for (;;) {
@@ -64,10 +60,7 @@ class HostBackend final : public Backend {
   void TimePeriod(bool, uint32_t) override {}
 
   void PollEvents(std::vector<RawEvent>& out) override {
-    while (!events_.empty()) {
-      out.push_back(std::move(events_.front()));
-      events_.pop_front();
-    }
+    posix::TakeQueued(events_, out);
     registry_.Take(out, NowMs());
   }
 

@@ -10,6 +10,8 @@
 #include <ctime>
 #include <fstream>
 #include <sstream>
+#include <thread>
+#include <utility>
 
 #include "platform/core/memory.h"
 
@@ -104,6 +106,20 @@ std::string RuntimeFolder() {
       (st.st_mode & 077) != 0)
     return {};
   return own;
+}
+
+uint32_t HostNowMs(std::chrono::steady_clock::time_point start) {
+  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+  return static_cast<uint32_t>(1000000u + static_cast<uint64_t>(ms.count()));
+}
+
+void HostSleepMs(uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+void TakeQueued(std::deque<backend::RawEvent>& queue, std::vector<backend::RawEvent>& out) {
+  while (!queue.empty()) {
+    out.push_back(std::move(queue.front()));
+    queue.pop_front();
+  }
 }
 
 }  // namespace pf::posix

@@ -1,7 +1,12 @@
-// Host facts shared by the SDL and host back ends.
+// Host facts shared by the SDL and host back ends, and the clock and event
+// queue they keep alike.
 #pragma once
 
+#include <chrono>
+#include <cstdint>
+#include <deque>
 #include <string>
+#include <vector>
 
 #include "platform/backend/backend.h"
 
@@ -17,5 +22,11 @@ void HostDebugOutput(const char* text);  // stderr when GEARKIT_DEBUG is set
 // A private folder for the layer's runtime files ($XDG_RUNTIME_DIR, else
 // $TMPDIR/gearkit-<uid>, made 0700 and checked to be ours). Empty when none.
 std::string RuntimeFolder();
+
+// The back end's clock: milliseconds since start, counted from 1000000.
+uint32_t HostNowMs(std::chrono::steady_clock::time_point start);
+void HostSleepMs(uint32_t ms);
+// Moves the events the back end queued itself to out, oldest first.
+void TakeQueued(std::deque<backend::RawEvent>& queue, std::vector<backend::RawEvent>& out);
 
 }  // namespace pf::posix

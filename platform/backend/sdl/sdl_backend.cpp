@@ -72,11 +72,8 @@ class SdlBackend final : public backend::Backend {
   }
 
   // ---- Clock ----------------------------------------------------------------------------
-  uint32_t NowMs() override {
-    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start_);
-    return static_cast<uint32_t>(1000000u + static_cast<uint64_t>(ms.count()));
-  }
-  void SleepMs(uint32_t ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+  uint32_t NowMs() override { return posix::HostNowMs(start_); }
+  void SleepMs(uint32_t ms) override { posix::HostSleepMs(ms); }
   void WaitUntil(uint32_t deadline) override {
     for (;;) {
       if (Pending()) return;
@@ -102,10 +99,7 @@ class SdlBackend final : public backend::Backend {
 
   // ---- Events ---------------------------------------------------------------------------
   void PollEvents(std::vector<RawEvent>& out) override {
-    while (!events_.empty()) {
-      out.push_back(std::move(events_.front()));
-      events_.pop_front();
-    }
+    posix::TakeQueued(events_, out);
     if (down_) return;
     SDL_Event e;
     while (SDL_PollEvent(&e)) Translate(e, out);
