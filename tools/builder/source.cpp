@@ -285,19 +285,6 @@ class JsonParser {
     return -1;
   }
 
-  void PutUtf8(std::string& out, uint32_t cp) {
-    if (cp < 0x80) {
-      out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-      out += static_cast<char>(0xC0 | (cp >> 6));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-      out += static_cast<char>(0xE0 | (cp >> 12));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-  }
-
   std::string String() {
     ++i_;  // the opening quote
     std::string out;
@@ -342,7 +329,7 @@ class JsonParser {
             ++i_;
           }
           if (cp >= 0xD800 && cp <= 0xDFFF) Error("\\u of a surrogate");
-          PutUtf8(out, cp);
+          pf::AppendUtf8(out, cp);
           break;
         }
         default:

@@ -41,6 +41,8 @@ std::string ToUtf8(std::string_view cp1252);
 std::string FromUtf8(std::string_view utf8, char unrepresentable = '?');
 // Strict form: false (and `out` unspecified) when any character has no 1252 byte.
 bool FromUtf8Strict(std::string_view utf8, std::string& out);
+// Appends the UTF-8 form of a code point below 0x10000.
+void AppendUtf8(std::string& out, uint32_t codePoint);
 
 // Case mapping of code page 1252 (ASCII, the accented Latin letters, Š/š, Œ/œ,
 // Ž/ž, Ÿ/ÿ), as the host compares names; other bytes map to themselves.
