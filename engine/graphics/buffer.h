@@ -23,6 +23,7 @@ class GKFont;
 class GKBitmapTable;
 class GKAnim;
 struct GKSpan;
+struct GKSpanList;
 
 // Draw-mode flags. Transparent, Remapped, ZBuffering, Translucent and XOR'd
 // pick the kernel; Additive and Lighten are blend modes of run-list sprites.
@@ -201,6 +202,8 @@ class GKBuffer {
  protected:
   // Kernel index (0..31) from the draw-mode flags.
   uint32_t KernelIndex() const;
+  // The spans in the current colour, between Prepare and Finish.
+  void FillSpans(const GKSpanList& list);
   bool Tracking() const { return (flags_ & GK_DIRTY_TRACKING) && dirty_; }
   GKDirty* DirtyList();  // made on demand (list flags 9)
 

@@ -381,6 +381,17 @@ void GKBuffer::DrawRect(const GKRect& rect) {
   if (Tracking()) dirty_->Add(r.x, r.y, r.w, r.h, &clip_);
 }
 
+void GKBuffer::FillSpans(const GKSpanList& list) {
+  Prepare(0);
+  if (pixels_) {
+    if (bytesPerPixel_ == 1)
+      GKFillSpans8(pixels_, stride_, list.spans, list.firstRow, color_);
+    else if (bytesPerPixel_ == 2)
+      GKFillSpans16(pixels_, stride_, list.spans, list.firstRow, color_);
+  }
+  Finish(0);
+}
+
 void GKBuffer::DrawLine(const GKLine& line) {
   if (IsNull() || !pixels_ || clip_.IsEmpty()) return;
   GKLine clipped = line;
@@ -392,14 +403,7 @@ void GKBuffer::DrawLine(const GKLine& line) {
   list.firstRow = std::min(clipped.y1, clipped.y2);
   list.rowCount = std::abs(clipped.y2 - clipped.y1) + 1;
   list.freeRows = GK_SPAN_BUFFER_ROWS - list.rowCount - 1;
-  Prepare(0);
-  if (pixels_) {
-    if (bytesPerPixel_ == 1)
-      GKFillSpans8(pixels_, stride_, list.spans, list.firstRow, color_);
-    else if (bytesPerPixel_ == 2)
-      GKFillSpans16(pixels_, stride_, list.spans, list.firstRow, color_);
-  }
-  Finish(0);
+  FillSpans(list);
   if (Tracking()) dirty_->AddLine(line, &clip_);
 }
 
@@ -419,14 +423,7 @@ void GKBuffer::DrawEllipse(const GKRect& rect) {
   list.rowCount = static_cast<int32_t>(bottom - top + 1);
   list.freeRows = GK_SPAN_BUFFER_ROWS - list.rowCount - 1;
   if (!GKClipSpans(list, clip_)) return;
-  Prepare(0);
-  if (pixels_) {
-    if (bytesPerPixel_ == 1)
-      GKFillSpans8(pixels_, stride_, list.spans, list.firstRow, color_);
-    else if (bytesPerPixel_ == 2)
-      GKFillSpans16(pixels_, stride_, list.spans, list.firstRow, color_);
-  }
-  Finish(0);
+  FillSpans(list);
   if (Tracking()) dirty_->Add(edges.x, edges.y, GKWrapMul(rect.w, 2), GKWrapMul(rect.h, 2), &clip_);
 }
 
