@@ -32,13 +32,6 @@ class EditingTest : public EditorTest {
   static Part* CarryNew(int32_t type, int32_t offsetX = 0, int32_t offsetY = 0) {
     return Carry(CreatePart(type), offsetX, offsetY);
   }
-  static Part* Anchor(int32_t x, int32_t y) {
-    Part* p = PlacePart(23, x, y);
-    p->tiePoints[0][0] = p->tiePoints[0][1] = 8;
-    p->tiePoints[1][0] = 14;
-    p->tiePoints[1][1] = 2;
-    return p;
-  }
   bool Played(int32_t id) const {
     const std::string line = "play " + std::to_string(id) + " 0";
     const auto log = Sounds();

@@ -191,6 +191,15 @@ class EditorTest : public ::testing::Test {
     Edit(x, y, 0);
   }
 
+  // An anchor (type 23) placed at x, y with its two tie points.
+  static Part* Anchor(int32_t x, int32_t y) {
+    Part* p = machine_fixture::PlacePart(23, x, y);
+    p->tiePoints[0][0] = p->tiePoints[0][1] = 8;
+    p->tiePoints[1][0] = 14;
+    p->tiePoints[1][1] = 2;
+    return p;
+  }
+
   std::vector<std::string> Sounds() const { return sounds.log; }
   void ClearSounds() { sounds.log.clear(); }
 

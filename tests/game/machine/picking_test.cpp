@@ -12,13 +12,6 @@ using editor_fixture::EditorTest;
 
 class PickingTest : public EditorTest {
  protected:
-  static Part* Anchor(int32_t x, int32_t y) {
-    Part* p = PlacePart(23, x, y);
-    p->tiePoints[0][0] = p->tiePoints[0][1] = 8;
-    p->tiePoints[1][0] = 14;
-    p->tiePoints[1][1] = 2;
-    return p;
-  }
   static Part* Gear(int32_t x, int32_t y) { return PlacePart(14, x, y); }
 };
 
