@@ -5,20 +5,14 @@
 #include "game/machine/partlist.h"
 #include "pf/headless.h"
 #include "tests/support/machine/machine_fixture.h"
+#include "tests/support/machine/machine_test.h"
 
 namespace {
 
 using namespace machine_fixture;
 
-class CollisionTest : public ::testing::Test {
+class CollisionTest : public MachineTest {
  protected:
-  void SetUp() override {
-    pf::headless::Reset();
-    ResetMachine();
-    InstallDemoTypes();
-  }
-  void TearDown() override { ResetMachine(); }
-
   // Moves the part from where it stands to (x, y) as one step would.
   static void MoveTo(Part* p, int32_t x, int32_t y) {
     p->prevX = p->x;

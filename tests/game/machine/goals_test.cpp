@@ -12,21 +12,17 @@
 #include "pf/headless.h"
 #include "tests/support/files/files.h"
 #include "tests/support/machine/machine_fixture.h"
+#include "tests/support/machine/machine_test.h"
 
 namespace {
 
 using namespace machine_fixture;
 
-class GoalsTest : public ::testing::Test {
+class GoalsTest : public MachineTest {
  protected:
-  void SetUp() override {
-    pf::headless::Reset();
-    ResetMachine();
-    InstallDemoTypes();
-  }
   void TearDown() override {
     GKUnloadAllTexts();
-    ResetMachine();
+    MachineTest::TearDown();
   }
   static GoalSlot& Slot(int32_t i) { return Goals.slots[i]; }
   static void Zone(GoalSlot& g, int32_t x, int32_t y, int32_t w, int32_t h) {

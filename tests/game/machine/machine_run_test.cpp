@@ -13,20 +13,13 @@
 #include "game/machine/tension.h"
 #include "pf/headless.h"
 #include "tests/support/machine/machine_fixture.h"
+#include "tests/support/machine/machine_test.h"
 
 namespace {
 
 using namespace machine_fixture;
 
-class MachineRunTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    pf::headless::Reset();
-    ResetMachine();
-    InstallDemoTypes();
-  }
-  void TearDown() override { ResetMachine(); }
-};
+class MachineRunTest : public MachineTest {};
 
 TEST_F(MachineRunTest, BallFallsToItsTerminalSpeedAndLeavesTheWorld) {
   Part* ball = PlacePart(0, 100, 100);

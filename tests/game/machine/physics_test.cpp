@@ -8,20 +8,13 @@
 #include "game/machine/partlist.h"
 #include "pf/headless.h"
 #include "tests/support/machine/machine_fixture.h"
+#include "tests/support/machine/machine_test.h"
 
 namespace {
 
 using namespace machine_fixture;
 
-class PhysicsTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    pf::headless::Reset();
-    ResetMachine();
-    InstallDemoTypes();
-  }
-  void TearDown() override { ResetMachine(); }
-};
+class PhysicsTest : public MachineTest {};
 
 TEST(PhysicsSettings, AirAndGravityInStepUnits) {
   struct Case {

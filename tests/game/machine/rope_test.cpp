@@ -7,23 +7,21 @@
 #include "game/machine/partlist.h"
 #include "pf/headless.h"
 #include "tests/support/machine/machine_fixture.h"
+#include "tests/support/machine/machine_test.h"
 
 namespace {
 
 using namespace machine_fixture;
 
-class RopeTest : public ::testing::Test {
+class RopeTest : public MachineTest {
  protected:
   void SetUp() override {
-    pf::headless::Reset();
-    ResetMachine();
-    InstallDemoTypes();
+    MachineTest::SetUp();
     for (int32_t t : {21, 24}) {
       InstallPartAnim(t, {PartRect{0, 0, 16, 16}});
       InstallPartType(TypeWithOutline(t, 0, 0, 0, 0, 16, 16, {}));
     }
   }
-  void TearDown() override { ResetMachine(); }
 
   static Part* Tied(int32_t type, int32_t x, int32_t y) {
     Part* p = PlacePart(type, x, y);

@@ -11,20 +11,18 @@
 #include "game/machine/partlist.h"
 #include "pf/headless.h"
 #include "tests/support/machine/machine_fixture.h"
+#include "tests/support/machine/machine_test.h"
 
 namespace {
 
 using namespace machine_fixture;
 
-class SimStepTest : public ::testing::Test {
+class SimStepTest : public MachineTest {
  protected:
   void SetUp() override {
-    pf::headless::Reset();
-    ResetMachine();
-    InstallDemoTypes();
+    MachineTest::SetUp();
     ticks().clear();
   }
-  void TearDown() override { ResetMachine(); }
 
   static std::vector<Part*>& ticks() {
     static std::vector<Part*> list;

@@ -11,20 +11,14 @@
 #include "game/machine/partlist.h"
 #include "pf/headless.h"
 #include "tests/support/machine/machine_fixture.h"
+#include "tests/support/machine/machine_test.h"
 
 namespace {
 
 using namespace machine_fixture;
 
-class SpatialTest : public ::testing::Test {
+class SpatialTest : public MachineTest {
  protected:
-  void SetUp() override {
-    pf::headless::Reset();
-    ResetMachine();
-    InstallDemoTypes();
-  }
-  void TearDown() override { ResetMachine(); }
-
   static std::vector<Part*> Chain(const Part* asker) {
     std::vector<Part*> out;
     for (Part* p = asker->queryNext; p && out.size() < 200; p = p->queryNext) out.push_back(p);
