@@ -17,11 +17,7 @@ constexpr uint32_t kInk = 1, kPaper = 2, kSelectedInk = 3, kSelection = 4, kCare
 
 inline gk_tools::GkiControl EditControl(uint32_t id, uint32_t style, const std::string& text = "",
                                         uint32_t maxLength = 0xFFFFFFFF, int16_t y = 100, uint16_t type = 11) {
-  gk_tools::GkiControl c = interface_fixture::MakeControl(type, id, 100, y, 1, 2006);
-  c.button.w = 200;
-  c.button.h = 30;
-  c.button.flags = 0x80;
-  for (int16_t& s : c.button.sounds) s = 0;
+  gk_tools::GkiControl c = interface_fixture::SizedControl(type, id, 100, y, 200, 30, 1, 0x80);
   gk_tools::GkiEdit e;
   e.style = style;
   e.maxLength = maxLength;
@@ -40,11 +36,7 @@ inline gk_tools::GkiControl EditControl(uint32_t id, uint32_t style, const std::
 
 // A bar right of the box, at (300, 100), 10 x 30, without images.
 inline gk_tools::GkiControl EditBar(uint32_t style) {
-  gk_tools::GkiControl c = interface_fixture::MakeControl(10, kEditBar, 300, 100, 0, 2006);
-  c.button.w = 10;
-  c.button.h = 30;
-  c.button.flags = 0;
-  for (int16_t& s : c.button.sounds) s = 0;
+  gk_tools::GkiControl c = interface_fixture::SizedControl(10, kEditBar, 300, 100, 10, 30, 0, 0);
   const uint32_t parts[4] = {0, 0, 0, 0};
   c.extension = gk_tools::GkiScrollBarExtension(style, kEdit, 4, 1, parts);
   return c;

@@ -50,13 +50,9 @@ class FocusTest : public InterfaceUiTest {
     GkiFile f;
     f.animName = "focus.gka";
     for (size_t i = 0; i < idFlags.size(); ++i) {
-      GkiControl c = interface_fixture::MakeControl(12, idFlags[i].first, static_cast<int16_t>(places[i].x),
-                                                    static_cast<int16_t>(places[i].y), 1, 2006);
-      c.button.w = 40;
-      c.button.h = 20;
-      c.button.flags = idFlags[i].second;
+      GkiControl c = interface_fixture::SizedControl(12, idFlags[i].first, static_cast<int16_t>(places[i].x),
+                                                     static_cast<int16_t>(places[i].y), 40, 20, 1, idFlags[i].second);
       c.button.tabOrder = static_cast<uint16_t>(i);
-      for (int16_t& s : c.button.sounds) s = 0;
       c.extension = gk_tools::GkiPushExtension(0);
       f.controls.push_back(c);
     }

@@ -26,11 +26,8 @@ constexpr uint32_t kNormalText = 1, kNormalFill = 2, kSelectedText = 3, kSelecte
 // A string list at (100, 100), 200 x 55: rows 10 high, so five whole rows.
 GkiControl List(uint32_t style, const std::vector<gk_tools::GkiColumn>& columns = {}, uint32_t sortOrder = 0,
                 int16_t w = 200, int16_t h = 55) {
-  GkiControl c = interface_fixture::MakeControl(9, kList, 100, 100, 1, 2006);
-  c.button.w = static_cast<uint16_t>(w);
-  c.button.h = static_cast<uint16_t>(h);
-  c.button.flags = 0;
-  for (int16_t& s : c.button.sounds) s = 0;
+  GkiControl c =
+      interface_fixture::SizedControl(9, kList, 100, 100, static_cast<uint16_t>(w), static_cast<uint16_t>(h), 1, 0);
   const GkiColourPair pairs[5] = {{kNormalText, kNormalFill},
                                   {kSelectedText, kSelectedFill},
                                   {kCursorText, kCursorFill},
@@ -43,11 +40,7 @@ GkiControl List(uint32_t style, const std::vector<gk_tools::GkiColumn>& columns 
 
 // A vertical bar right of the list, at (300, 100), 10 x 55, that scrolls it.
 GkiControl Bar(uint32_t style) {
-  GkiControl c = interface_fixture::MakeControl(10, kBar, 300, 100, 0, 2006);
-  c.button.w = 10;
-  c.button.h = 55;
-  c.button.flags = 0;
-  for (int16_t& s : c.button.sounds) s = 0;
+  GkiControl c = interface_fixture::SizedControl(10, kBar, 300, 100, 10, 55, 0, 0);
   const uint32_t parts[4] = {0, 0, 0, 0};
   c.extension = gk_tools::GkiScrollBarExtension(style, kList, 4, 1, parts);
   return c;

@@ -17,11 +17,7 @@ namespace {
 constexpr uint32_t kField = 30;
 
 gk_tools::GkiControl Field(uint32_t style, uint32_t text, uint32_t background, uint32_t flags = 0x80) {
-  gk_tools::GkiControl c = interface_fixture::MakeControl(4, kField, 100, 100, 1, 2006);
-  c.button.w = 200;
-  c.button.h = 30;
-  c.button.flags = flags;
-  for (int16_t& s : c.button.sounds) s = 0;
+  gk_tools::GkiControl c = interface_fixture::SizedControl(4, kField, 100, 100, 200, 30, 1, flags);
   c.extension = gk_tools::GkiNativeEditExtension(2006, style, text, background);
   return c;
 }

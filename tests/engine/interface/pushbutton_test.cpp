@@ -28,12 +28,8 @@ struct Layout {
 };
 
 GkiControl Push(uint32_t id, int16_t x, int16_t y, uint16_t sequence, uint32_t behaviour, int16_t state = 0) {
-  GkiControl c = interface_fixture::MakeControl(12, id, x, y, sequence, 2006);
-  c.button.w = 40;
-  c.button.h = 20;
-  c.button.flags = 0x80;
+  GkiControl c = interface_fixture::SizedControl(12, id, x, y, 40, 20, sequence, 0x80);
   c.button.state = state;
-  for (int16_t& s : c.button.sounds) s = 0;
   c.extension = gk_tools::GkiPushExtension(behaviour);
   return c;
 }

@@ -30,20 +30,12 @@ fixture::GkaAnim BarAnim(int16_t thumbLength = 20) {
 
 // The panel under the bar: a plain control at (290, 90), 40 x 120.
 GkiControl Panel() {
-  GkiControl c = interface_fixture::MakeControl(0, 5, 290, 90, 5, 2006);
-  c.button.w = 40;
-  c.button.h = 120;
-  c.button.flags = 0;
-  for (int16_t& s : c.button.sounds) s = 0;
-  return c;
+  return interface_fixture::SizedControl(0, 5, 290, 90, 40, 120, 5, 0);
 }
 
 GkiControl Bar(uint32_t style, uint32_t buddy, int16_t rate = 4, int16_t step = 1, int16_t w = 10, int16_t h = 100) {
-  GkiControl c = interface_fixture::MakeControl(10, kBar, 300, 100, 4, 2006);
-  c.button.w = static_cast<uint16_t>(w);
-  c.button.h = static_cast<uint16_t>(h);
-  c.button.flags = 0;
-  for (int16_t& s : c.button.sounds) s = 0;
+  GkiControl c =
+      interface_fixture::SizedControl(10, kBar, 300, 100, static_cast<uint16_t>(w), static_cast<uint16_t>(h), 4, 0);
   const uint32_t parts[4] = {1, 2, 3, 4};
   c.extension = gk_tools::GkiScrollBarExtension(style, buddy, rate, step, parts);
   return c;

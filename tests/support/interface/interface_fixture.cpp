@@ -95,6 +95,16 @@ GkiControl MakeControl(uint16_t type, uint32_t id, int16_t x, int16_t y, uint16_
   return c;
 }
 
+GkiControl SizedControl(uint16_t type, uint32_t id, int16_t x, int16_t y, uint16_t w, uint16_t h, uint16_t sequence,
+                        uint32_t flags) {
+  GkiControl c = MakeControl(type, id, x, y, sequence, 2006);
+  c.button.w = w;
+  c.button.h = h;
+  c.button.flags = flags;
+  for (int16_t& s : c.button.sounds) s = 0;
+  return c;
+}
+
 GkiFile EveryTypeInterface(uint16_t version, bool oldForm) {
   GkiFile f;
   f.version = version;

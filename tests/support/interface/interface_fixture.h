@@ -34,6 +34,10 @@ fixture::GkaAnim EveryTypeAnim();
 // have none). The records hold distinct, non-default values.
 gk_tools::GkiControl MakeControl(uint16_t type, uint32_t id, int16_t x, int16_t y, uint16_t sequence,
                                  uint16_t version);
+// MakeControl in the 2006 layout resized to w x h, with flags and without
+// sounds of its own: what the control tests build their controls on.
+gk_tools::GkiControl SizedControl(uint16_t type, uint32_t id, int16_t x, int16_t y, uint16_t w, uint16_t h,
+                                  uint16_t sequence, uint32_t flags);
 // Types 0 to 13, ids 1000 + type, in a column 12 pixels apart from (10, 10);
 // the anim "every.gka"; default sounds 3901 to 3904 where the version has them.
 gk_tools::GkiFile EveryTypeInterface(uint16_t version, bool oldForm = false);
