@@ -21,12 +21,11 @@
 #include "engine/graphics/buffer.h"
 #include "engine/graphics/palette.h"
 #include "pf/headless.h"
+#include "tests/fuzz/fuzz_require.h"
 
 namespace fuzz_table {
 
-inline void Require(bool ok) {
-  if (!ok) __builtin_trap();
-}
+using fuzz::Require;
 
 inline bool Save(const char* winPath, const uint8_t* data, size_t size) {
   FILE* f = std::fopen(pf::headless::HostPath(winPath).c_str(), "wb");

@@ -4,14 +4,9 @@
 #include <cstdint>
 
 #include "pf/input.h"
+#include "tests/fuzz/fuzz_require.h"
 
-namespace {
-
-void Require(bool ok) {
-  if (!ok) __builtin_trap();
-}
-
-}  // namespace
+using fuzz::Require;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   pf::CursorImage img;

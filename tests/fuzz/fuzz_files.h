@@ -8,12 +8,11 @@
 
 #include "pf/fs.h"
 #include "pf/headless.h"
+#include "tests/fuzz/fuzz_require.h"
 
 namespace fuzz_files {
 
-inline void Require(bool ok) {
-  if (!ok) __builtin_trap();
-}
+using fuzz::Require;
 
 inline void Start() {
   pf::headless::Reset();

@@ -13,12 +13,11 @@
 #include "pf/fs.h"
 #include "pf/headless.h"
 #include "tests/support/machine/machine_driver.h"
+#include "tests/fuzz/fuzz_require.h"
 
 namespace {
 
-void Require(bool ok) {
-  if (!ok) __builtin_trap();
-}
+using fuzz::Require;
 
 int32_t PartsInLists() {
   int32_t n = 0;

@@ -5,14 +5,9 @@
 #include <cstring>
 
 #include "engine/graphics/palette.h"
+#include "tests/fuzz/fuzz_require.h"
 
-namespace {
-
-void Require(bool ok) {
-  if (!ok) __builtin_trap();
-}
-
-}  // namespace
+using fuzz::Require;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   GKPalette p;

@@ -10,14 +10,9 @@
 #include "game/machine/parttype.h"
 #include "pf/fs.h"
 #include "pf/headless.h"
+#include "tests/fuzz/fuzz_require.h"
 
-namespace {
-
-void Require(bool ok) {
-  if (!ok) __builtin_trap();
-}
-
-}  // namespace
+using fuzz::Require;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   pf::headless::Reset();

@@ -7,12 +7,11 @@
 
 #include "engine/core/paths.h"
 #include "pf/headless.h"
+#include "tests/fuzz/fuzz_require.h"
 
 namespace {
 
-void Require(bool ok) {
-  if (!ok) __builtin_trap();
-}
+using fuzz::Require;
 
 void CheckWithin(const char* part, const std::string& text) {
   Require(part >= text.c_str() && part <= text.c_str() + std::strlen(text.c_str()));

@@ -9,12 +9,11 @@
 #include "pf/headless.h"
 #include "pf/ini.h"
 #include "pf/registry.h"
+#include "tests/fuzz/fuzz_require.h"
 
 namespace {
 
-void Require(bool ok) {
-  if (!ok) __builtin_trap();
-}
+using fuzz::Require;
 
 constexpr const char* kFile = "C:\\Fuzz.ini";
 
