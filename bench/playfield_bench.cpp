@@ -31,10 +31,7 @@ struct Machine175 {
   GKBuffer* previous = nullptr;
 
   explicit Machine175(bool draw, int32_t parts) {
-    pf::headless::Reset();
-    ResetMachine();
-    InstallDrawingTypes();
-    field = std::make_unique<Playfield>();
+    field = StartDrawingMachine();
     BuildCrowdedMachine(parts);
     previous = GKSetCurrentBuffer(&field->buffer());
     InvalidatePlayfield(1);

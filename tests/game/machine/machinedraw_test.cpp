@@ -34,10 +34,7 @@ struct Drawn {
 class MachineDrawTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    pf::headless::Reset();
-    ResetMachine();
-    InstallDrawingTypes();
-    field = std::make_unique<Playfield>();
+    field = StartDrawingMachine();
     previous = GKSetCurrentBuffer(&field->buffer());
     drawn().clear();
   }

@@ -48,10 +48,7 @@ bool Covered(const std::vector<Box>& boxes, int32_t x, int32_t y) {
 class RedrawTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    pf::headless::Reset();
-    ResetMachine();
-    InstallDrawingTypes();
-    field = std::make_unique<Playfield>();
+    field = StartDrawingMachine();
   }
   void TearDown() override {
     field.reset();

@@ -8,6 +8,7 @@
 #include "game/machine/partlist.h"
 #include "game/machine/redraw.h"
 #include "game/machine/rope.h"
+#include "pf/headless.h"
 
 #ifndef MACHINE_SNAPSHOT_DIR
 #define MACHINE_SNAPSHOT_DIR "snapshots"
@@ -82,6 +83,13 @@ Playfield::Playfield(int32_t width, int32_t height) : buffer_(std::make_unique<G
 }
 
 Playfield::~Playfield() { SetPlayfieldTarget(nullptr, GKRect()); }
+
+std::unique_ptr<Playfield> StartDrawingMachine() {
+  pf::headless::Reset();
+  ResetMachine();
+  InstallDrawingTypes();
+  return std::make_unique<Playfield>();
+}
 
 void DrawFullMachine(GKBuffer& into) {
   std::vector<std::pair<Part*, uint8_t>> levels;

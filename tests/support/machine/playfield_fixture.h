@@ -47,6 +47,11 @@ class Playfield {
   std::unique_ptr<GKBuffer> buffer_;
 };
 
+// A fresh headless drive, the machine reset, the drawing types installed and
+// a playfield of the default size made: where the drawing tests and
+// benchmarks start.
+std::unique_ptr<Playfield> StartDrawingMachine();
+
 // The whole machine drawn afresh into `into` (its size; background first),
 // leaving every part's redraw level as it was.
 void DrawFullMachine(GKBuffer& into);
