@@ -48,6 +48,17 @@ bool Report(int32_t total, int32_t current) {
   return progress.reply != 1;
 }
 
+void SetCellPixels(GKBitmap& cell, int32_t width, int32_t height, int32_t bytesPerPixel, int32_t stride,
+                   uint8_t* pixels, GKPalette* palette) {
+  cell.width = static_cast<int16_t>(width);
+  cell.height = static_cast<int16_t>(height);
+  cell.bytesPerPixel = static_cast<int16_t>(bytesPerPixel);
+  cell.stride = static_cast<int16_t>(stride);
+  cell.bits = pixels;
+  cell.remap = bytesPerPixel == 1 && palette ? palette->GetRemapTable() : nullptr;
+  cell.flags = 0;
+}
+
 const uint8_t* CellBytesAs555(const GKBitmap& cell, std::vector<uint8_t>& scratch) {
   const size_t bytes = static_cast<size_t>(cell.height) * static_cast<size_t>(cell.stride);
   if (cell.bytesPerPixel != 2 || !(cell.flags & GK_BITMAP_565) || !cell.bits) return cell.bits;
@@ -382,13 +393,7 @@ bool GKBitmapTable::ReadCellRecord(GKFile& file, int32_t n, bool oldForm) {
       std::memset(pixels + static_cast<size_t>(y) * stride + rowBytes, 0, static_cast<size_t>(stride - rowBytes));
     }
   }
-  cell.width = static_cast<int16_t>(width);
-  cell.height = static_cast<int16_t>(height);
-  cell.bytesPerPixel = static_cast<int16_t>(bytesPerPixel_);
-  cell.stride = static_cast<int16_t>(stride);
-  cell.bits = pixels;
-  cell.remap = bytesPerPixel_ == 1 && palette_ ? palette_->GetRemapTable() : nullptr;
-  cell.flags = 0;
+  SetCellPixels(cell, width, height, bytesPerPixel_, stride, pixels, palette_);
   if ((loadFlags_ & GK_TABLE_APPLY_MAP) && bytesPerPixel_ == 1) ApplyIndexMap(&cell, indexMap_);
   return true;
 }

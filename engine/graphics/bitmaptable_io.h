@@ -9,6 +9,7 @@
 #include "engine/graphics/bitmap.h"
 
 class GKFile;
+class GKPalette;
 
 namespace gk_table {
 
@@ -46,6 +47,11 @@ bool CouldHold(GKFile& file, uint64_t rawBytes);
 
 // Sends a progress report; false when the receiver asked to stop.
 bool Report(int32_t total, int32_t current);
+
+// Gives cell the pixels read for it, flags clear; an 8-bit cell remaps
+// through the palette when there is one.
+void SetCellPixels(GKBitmap& cell, int32_t width, int32_t height, int32_t bytesPerPixel, int32_t stride,
+                   uint8_t* pixels, GKPalette* palette);
 
 // A cell's height x stride bytes as 555 pixels: the cell's own bytes, or a
 // narrowed copy in scratch for a 565 cell (the files carry no format).

@@ -162,13 +162,7 @@ bool GKBitmapTable::ReadBMP(GKBFile& file, bool header) {
 
   GKBitmap& cell = cells_[0];
   GKFree(cell.bits);
-  cell.width = static_cast<int16_t>(w);
-  cell.height = static_cast<int16_t>(h);
-  cell.bytesPerPixel = static_cast<int16_t>(bpp);
-  cell.stride = static_cast<int16_t>(stride);
-  cell.bits = pixels;
-  cell.remap = bpp == 1 && palette_ ? palette_->GetRemapTable() : nullptr;
-  cell.flags = 0;
+  SetCellPixels(cell, w, h, bpp, stride, pixels, palette_);
   if (header) count_ = 1;
   GKLastError = GK_ERR_NONE;
   return true;
