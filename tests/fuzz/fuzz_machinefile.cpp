@@ -12,21 +12,14 @@
 #include "game/machine/physics.h"
 #include "pf/fs.h"
 #include "pf/headless.h"
-#include "tests/support/machine/machine_driver.h"
 #include "tests/fuzz/fuzz_require.h"
+#include "tests/support/machine/machine_driver.h"
 
 namespace {
 
 using fuzz::Require;
 
-int32_t PartsInLists() {
-  int32_t n = 0;
-  for (const PartList* l : {&StaticPartList, &MovingPartList, &BinPartList})
-    for (const Part* p = l->next; p; p = p->next) ++n;
-  return n;
-}
-
-void RequirePoolWhole() { Require(FreePartCount() + PartsInLists() == kPartPoolSize); }
+void RequirePoolWhole() { Require(FreePartCount() + machine_fixture::PartsInLists() == kPartPoolSize); }
 
 }  // namespace
 

@@ -16,28 +16,19 @@
 #include "tests/support/files/files.h"
 #include "tests/support/machine/machine_bytes.h"
 #include "tests/support/machine/machine_fixture.h"
+#include "tests/support/machine/machine_test.h"
 
 namespace {
 
 using namespace machine_fixture;
 using machine_bytes::Record;
 
-int32_t PartsInLists() {
-  int32_t n = 0;
-  for (const PartList* l : {&StaticPartList, &MovingPartList, &BinPartList})
-    for (const Part* p = l->next; p; p = p->next) ++n;
-  return n;
-}
-
-class MachineFileTest : public ::testing::Test {
+class MachineFileTest : public MachineTest {
  protected:
   void SetUp() override {
-    pf::headless::Reset();
-    ResetMachine();
-    InstallDemoTypes();
+    MachineTest::SetUp();
     for (int32_t t : {14, 87}) InstallPartAnim(t, {PartRect{0, 0, 32, 32}});
   }
-  void TearDown() override { ResetMachine(); }
 
   static void Put(const std::string& path, const machine_bytes::Machine& m) {
     ASSERT_TRUE(files_fixture::WriteFile(path, machine_bytes::Encode(m)));

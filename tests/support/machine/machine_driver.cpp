@@ -169,4 +169,11 @@ std::string DescribeMachine() {
   return out.str();
 }
 
+int32_t PartsInLists() {
+  int32_t n = 0;
+  for (const PartList* l : {&StaticPartList, &MovingPartList, &BinPartList})
+    for (const Part* p = l->next; p; p = p->next) ++n;
+  return n;
+}
+
 }  // namespace machine_fixture

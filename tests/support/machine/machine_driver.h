@@ -34,6 +34,9 @@ Part* HookBelt(Part* wheelA, Part* wheelB);
 // copy; the redraw marks are cleared as the drawing would.
 void StepMachine(int32_t frames = 1);
 
+// Parts in the static, moving and bin lists: with the free records, the pool.
+int32_t PartsInLists();
+
 // Every field of every playfield part, in walk order, for before/after checks
 // (pointers as file indices).
 std::string DescribeMachine();
