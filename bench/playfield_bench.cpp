@@ -8,13 +8,13 @@
 #include <memory>
 
 #include "engine/graphics/buffer.h"
-#include "game/machine/hooks.h"
-#include "game/machine/machinedraw.h"
-#include "game/machine/partanim.h"
-#include "game/machine/partlist.h"
-#include "game/machine/physics.h"
-#include "game/machine/redraw.h"
-#include "game/machine/simstep.h"
+#include "game/machine/machinehooks.h"
+#include "game/machine/draw/machinedraw.h"
+#include "game/machine/model/partanim.h"
+#include "game/machine/model/partlist.h"
+#include "game/machine/sim/physics.h"
+#include "game/machine/draw/redraw.h"
+#include "game/machine/sim/simstep.h"
 #include "pf/headless.h"
 #include "tests/support/machine/playfield_fixture.h"
 

@@ -16,14 +16,14 @@
 #include "engine/graphics/palette.h"
 #include "game/framework/loop_hooks.h"
 #include "game/framework/program_loop.h"
-#include "game/machine/goals.h"
-#include "game/machine/hooks.h"
-#include "game/machine/machinefile.h"
-#include "game/machine/partanim.h"
-#include "game/machine/partlist.h"
-#include "game/machine/physics.h"
-#include "game/machine/redraw.h"
-#include "game/machine/runcontrol.h"
+#include "game/machine/model/goals.h"
+#include "game/machine/machinehooks.h"
+#include "game/machine/files/machinefile.h"
+#include "game/machine/model/partanim.h"
+#include "game/machine/model/partlist.h"
+#include "game/machine/sim/physics.h"
+#include "game/machine/draw/redraw.h"
+#include "game/machine/sim/runcontrol.h"
 #include "tests/support/machine/machine_fixture.h"
 #include "tests/tools/dataset_support.h"
 #include "tools/builder/puzzles.h"
@@ -105,8 +105,8 @@ class PuzzleTest : public ::testing::TestWithParam<std::string> {
       LoadPartType(t);
       ASSERT_TRUE(HasPartAnim(t)) << t;
     }
-    gUpdateJointCaps = gMachineHooks.updateJointCaps;
-    gMachineHooks.updateJointCaps = UpdateJointCapsAndShapes;
+    gUpdateJointCaps = gDrawHooks.updateJointCaps;
+    gDrawHooks.updateJointCaps = UpdateJointCapsAndShapes;
     // The playfield the run draws every frame into.
     playfield = std::make_unique<GKBuffer>(640, 400, 16, true);
     playfield->SetFlags(GK_DIRTY_TRACKING);

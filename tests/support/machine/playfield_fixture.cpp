@@ -3,11 +3,11 @@
 #include <filesystem>
 
 #include "engine/graphics/palette.h"
-#include "game/machine/machinedraw.h"
-#include "game/machine/machinefile.h"
-#include "game/machine/partlist.h"
-#include "game/machine/redraw.h"
-#include "game/machine/rope.h"
+#include "game/machine/draw/machinedraw.h"
+#include "game/machine/files/machinefile.h"
+#include "game/machine/model/partlist.h"
+#include "game/machine/draw/redraw.h"
+#include "game/machine/sim/rope.h"
 #include "pf/headless.h"
 
 #ifndef MACHINE_SNAPSHOT_DIR

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "engine/graphics/buffer.h"
-#include "game/machine/part.h"
+#include "game/machine/model/part.h"
 #include "tests/support/machine/machine_fixture.h"
 
 namespace machine_fixture {
