@@ -44,33 +44,6 @@ std::vector<std::string> PuzzleFiles() {
   return files;
 }
 
-// The outlines that the shape behaviours of wall pieces and ramps give, for
-// as long as those behaviours are not built (their types still have the
-// default slot): a wall piece the box of its size, as the machine fixtures
-// give it; a ramp the shape of its width (its state), mirrored or not.
-void ShapeAsTheirBehavioursWill() {
-  for (Part* p = FirstPart(kPlayfieldMask); p; p = NextPart(p, kMovingMask)) {
-    const PartType* t = GetPartType(p->type);
-    if (t->SetShape != DefaultSetShape) continue;
-    if (p->vertexCount == 4 && !t->outlineTable) {
-      machine_fixture::SetBoxOutline(p);
-    } else if (p->type == 2) {
-      const int32_t set = (p->extFlags & PX_MIRROR_H) ? 1 : 0;
-      if (OutlineVertex* shape = GetOutlineShape(2, set, p->state)) {
-        p->outline = shape;
-        ComputeEdgeAngles(p);
-      }
-    }
-  }
-}
-
-// Each run starts with the rewind; the shapes follow it, as the joint caps do.
-void (*gUpdateJointCaps)(Part*) = nullptr;
-void UpdateJointCapsAndShapes(Part* part) {
-  if (gUpdateJointCaps) gUpdateJointCaps(part);
-  if (!part) ShapeAsTheirBehavioursWill();
-}
-
 // The frames the run took to be Solved (the goals met, then the countdown),
 // or -1 when it did not within limit frames.
 int RunUntilSolved(uint32_t limit) {
@@ -105,8 +78,6 @@ class PuzzleTest : public ::testing::TestWithParam<std::string> {
       LoadPartType(t);
       ASSERT_TRUE(HasPartAnim(t)) << t;
     }
-    gUpdateJointCaps = gDrawHooks.updateJointCaps;
-    gDrawHooks.updateJointCaps = UpdateJointCapsAndShapes;
     // The playfield the run draws every frame into.
     playfield = std::make_unique<GKBuffer>(640, 400, 16, true);
     playfield->SetFlags(GK_DIRTY_TRACKING);

@@ -1,5 +1,6 @@
 #include "game/machine/draw/drawhooks.h"
 
+#include "game/machine/behaviours/walls.h"
 #include "game/machine/draw/redraw.h"
 
 DrawHooks gDrawHooks;
@@ -7,9 +8,8 @@ DrawHooks gDrawHooks;
 namespace {
 
 void Nothing() {}
-void NothingFor(Part*) {}
+void UpdateAllOrOneJointCaps(Part* part) { UpdateJointCaps(part); }
 GKBitmap* NoIcon(int32_t) { return nullptr; }
-bool NoCapTouch(Part*, int32_t, int32_t, int32_t, int32_t) { return false; }
 
 // The defaults are in place before any code runs.
 struct InstallDefaults {
@@ -26,7 +26,7 @@ void ResetDrawHooks() {
   gDrawHooks.playfieldContainsMouse = StandInContainsMouse;
   gDrawHooks.partIcon = NoIcon;
   gDrawHooks.drawHintSelection = Nothing;
-  gDrawHooks.updateJointCaps = NothingFor;
-  gDrawHooks.drawJointCaps = NothingFor;
-  gDrawHooks.jointCapsTouch = NoCapTouch;
+  gDrawHooks.updateJointCaps = UpdateAllOrOneJointCaps;
+  gDrawHooks.drawJointCaps = DrawJointCaps;
+  gDrawHooks.jointCapsTouch = HitTestJointCaps;
 }

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "engine/core/memory.h"
+#include "game/machine/behaviours/behaviours.h"
 #include "game/machine/model/modelhooks.h"
 #include "game/machine/model/part.h"
 #include "game/machine/model/partanim.h"
@@ -196,7 +197,7 @@ void ResetPartTypeTable() {
     t.Setup = nullptr;
     PartTypeTable[id] = &gDescriptors[OwnerId(id)];
   }
-  // The per-type behaviours install their slots here as they are built.
+  InstallBehaviourSlots();
 }
 
 OutlineVertex* GetOutlineShape(int32_t type, int32_t set, int32_t shape) {

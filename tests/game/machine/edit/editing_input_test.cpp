@@ -194,6 +194,9 @@ TEST_F(EditingInputTest, ResizeByDraggingAHandle) {
 
 TEST_F(EditingInputTest, FlipByClickAndByKey) {
   GameMode = 1;
+  // The ramp's own flip only mirrors; the default slot's four orientations
+  // show which flip the editor asks for.
+  GetPartType(2)->Flip = DefaultFlip;
   Part* ramp = PlacePart(2, 200, 200, 64, 32);
   MoveTo(220, 210);
   MoveTo(180, 250);

@@ -448,6 +448,9 @@ TEST_F(EditingTest, InAPuzzleACopyComesFromTheBin) {
 
 TEST_F(EditingTest, FlipsByPressAndByKey) {
   GameMode = 1;
+  // The ramp's own flip only mirrors; the default slot's four orientations
+  // show which flip the editor asks for.
+  GetPartType(2)->Flip = DefaultFlip;
   Part* ramp = PlacePart(2, 200, 200, 64, 32);  // both flips: the handle rotates
   Edit(220, 210);
   Edit(180, 250);

@@ -193,6 +193,9 @@ class EditorTest : public ::testing::Test {
 
   // An anchor (type 23) placed at x, y with its two tie points.
   static Part* Anchor(int32_t x, int32_t y) {
+    // A tie part with the two tie points these tests give it: the anchor's
+    // own shape slot (one tie at (14, 7)) would put them back.
+    GetPartType(23)->SetShape = DefaultSetShape;
     Part* p = machine_fixture::PlacePart(23, x, y);
     p->tiePoints[0][0] = p->tiePoints[0][1] = 8;
     p->tiePoints[1][0] = 14;

@@ -81,11 +81,21 @@ TEST_F(PartTypeTest, FixedDescriptorValues) {
     EXPECT_EQ(t->initRoleFlags, c.role) << c.id;
     EXPECT_EQ(t->defaultWidth, c.w) << c.id;
     EXPECT_EQ(t->defaultHeight, c.h) << c.id;
-    // Until the behaviours come, every type has the default slots.
-    EXPECT_EQ(t->OnContact, DefaultOnContact);
-    EXPECT_EQ(t->Flip, DefaultFlip);
-    EXPECT_EQ(t->Setup, nullptr);
     EXPECT_EQ(t->weight, 0);
+  }
+}
+
+TEST_F(PartTypeTest, TypesWithoutBehavioursKeepTheDefaultSlots) {
+  for (int32_t id : {52, 103, 106, 110, 200}) {
+    const PartType* t = GetPartType(id);
+    EXPECT_EQ(t->OnContact, DefaultOnContact) << id;
+    EXPECT_EQ(t->Tick, DefaultTick) << id;
+    EXPECT_EQ(t->SetShape, DefaultSetShape) << id;
+    EXPECT_EQ(t->Flip, DefaultFlip) << id;
+    EXPECT_EQ(t->OnResize, DefaultOnResize) << id;
+    EXPECT_EQ(t->OnRopePull, DefaultOnRopePull) << id;
+    EXPECT_EQ(t->Draw, DefaultDraw) << id;
+    EXPECT_EQ(t->Setup, nullptr) << id;
   }
 }
 
