@@ -141,6 +141,127 @@ bool ValidBytes(std::string_view bytes) {
          sum == ProfileCheckValueAlt;
 }
 
+// Reads the fields of a profile file from memory; a field past the end fails it.
+class Cursor {
+ public:
+  Cursor(std::string_view bytes, size_t at, size_t end) : bytes_(bytes), at_(at), end_(end) {}
+  bool Ok() const { return ok_; }
+  size_t At() const { return at_; }
+  void Back() {
+    if (at_ > 0) --at_;
+  }
+  uint32_t U8() {
+    if (at_ >= end_) {
+      ok_ = false;
+      return 0;
+    }
+    return static_cast<uint8_t>(bytes_[at_++]);
+  }
+  uint32_t U16() { return U8() | (U8() << 8); }
+  uint32_t U32() { return U16() | (U16() << 16); }
+  // Through the NUL; at most 20 characters kept, always ended.
+  void Name(char* out) {
+    size_t n = 0;
+    for (;;) {
+      const uint32_t c = U8();
+      if (!ok_ || c == 0) break;
+      if (n + 1 < PROFILE_NAME_SIZE) out[n++] = static_cast<char>(c);
+    }
+    out[n] = 0;
+  }
+
+ private:
+  std::string_view bytes_;
+  size_t at_, end_;
+  bool ok_ = true;
+};
+
+struct StoredProfile {
+  char user[PROFILE_NAME_SIZE] = {}, last[PROFILE_NAME_SIZE] = {};
+  uint32_t carried = 0;
+  int32_t count = 0, current = 0;
+  int32_t soundVolume = 0, musicVolume = 0, musicMode = 0, soundOn = 0, goals = 0;
+  uint16_t options = 0;
+  bool hasHelp = false, hasRotation = false;
+  uint32_t help = 0;
+  int32_t rotation = 0;
+  int32_t starts[7] = {};
+  uint8_t states[PROFILE_MAX_LEVELS] = {};
+};
+
+// After the header of a valid file: the marker, then the version byte unless
+// it is the first character of the name of a file without one (taken as an
+// older version: no shown-help flags, no rotation).
+int32_t MarkerAndVersion(Cursor& in) {
+  in.U8();
+  int32_t version = static_cast<int32_t>(in.U8());
+  if (version > 10) {
+    in.Back();
+    version = 3;
+  }
+  return version;
+}
+
+// A valid file whose fields end exactly at its check byte and keep within the
+// bounds; false for anything else.
+bool ParseProfile(std::string_view bytes, StoredProfile& p) {
+  if (!ValidBytes(bytes)) return false;
+  Cursor in(bytes, gHeader.size() + 1, bytes.size() - 1);  // the check byte stays
+  const int32_t version = MarkerAndVersion(in);
+  in.Name(p.user);
+  in.Name(p.last);
+  p.carried = in.U32();
+  p.count = static_cast<int32_t>(in.U16());
+  p.current = static_cast<int32_t>(in.U16());
+  p.soundVolume = static_cast<int32_t>(in.U8());
+  p.musicVolume = static_cast<int32_t>(in.U8());
+  p.musicMode = static_cast<int32_t>(in.U8());
+  p.soundOn = static_cast<int32_t>(in.U8());
+  p.goals = static_cast<int32_t>(in.U16());
+  p.options = static_cast<uint16_t>(in.U16());
+  p.hasHelp = version > 3;
+  if (p.hasHelp) p.help = in.U32();
+  p.hasRotation = version >= 5;
+  if (p.hasRotation) p.rotation = static_cast<int32_t>(in.U16());
+  for (int32_t& s : p.starts) s = static_cast<int32_t>(in.U16());
+  if (!in.Ok() || p.count > PROFILE_MAX_LEVELS) return false;
+  for (int32_t s = 0; s < 7; ++s)
+    if (p.starts[s] > p.count || (s > 0 && p.starts[s] < p.starts[s - 1])) return false;
+  for (int32_t i = 0; i < p.count; ++i) p.states[i] = static_cast<uint8_t>(in.U8());
+  return in.Ok() && in.At() == bytes.size() - 1;
+}
+
+void TakeStored(const StoredProfile& p) {
+  CopyName(Profile.userName, p.user);
+  CopyName(Profile.lastUserName, p.last);
+  Profile.carriedValue = p.carried;
+  Profile.levelCount = p.count;
+  const int32_t current = p.current < p.count ? p.current : 0;
+  Profile.soundVolume = static_cast<uint8_t>(p.soundVolume < 5 ? 5 : (p.soundVolume > 100 ? 100 : p.soundVolume));
+  Profile.musicVolume = static_cast<uint8_t>(p.musicVolume > 100 ? 100 : p.musicVolume);
+  Profile.musicMode = p.musicMode > 3 ? 2 : p.musicMode;
+  Profile.soundOn = p.soundOn != 0;
+  Profile.goalsOption = p.goals != 0;
+  Profile.optionFlags = p.options;
+  ProfileOptions = p.options;
+  if (p.hasHelp) Profile.shownHelpFlags = p.help;
+  // Without a stored rotation: the start of series 5 of the table in memory.
+  Profile.twoPlayerRotation = p.hasRotation ? p.rotation : SeriesStartTable[kTwoPlayer];
+  // The series comes from the table in memory, before the file's replaces it.
+  const int32_t series = SeriesOf(current);
+  for (int32_t s = 0; s < 7; ++s) SeriesStartTable[s] = p.starts[s];
+  for (int32_t i = 0; i < PROFILE_MAX_LEVELS; ++i) Profile.levelStates[i] = i < p.count ? p.states[i] : 0;
+  MakeCurrent(current, series);
+}
+
+// A file of the user folder that passes the check; false when it is missing,
+// unreadable or invalid.
+bool ReadValid(std::string_view name, FileBytes& file) {
+  if (UserFolder.empty()) return false;
+  file = ReadWhole(PathOf(name));
+  return file.read && ValidBytes(file.bytes);
+}
+
 // Keeps an unreadable or invalid file aside before it is replaced: a copy as
 // "<name>.bad", or "<name>.<n>.bad" when that is taken. False when no copy
 // could be made (the file must then not be saved over).
@@ -205,92 +326,12 @@ bool WriteRecord() {
   if (!MakeUserFolder()) return false;
   const std::string path = PathOf(name);
   const FileBytes old = ReadWhole(path);
-  if (old.exists && !(old.read && ValidBytes(old.bytes)) && !KeepAside(path, old)) {
+  StoredProfile stored;
+  if (old.exists && !(old.read && ParseProfile(old.bytes, stored)) && !KeepAside(path, old)) {
     gHeldFile = name;
     return false;
   }
   return pf::fs::ReplaceFileContents(path, RecordBytes(IsDefaultFile(name)));
-}
-
-// Reads the fields of a valid file after its header. False when they do not
-// fit the file exactly or break the bounds; the record may then be half-read.
-bool ReadFields(GKFile& file) {
-  const int32_t size = file.GetSize();
-  if (file.Tell() + 3 > size) return false;
-  file.ReadByte();  // marker
-  int32_t version = file.ReadByte();
-  if (version > 10) {  // no version byte: it was the first character of the name
-    file.Seek(-1, 1);
-    version = 3;
-  }
-  FieldReader in(file, size - file.Tell() - 1);  // the check byte stays
-  char name[PROFILE_NAME_SIZE];
-  in.Text(name, sizeof name, kMaxFileSize);
-  char last[PROFILE_NAME_SIZE];
-  in.Text(last, sizeof last, kMaxFileSize);
-  const uint32_t carried = in.U32();
-  const int32_t count = in.U16();
-  int32_t current = in.U16();
-  const int32_t soundVolume = in.U8();
-  const int32_t musicVolume = in.U8();
-  const int32_t musicMode = in.U8();
-  const int32_t soundOn = in.U8();
-  const int32_t goals = in.U16();
-  const uint16_t options = in.U16();
-  const bool hasHelp = version > 3;
-  const uint32_t help = hasHelp ? in.U32() : 0;
-  const bool hasRotation = version >= 5;
-  const int32_t rotation = hasRotation ? in.U16() : 0;
-  int32_t starts[7];
-  for (int32_t& s : starts) s = in.U16();
-  if (!in.Ok() || count > PROFILE_MAX_LEVELS) return false;
-  for (int32_t s = 0; s < 7; ++s)
-    if (starts[s] > count || (s > 0 && starts[s] < starts[s - 1])) return false;
-  uint8_t states[PROFILE_MAX_LEVELS];
-  in.Bytes(states, count);
-  if (!in.Ok() || file.Tell() != size - 1) return false;
-
-  CopyName(Profile.userName, name);
-  CopyName(Profile.lastUserName, last);
-  Profile.carriedValue = carried;
-  Profile.levelCount = count;
-  if (current >= count) current = 0;
-  Profile.soundVolume = static_cast<uint8_t>(soundVolume < 5 ? 5 : (soundVolume > 100 ? 100 : soundVolume));
-  Profile.musicVolume = static_cast<uint8_t>(musicVolume > 100 ? 100 : musicVolume);
-  Profile.musicMode = musicMode > 3 ? 2 : musicMode;
-  Profile.soundOn = soundOn != 0;
-  Profile.goalsOption = goals != 0;
-  Profile.optionFlags = options;
-  ProfileOptions = options;
-  if (hasHelp) Profile.shownHelpFlags = help;
-  // Without a stored rotation: the start of series 5 of the table in memory.
-  Profile.twoPlayerRotation = hasRotation ? rotation : SeriesStartTable[kTwoPlayer];
-  // The series comes from the table in memory, before the file's replaces it.
-  const int32_t series = SeriesOf(current);
-  for (int32_t s = 0; s < 7; ++s) SeriesStartTable[s] = starts[s];
-  for (int32_t i = 0; i < PROFILE_MAX_LEVELS; ++i) Profile.levelStates[i] = i < count ? states[i] : 0;
-  MakeCurrent(current, series);
-  return true;
-}
-
-// Opens a profile file of the user folder (disk only); false when missing or
-// not opening.
-bool OpenProfile(GKFile& file, std::string_view name) {
-  const std::string path = PathOf(name);
-  if (UserFolder.empty() || !pf::fs::Exists(path)) return false;
-  return file.Open(path.c_str(), "rb");
-}
-
-// After the header of a valid file: the marker, then the version byte unless
-// it is the first character of the name of a file without one.
-void SkipMarkerAndVersion(GKFile& file) {
-  file.ReadByte();
-  if (file.ReadByte() > 10) file.Seek(-1, 1);
-}
-
-void ReadName(GKFile& file, char* out) {
-  FieldReader in(file, file.GetSize() - file.Tell());
-  in.Text(out, PROFILE_NAME_SIZE, kMaxFileSize);
 }
 
 void ApplySound() {
@@ -396,13 +437,13 @@ void UserProfile::Load(const char* fileName) {
   if (fileName && IsDefaultFile(fileName)) Reset(fileName, nullptr);
   if (fileName) ProfileFileName = fileName;
   TakeHeaders();
-  GKFile file;
-  if (!OpenProfile(file, ProfileFileName) || !IsValidFile(file) || !ReadFields(file)) {
-    file.Close();
+  FileBytes file;
+  StoredProfile stored;
+  if (!ReadValid(ProfileFileName, file) || !ParseProfile(file.bytes, stored)) {
     Reset(ProfileFileName.c_str(), nullptr);  // an existing bad file is kept aside first
     return;
   }
-  file.Close();
+  TakeStored(stored);
   gProfileHooks.setGoalsProfileFlag(Profile.goalsOption);
   ApplySound();
 }
@@ -615,21 +656,23 @@ const char* UserProfile::GetUserName() { return Profile.userName; }
 const char* UserProfile::PeekUserName(const char* fileName) {
   if (!IsProfileFileName(fileName)) return nullptr;
   TakeHeaders();
-  GKFile file;
-  if (!OpenProfile(file, fileName) || !IsValidFile(file)) return nullptr;
+  FileBytes file;
+  if (!ReadValid(fileName, file)) return nullptr;
   if (IsDefaultFile(fileName)) return DefaultName();
-  SkipMarkerAndVersion(file);
-  ReadName(file, ProfileUserNameScratch);
+  Cursor in(file.bytes, gHeader.size() + 1, file.bytes.size());
+  MarkerAndVersion(in);
+  in.Name(ProfileUserNameScratch);
   return ProfileUserNameScratch;
 }
 
 const char* UserProfile::ReadLastUserName() {
   TakeHeaders();
-  GKFile file;
-  if (OpenProfile(file, ProfileFileName) && IsValidFile(file)) {
-    SkipMarkerAndVersion(file);
-    ReadName(file, ProfileUserNameScratch);
-    ReadName(file, Profile.lastUserName);
+  FileBytes file;
+  if (ReadValid(ProfileFileName, file)) {
+    Cursor in(file.bytes, gHeader.size() + 1, file.bytes.size());
+    MarkerAndVersion(in);
+    in.Name(ProfileUserNameScratch);
+    in.Name(Profile.lastUserName);
   } else {
     CopyName(Profile.lastUserName, DefaultName());
   }
