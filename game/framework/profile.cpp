@@ -596,8 +596,10 @@ void UserProfile::SetCurrentLevel(int32_t index) {
 
 void UserProfile::StartLevel(int32_t numberInSeries) {
   const int32_t series = Profile.currentSeries < 0 || Profile.currentSeries > kHome ? 0 : Profile.currentSeries;
-  if (numberInSeries < 0) return;
-  MakeCurrent(SeriesStartTable[series] + numberInSeries, series);
+  // Only a level of the series: a number past it would make a level current
+  // that the states do not hold.
+  if (numberInSeries < 0 || numberInSeries >= GetSeriesLevelCount(series)) return;
+  MakeCurrent(SeriesStart(series) + numberInSeries, series);
   gProfileHooks.loadMachine(GetLevelFileName(series, numberInSeries + 1), gProfileHooks.gameMode());
 }
 

@@ -101,6 +101,7 @@ class UserProfile {
   // An index outside the level count changes nothing.
   static void SetCurrentLevel(int32_t index);
   static void SelectSeries(int32_t series);
+  // A number outside the current series changes nothing and loads nothing.
   static void StartLevel(int32_t numberInSeries);
 
   static int32_t GetLevelState(int32_t index);
