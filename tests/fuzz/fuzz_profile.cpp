@@ -12,6 +12,7 @@
 #include "pf/fs.h"
 #include "pf/headless.h"
 #include "tests/fuzz/fuzz_require.h"
+#include "tests/game/framework/framework_fixture.h"
 
 namespace {
 
@@ -19,12 +20,6 @@ using fuzz::Require;
 
 constexpr const char* kFile = "C:\\Data\\Joueurs\\Blimbles01.sav";
 constexpr const char* kAside = "C:\\Data\\Joueurs\\Blimbles01.sav.bad";
-
-const char* DataFolder(const char* name) {
-  static std::string path;
-  path = std::string("C:\\Data\\") + name;
-  return path.c_str();
-}
 
 std::string Read(const char* path) {
   auto f = pf::fs::File::Open(path, "rb");
@@ -51,14 +46,13 @@ void RequireBounded() {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   pf::headless::Reset();
-  pf::fs::CreateFolder("C:\\Game");
-  pf::fs::SetCurrentFolder("C:\\Game");
+  framework_fixture::EnterGameFolder();
   pf::fs::ReplaceFileContents("C:\\Game\\Blimbles.gkt",
                               "#0\r\n#1\r\n#2\r\n#3\r\n#4\r\n#5\r\n00 a\r\n01 b\r\n02 c\r\n"
                               "03 Blimbles - fichier joueur\r\n04 copie\r\n#6\r\n00 Invit\xE9\r\n01 Joueurs\r\n");
   pf::fs::ReplaceFileContents("C:\\Game\\Blmb0000.lev", "");
   pf::fs::ReplaceFileContents("C:\\Game\\Blmb0500.lev", "");
-  GameText::SetDataFolderFunction(DataFolder);
+  GameText::SetDataFolderFunction(framework_fixture::DataFolder);
   GameText::Load();
   return 0;
 }

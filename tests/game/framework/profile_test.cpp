@@ -15,6 +15,7 @@
 #include "game/framework/profile_wiring.h"
 #include "pf/fs.h"
 #include "pf/headless.h"
+#include "tests/game/framework/framework_fixture.h"
 #include "tests/support/files/files.h"
 
 namespace {
@@ -30,12 +31,6 @@ const std::string kTexts = files_fixture::TextTable({
     "#6", "00 Invit\xE9", "01 Joueurs", "02 Machines", "03 Initiation", "04 Facile", "05 Moyen", "06 Difficile",
     "07 Expert", "08 Deux joueurs", "09 Mes machines",
 });
-
-const char* DataFolder(const char* name) {
-  static std::string path;
-  path = std::string("C:\\Data\\") + name;
-  return path.c_str();
-}
 
 // A profile file laid out field by field, so a test can lay it out wrong.
 struct ProfileFile {
@@ -94,13 +89,14 @@ void CountFailure(const char* name) {
 
 class ProfileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
+  void SetUp() override { Start(); }
+  // A fresh drive holding the game texts, the data folder still to be made.
+  static void Start() {
     pf::headless::Reset();
     Clean();
-    ASSERT_TRUE(files_fixture::MakeFolder("C:\\Game"));
-    ASSERT_TRUE(pf::fs::SetCurrentFolder("C:\\Game"));
+    ASSERT_TRUE(framework_fixture::EnterGameFolder());
     ASSERT_TRUE(files_fixture::WriteFile("C:\\Game\\Blimbles.gkt", kTexts));
-    GameText::SetDataFolderFunction(DataFolder);
+    GameText::SetDataFolderFunction(framework_fixture::DataFolder);
     gProfileHooks.saveFailed = CountFailure;
     gSaveFailures = 0;
     gFailedName.clear();
@@ -215,12 +211,7 @@ TEST_F(ProfileTest, ValidityAndInvalidFilesKeptAside) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    Clean();
-    pf::headless::Reset();
-    ASSERT_TRUE(files_fixture::MakeFolder("C:\\Game"));
-    ASSERT_TRUE(pf::fs::SetCurrentFolder("C:\\Game"));
-    ASSERT_TRUE(files_fixture::WriteFile("C:\\Game\\Blimbles.gkt", kTexts));
-    GameText::SetDataFolderFunction(DataFolder);
+    Start();
     ProfileFile p;
     p.check = c.check;
     p.header = c.header;
