@@ -147,7 +147,9 @@ extern char ProfileUserNameScratch[PROFILE_NAME_SIZE];
 extern std::string ProfileFileName;
 
 // The folder that replaces a shared temporary folder as the writable data
-// folder: $XDG_DATA_HOME/blimbles/ (default ~/.local/share/blimbles/), created
-// (0700) on the first call; in Windows form with a trailing '\'. Empty when it
-// cannot be named or made (never the temporary folder).
+// folder (the last step of the data folder rule): $XDG_DATA_HOME/blimbles/
+// (default ~/.local/share/blimbles/; a relative $XDG_DATA_HOME is ignored),
+// made with its parents through the layer at each call; in Windows form with a
+// trailing '\'. Empty when it cannot be named or made: never the temporary
+// folder.
 std::string PersonalDataFolder();
