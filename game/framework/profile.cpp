@@ -413,8 +413,9 @@ void UserProfile::SetDefaults() {
 
 int32_t UserProfile::Reset(const char* fileName, const char* userName) {
   TakeHeaders();
-  const char* name = fileName && IsProfileFileName(fileName) ? fileName : DEFAULT_PROFILE_FILE;
-  if (SameName(ProfileFileName, name)) ReadLastUserName();
+  // A copy: the name may be the current one's own text.
+  const std::string name = fileName && IsProfileFileName(fileName) ? fileName : DEFAULT_PROFILE_FILE;
+  if (SameName(ProfileFileName, name.c_str())) ReadLastUserName();
   ProfileFileName = name;
   int32_t total = 0;
   for (int32_t s = 0; s < 7; ++s) {
@@ -434,8 +435,9 @@ void UserProfile::Load(const char* fileName) {
     GKTrace("UserProfile::Load\n%s is not a profile file name: the default file is taken", fileName);
     fileName = DEFAULT_PROFILE_FILE;
   }
-  if (fileName && IsDefaultFile(fileName)) Reset(fileName, nullptr);
-  if (fileName) ProfileFileName = fileName;
+  const std::string name = fileName ? fileName : ProfileFileName;  // a copy: it may be the current one's text
+  if (fileName && IsDefaultFile(name)) Reset(name.c_str(), nullptr);
+  ProfileFileName = name;
   TakeHeaders();
   FileBytes file;
   StoredProfile stored;
@@ -456,17 +458,17 @@ int32_t UserProfile::Save(const char* fileName) {
   }
   TakeHeaders();
   const std::string previous = ProfileFileName;
-  if (fileName) ProfileFileName = fileName;
+  const std::string given = fileName ? fileName : "";
+  if (fileName) ProfileFileName = given;
   if (Profile.currentSeries != kTwoPlayer) {
-    Profile.currentLevel = CurrentLevel;
-    const int32_t n = CurrentLevel - SeriesStartTable[Profile.currentSeries < 0 || Profile.currentSeries > kHome ? 0 : Profile.currentSeries];
-    CurrentLevelInSeries = n < 0 ? 0 : n;
+    const int32_t series = Profile.currentSeries < 0 || Profile.currentSeries > kHome ? 0 : Profile.currentSeries;
+    MakeCurrent(CurrentLevel, series);
   }
   if (GKFindSoundDevice(kEffects)) Profile.soundOn = GKEnableSound(kEffects, -1) != 0;
   Profile.musicMode = gProfileHooks.getMusicMode();
   const bool saved = WriteRecord();
   const std::string written = ProfileFileName;
-  if (fileName && !SameName(previous, fileName) && !IsDefaultFile(previous)) ProfileFileName = previous;
+  if (fileName && !SameName(previous, given.c_str()) && !IsDefaultFile(previous)) ProfileFileName = previous;
   if (saved) {
     gSaveFailureReported = false;
     return 1;

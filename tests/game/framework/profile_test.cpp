@@ -181,6 +181,7 @@ TEST_F(ProfileTest, SavedLayoutAndRoundTrip) {
   EXPECT_EQ(Profile.carriedValue, 77u);
   EXPECT_EQ(ProfileOptions, 0x41);
   EXPECT_EQ(Profile.twoPlayerRotation, saved.twoPlayerRotation);
+  EXPECT_EQ(Profile.soundOn, 1);  // no effects device: the preference is kept, not written as off
   const int want[7] = {0, 2, 3, 3, 3, 3, 4};
   for (int s = 0; s < 7; ++s) EXPECT_EQ(SeriesStartTable[s], want[s]) << s;
 
