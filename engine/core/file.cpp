@@ -25,7 +25,8 @@ bool GKIsWriteMode(const char* mode) {
 }
 
 bool GKFile::OpenPlain(const char* name, const char* mode) {
-  stream_ = pf::fs::File::Open(name, mode ? mode : "rb");
+  if (!mode) mode = "rb";
+  stream_ = mode[0] == 'w' ? pf::fs::File::OpenReplacing(name, mode) : pf::fs::File::Open(name, mode);
   dataStart_ = entryLength_ = position_ = 0;
   inEntry_ = false;
   return stream_ != nullptr;
@@ -77,6 +78,17 @@ int32_t GKFile::Close() {
   dataStart_ = entryLength_ = position_ = 0;
   inEntry_ = false;
   return result;
+}
+
+bool GKFile::FinishSave(bool ok) {
+  if (!IsOpen()) return false;
+  if (ok) return Close() == 0;
+  if (stream_) stream_->Discard();
+  stream_.reset();
+  memory_.reset();
+  dataStart_ = entryLength_ = position_ = 0;
+  inEntry_ = false;
+  return false;
 }
 
 int32_t GKFile::Read(void* buffer, int32_t bytes) {

@@ -23,10 +23,18 @@ class GKFile {
   // A plain path first; then, unless the mode asks for writing ('w', 'a' or '+'),
   // the registered volumes (volume.h). "volume|entry" opens from that one volume.
   // False when already open, for a null or empty name, or when nothing opens.
+  // A 'w' mode is a save: it writes a temporary file beside the target that
+  // replaces it only when Close (or FinishSave) succeeds, so a save that cannot
+  // complete leaves the old file whole; fopen would truncate it at once. A
+  // read-only target is refused.
   bool Open(const char* name, const char* mode);
   // Ends the chunks a writer left open, then closes. The close result; -1 when
-  // nothing was open.
+  // nothing was open (also for a save whose data could not all reach the disk).
   int32_t Close();
+  // Ends a save: with `ok` as Close does; without it (the writer gave up) the
+  // data written is dropped and the old file stays as it was. True when the
+  // new file is in place.
+  bool FinishSave(bool ok);
 
   // Inside an entry every count and position is cut to the entry.
   virtual int32_t Read(void* buffer, int32_t bytes);

@@ -1,5 +1,6 @@
 #include "engine/core/text.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -73,7 +74,21 @@ bool GKText::Convert(char* block, int32_t size) {
   strings_ = static_cast<char**>(GKAlloc(starts.size() * sizeof(char*), 0));
   if (!strings_) return false;
   for (size_t k = 0; k < starts.size(); ++k) strings_[k] = block + starts[k];
+  // A counting sort of the lines by their first byte.
+  int32_t sizes[256] = {};
+  for (int32_t k = 0; k < count_; ++k) ++sizes[static_cast<unsigned char>(strings_[k][0])];
+  for (int c = 0; c < 256; ++c) groupStart_[c + 1] = groupStart_[c] + sizes[c];
+  byFirstByte_.resize(static_cast<size_t>(count_));
+  int32_t fill[256];
+  std::memcpy(fill, groupStart_, sizeof fill);
+  for (int32_t k = 0; k < count_; ++k) byFirstByte_[static_cast<size_t>(fill[static_cast<unsigned char>(strings_[k][0])]++)] = k;
   return true;
+}
+
+int32_t GKText::FindLine(unsigned char c, int32_t from, int32_t skip) const {
+  const auto begin = byFirstByte_.begin() + groupStart_[c], end = byFirstByte_.begin() + groupStart_[c + 1];
+  const auto at = std::lower_bound(begin, end, from);
+  return end - at > skip ? *(at + skip) : -1;
 }
 
 GKText* GKLoadText(int32_t first, const char* name, uint32_t flags) {
@@ -157,13 +172,10 @@ int32_t GKUnloadText(int32_t id) {
 int32_t GKFindTextSection(int32_t id, int marker, int32_t n) {
   GKText* t = GKFindText(id);
   if (!t || t->IsModule()) return 0;
-  const int32_t first = t->GetFirstId(), count = t->GetCount();
+  const int32_t first = t->GetFirstId();
   if (n < 1) n = 1;
-  int32_t hits = 0;
-  for (int32_t k = id == first ? 0 : id - first - 1; k < count; ++k)
-    if (static_cast<unsigned char>(t->GetString(first + k)[0]) == static_cast<unsigned char>(marker) && ++hits == n)
-      return first + k + 1;
-  return 0;
+  const int32_t k = t->FindLine(static_cast<unsigned char>(marker), id == first ? 0 : id - first - 1, n - 1);
+  return k < 0 ? 0 : first + k + 1;
 }
 
 int32_t GKGetTextSectionLength(int32_t id) {
@@ -172,10 +184,9 @@ int32_t GKGetTextSectionLength(int32_t id) {
   const int32_t first = t->GetFirstId(), count = t->GetCount();
   if (id == first) return count;
   const unsigned char marker = static_cast<unsigned char>(t->GetString(id - 1)[0]);
-  int32_t length = 0;
-  for (int32_t k = id - first; k < count; ++k, ++length)
-    if (static_cast<unsigned char>(t->GetString(first + k)[0]) == marker) break;
-  return length;
+  const int32_t next = t->FindLine(marker, id - first, 0);
+  // Without a next marker the section ends with the table (see text.h).
+  return (next < 0 ? count : next) - (id - first);
 }
 
 void GKUnloadAllTexts() {

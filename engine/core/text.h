@@ -6,10 +6,12 @@
 // In a file, LF bytes are dropped wherever they stand; a backslash escapes the
 // next byte (unless flag GK_TEXT_KEEP_BACKSLASHES): 'n' or 'r' give a line break
 // (0x0A), a CR continues the string on the next line, anything else stands for
-// itself. Text after the last CR is not a numbered string.
+// itself. Text after the last CR is not a numbered string. Looking up a string or
+// a section takes constant or logarithmic time, however long the table.
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "engine/core/resource.h"
 
@@ -33,9 +35,14 @@ class GKText : public GKResource {
  private:
   friend GKText* GKLoadText(int32_t first, const char* name, uint32_t flags);
   friend void GKUnloadAllTexts();
+  friend int32_t GKFindTextSection(int32_t id, int marker, int32_t n);
+  friend int32_t GKGetTextSectionLength(int32_t id);
   GKText() = default;
   ~GKText() override;
   bool Convert(char* block, int32_t size);
+  // The line index of the (skip + 1)-th line at or after `from` that starts with
+  // byte c; -1 when there is none. A binary search in the index below.
+  int32_t FindLine(unsigned char c, int32_t from, int32_t skip) const;
 
   GKText* nextText_ = nullptr;
   char* block_ = nullptr;
@@ -44,6 +51,11 @@ class GKText : public GKResource {
   int32_t count_ = 0;
   uint32_t flags_ = 0;
   uint32_t module_ = 0;
+  // The lines grouped by their first byte, in line order within a group (lines
+  // starting with byte c are byFirstByte_[groupStart_[c] .. groupStart_[c + 1])),
+  // so that a section is found without a scan of the table.
+  std::vector<int32_t> byFirstByte_;
+  int32_t groupStart_[257] = {};
 };
 
 // The table of that name when it is loaded (one more use, its first id kept),
@@ -61,7 +73,10 @@ int32_t GKUnloadText(int32_t id);
 int32_t GKFindTextSection(int32_t id, int marker, int32_t n);
 // File tables: the lines from id up to the next line starting with the marker of
 // the line before id (the table's count for its first id). A last section runs to
-// the table's end.
+// the table's end and no further: the count of its lines, without the one more
+// that the original layout counted for the position after the last line (a
+// caller stepping through the section would read past the table, into whichever
+// table holds the next id).
 int32_t GKGetTextSectionLength(int32_t id);
 // Releases every table whatever its uses (exit; tests).
 void GKUnloadAllTexts();

@@ -233,8 +233,8 @@ bool GKSound::Compress(const char* inputFile, const char* outputFile) {
         std::memcpy(header, "GKW1", 4);
         GKFile out;
         ok = made >= codes && out.Open(outputFile, "wb") &&
-             out.Write(header, GK_WAVE_HEADER) == static_cast<int32_t>(GK_WAVE_HEADER) &&
-             out.Write(payload, static_cast<int32_t>(codes)) == static_cast<int32_t>(codes) && out.Close() == 0;
+             out.FinishSave(out.Write(header, GK_WAVE_HEADER) == static_cast<int32_t>(GK_WAVE_HEADER) &&
+                            out.Write(payload, static_cast<int32_t>(codes)) == static_cast<int32_t>(codes));
         GKFree(payload);
       }
     }

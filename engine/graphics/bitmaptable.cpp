@@ -790,7 +790,7 @@ bool WriteRelChunk(GKBFile& file, const uint8_t* rel, int32_t count) {
 }
 
 // The cells chunk and the end: progress before each cell and once after,
-// the offsets filled in, and no file left behind on failure. writeCell(i)
+// the offsets filled in, and no new file left behind on failure. writeCell(i)
 // writes cell i where the file stands. The number of cells, or 0.
 template <typename WriteCell>
 int32_t FinishTable(GKBFile& file, const char* name, bool ok, const char* tag, int32_t count, int32_t offsetsAt,
@@ -810,12 +810,9 @@ int32_t FinishTable(GKBFile& file, const char* name, bool ok, const char* tag, i
   ok = ok && !stopped && file.EndChunk();
   ok = ok && file.Seek(offsetsAt, 0) == offsetsAt;
   for (int32_t i = 0; ok && i < count; ++i) ok = file.WriteLong(static_cast<int32_t>(offsets[static_cast<size_t>(i)]));
-  if (file.Close() != 0) ok = false;
-  if (!ok) {
-    GKDeleteFile(name);
-    return 0;
-  }
-  return count;
+  // A stopped or failed write drops the temporary file: the old file under the
+  // name stays whole where a truncating open would have lost it.
+  return file.FinishSave(ok) ? count : 0;
 }
 
 }  // namespace

@@ -207,11 +207,8 @@ int32_t GKBitmapTable::WriteBMP(const char* name) {
     const uint8_t* data = CellBytesAs555(c, scratch);
     for (int32_t y = c.height - 1; ok && y >= 0; --y)
       ok = file.Write(data + static_cast<size_t>(y) * c.stride, c.stride) == c.stride;
-    if (file.Close() != 0) ok = false;
-    if (!ok) {
-      GKDeleteFile(path.c_str());
-      return 0;
-    }
+    // A failed file leaves the old one of its name whole (a save, file.h).
+    if (!file.FinishSave(ok)) return 0;
   }
   return count_;
 }

@@ -489,7 +489,7 @@ bool GKFont::Save(const char* name) const {
     }
   }
   ok = file.EndChunk() && ok;
-  return file.Close() == 0 && ok;
+  return file.FinishSave(ok);
 }
 
 bool GKFont::Remove() {

@@ -126,9 +126,7 @@ bool GKPalette::Write(const char* file) const {
   if (!f.Open(file, "wb")) return false;
   uint8_t data[GK_PALETTE_FILE_SIZE];
   WriteToMemory(data);
-  const bool written = f.Write(data, sizeof data) == static_cast<int32_t>(sizeof data);
-  const bool closed = f.Close() == 0;
-  return written && closed;
+  return f.FinishSave(f.Write(data, sizeof data) == static_cast<int32_t>(sizeof data));
 }
 
 void GKPalette::BuildRemapTable() {

@@ -253,7 +253,7 @@ void GKIEditButton::SetText(const char* text, int32_t maxLength) {
   selStart_ = 0;
   caret_ = GetLength();
   firstChar_ = 0;
-  ReplaceSelection(plain.c_str());
+  Replace(plain.c_str(), false);  // trimmed only after the next key
   modified_ = false;
   firstLine_ = 0;
   caret_ = caret < 0 ? -1 : std::min(caret, GetLength());
@@ -312,7 +312,7 @@ void GKIEditButton::Erase(int32_t from, int32_t to) {
   text_.SetSize(length - (to - from) + 1);
 }
 
-int32_t GKIEditButton::ReplaceSelection(const char* text) {
+int32_t GKIEditButton::Replace(const char* text, bool trim) {
   bool changed = false;
   const int32_t length = GetLength();
   if (HasSelection()) {
@@ -351,8 +351,7 @@ int32_t GKIEditButton::ReplaceSelection(const char* text) {
   if (changed) {
     Changed();
     vMoveCaret_ = -1;
-    // A line that cannot scroll keeps what fits before the view follows.
-    TrimToFit();
+    if (trim) TrimToFit();  // see editbox.h
     ScrollToCaret(false);
     modified_ = true;
     redrawCount = 1;

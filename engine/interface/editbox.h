@@ -97,8 +97,13 @@ class GKIEditButton : public GKIButton, public GKIScrollBarBuddy {
   void SetSelection(int32_t start, int32_t end);
   int32_t GetCaret() const { return caret_; }
   // Deletes a selection, then inserts text at the caret as far as the
-  // maximum length leaves room; returns the characters inserted.
-  int32_t ReplaceSelection(const char* text);
+  // maximum length leaves room; returns the characters inserted. A single line
+  // that cannot scroll is trimmed (TrimToFit) before the view follows the caret,
+  // where the original layout trims only after the key: scrolling first would
+  // pull the caret back before the character just typed, and the trim would then
+  // delete the one before it. SetText inserts without the trim, so a text set
+  // from code stays whole until the next key.
+  int32_t ReplaceSelection(const char* text) { return Replace(text, true); }
   // Deletes characters before the caret (at the start: from the end) until a
   // single line without scrolling fits the box; returns how many.
   int32_t TrimToFit();
@@ -157,6 +162,7 @@ class GKIEditButton : public GKIButton, public GKIScrollBarBuddy {
   bool TakeOver(uint32_t id);
 
  protected:
+  int32_t Replace(const char* text, bool trim);
   void InitDefaults();
   // Text control flags for the edit style.
   int32_t TextFlags() const;

@@ -376,19 +376,6 @@ int32_t GKIListBox::SetScrollX(int32_t pixels) {
   return old;
 }
 
-void GKIListBox::ShiftIndices(int32_t index, int32_t by) {
-  for (int32_t* i : {&selected_, &cursor_, &hot_, &anchor_, &extent_}) {
-    if (*i < 0) continue;
-    if (by > 0 && *i >= index) {
-      *i += by;
-    } else if (by < 0) {
-      if (*i > index) *i += by;
-      else if (*i == index && i == &hot_) *i = -1;
-      if (*i >= itemCount_) *i = itemCount_ - 1;
-    }
-  }
-}
-
 // ---- Take-over ------------------------------------------------------------------------------------
 
 void GKIListBox::CopyState(const GKIListBox& other) {

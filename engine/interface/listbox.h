@@ -170,9 +170,6 @@ class GKIListBox : public GKIButton, public GKIScrollBarBuddy {
   // The BTN record with the rectangle as designed; the list-box extension.
   bool SaveButton(GKFile* file);
   GKListBoxRecord ListRecord() const;
-  // Moves the anchor-like indices after an item was inserted at index (by +1)
-  // or removed there (by -1).
-  void ShiftIndices(int32_t index, int32_t by);
   bool RowVisible(int32_t index) const { return index >= 0 && index >= top_ && index < top_ + visibleRows_; }
 
   GKArray<GKIListColumn> columns_{5};

@@ -228,7 +228,8 @@ int32_t GKIStringListBox::InsertItem(int32_t index, const char* text, int32_t da
     return -1;
   }
   itemCount_ = items_.GetSize();
-  ShiftIndices(index, 1);
+  // Selected, cursor, hot and anchor stay where they were: the screens that fill
+  // their lists set them again after the items are in.
   RedrawFully();
   if (top_ == -1) top_ = 0;
   return index;
@@ -238,7 +239,6 @@ bool GKIStringListBox::RemoveItem(int32_t index) {
   if (!ValidIndex(index)) return false;
   items_.Remove(index);
   itemCount_ = items_.GetSize();
-  ShiftIndices(index, -1);
   RedrawFully();
   if (itemCount_ < top_ + visibleRows_) {
     top_ = itemCount_ - visibleRows_ > 0 ? itemCount_ - visibleRows_ : 0;
@@ -404,21 +404,9 @@ bool GKIStringListBox::IsSelected(int32_t index) {
 bool GKIStringListBox::Sort(int32_t order) {
   if (order == -2) order = sortOrder_;
   if (order != 1 && order != -1) return false;
-  // The indices follow their items: each item's text is its own block.
-  int32_t* const indices[] = {&selected_, &cursor_, &hot_, &anchor_, &extent_};
-  const char* texts[5] = {};
-  for (int32_t k = 0; k < 5; ++k) texts[k] = ValidIndex(*indices[k]) ? items_[*indices[k]].text : nullptr;
+  // Selected, cursor and top are indices, not items: they stay where they were.
   items_.SetCompare(order == 1 ? &AscendingText : &DescendingText);
   items_.Sort();
-  for (int32_t k = 0; k < 5; ++k) {
-    if (!texts[k]) continue;
-    for (int32_t i = 0; i < items_.GetSize(); ++i) {
-      if (items_[i].text == texts[k]) {
-        *indices[k] = i;
-        break;
-      }
-    }
-  }
   RedrawFully();
   return true;
 }

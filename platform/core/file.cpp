@@ -92,6 +92,8 @@ std::unique_ptr<File> File::Open(std::string_view winPath, std::string_view mode
   const bool writing = m.kind != 'r';
   std::optional<std::string> host = ToHost(winPath, writing);
   if (!host) return nullptr;
+  // Windows refuses to write into a read-only file, root or not.
+  if ((writing || m.plus) && core::IsReadOnlyHost(*host)) return nullptr;
   int flags = O_CLOEXEC | O_NONBLOCK;
   if (m.kind == 'r') flags |= m.plus ? O_RDWR : O_RDONLY;
   else if (m.kind == 'w') flags |= (m.plus ? O_RDWR : O_WRONLY) | O_CREAT | O_TRUNC;

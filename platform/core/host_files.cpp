@@ -144,6 +144,12 @@ std::string HostParent(const std::string& host) {
   return host.substr(0, slash);
 }
 
+bool IsReadOnlyHost(const std::string& host) {
+  struct stat st {};
+  if (::stat(host.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
+  return (st.st_mode & 0222) == 0 || ::access(host.c_str(), W_OK) != 0;
+}
+
 bool BeginReplace(const std::string& targetHost, ReplaceTarget& out) {
   out = ReplaceTarget();
   std::string target = targetHost;
@@ -154,7 +160,7 @@ bool BeginReplace(const std::string& targetHost, ReplaceTarget& out) {
   }
   struct stat st {};
   const bool existed = ::stat(target.c_str(), &st) == 0;
-  if (existed && S_ISDIR(st.st_mode)) return false;
+  if (existed && (S_ISDIR(st.st_mode) || IsReadOnlyHost(target))) return false;
   std::string folder = HostParent(target);
   std::string base = target.substr(target.rfind('/') + 1);
   if (base.size() > 200) base.resize(200);  // room for the suffix within NAME_MAX

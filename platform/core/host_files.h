@@ -30,16 +30,22 @@ bool StampTrusted(const FileStamp& stamp, int64_t readAtNs);
 // than `limit`, or a read fails.
 bool ReadHostFile(const std::string& host, size_t limit, std::string& out);
 
+// Whether an existing host file is read-only as Windows has it: no write bit at
+// all, or not writable by us. Root passes the permission checks of the host, so
+// the bits are looked at too. False for a missing file.
+bool IsReadOnlyHost(const std::string& host);
+
 // Atomic replace on host paths: a temporary file beside the target, flushed to
 // the disk, renamed over it. The target keeps its permissions; a symbolic link is
-// followed (the file it names is replaced).
+// followed (the file it names is replaced). A read-only target is refused, as
+// Windows refuses to overwrite it.
 struct ReplaceTarget {
   std::string target;  // host path the temporary file will be renamed to
   std::string temp;    // host path of the temporary file
   int fd = -1;         // open read-write on temp
 };
-// False (nothing made) when the target's folder is missing or the temporary file
-// cannot be made.
+// False (nothing made) when the target's folder is missing, the target is
+// read-only or the temporary file cannot be made.
 bool BeginReplace(const std::string& targetHost, ReplaceTarget& out);
 // After the data was written to fd and fd was closed by the caller: `ok` says all
 // went well; the rename is made (or the temporary file removed). Returns success.

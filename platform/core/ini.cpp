@@ -8,6 +8,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "pf/fs.h"
@@ -184,14 +185,15 @@ class IniDoc {
   void EndLastLine() {
     if (!lines_.empty() && lines_.back().eol.empty()) lines_.back().eol = eol_;
   }
+  // One pass with a hash set of the folded names seen: settings files of
+  // thousands of sections list in linear time.
   std::vector<std::string> Distinct(size_t b, size_t e, Kind kind) const {
     std::vector<std::string> out;
-    std::vector<const std::string*> seen;
+    std::unordered_set<std::string_view> seen;
     for (size_t i = b; i < e; ++i) {
       const Line& l = lines_[i];
       if (l.kind != kind || l.name.empty()) continue;
-      if (std::any_of(seen.begin(), seen.end(), [&](const std::string* f) { return *f == l.folded; })) continue;
-      seen.push_back(&l.folded);
+      if (!seen.insert(l.folded).second) continue;
       out.push_back(l.name);
     }
     return out;

@@ -14,6 +14,7 @@
 #include "pf/headless.h"
 #include "platform/core/host_files.h"
 #include "tests/support/platform/host_tree.h"
+#include "tests/support/platform/save_faults.h"
 
 namespace fsys = std::filesystem;
 
@@ -274,6 +275,21 @@ TEST_F(Files, FailedSaveLeavesTheOldFileWhole) {
   ASSERT_TRUE(f);
   EXPECT_EQ(f->Write("0123456789", 10), 0u);  // the failed save above took the last 5 bytes
   EXPECT_TRUE(f->HasError());
+}
+
+TEST_F(Files, ReadOnlyFilesAreNeverWritten) {
+  Touch(dir_ / "Machine.gkm", "old machine");
+  {
+    host_fixture::SaveFaultScope readOnly(host_fixture::SaveFault::kReadOnlyTarget, dir_ / "Machine.gkm", 0);
+    EXPECT_FALSE(pf::fs::File::OpenReplacing("Machine.gkm", "wb"));
+    EXPECT_FALSE(pf::fs::ReplaceFileContents("Machine.gkm", "new"));
+    for (const char* mode : {"wb", "ab", "a+b", "r+b"}) EXPECT_FALSE(pf::fs::File::Open("Machine.gkm", mode)) << mode;
+    EXPECT_EQ(Get("Machine.gkm", "rb"), "old machine");  // reading is fine
+  }
+  EXPECT_EQ(Read(dir_ / "Machine.gkm"), "old machine");
+  // Every way a save fails, through the one replacing writer.
+  host_fixture::ExpectFailedSavesKeepTheOldFile(
+      dir_ / "Machine.gkm", [] { return pf::fs::ReplaceFileContents("Machine.gkm", std::string(100, 'n')); });
 }
 
 TEST_F(Files, FindListsMatchesSortedIgnoringCase) {

@@ -10,6 +10,7 @@
 #include "pf/headless.h"
 #include "pf/ini.h"
 #include "tests/support/platform/host_tree.h"
+#include "tests/support/platform/save_faults.h"
 
 namespace fsys = std::filesystem;
 
@@ -224,17 +225,13 @@ TEST_F(Ini, BareFileNameIsInTheWindowsFolder) {
 
 TEST_F(Ini, FailedWriteLeavesTheFileAsItWas) {
   const std::string before = "[A]\r\nx=1\r\n";
-  Touch(dir_ / "Full.ini", before);
   const char* file = "C:\\Blimbles\\Full.ini";
+  Touch(dir_ / "Full.ini", before);
   EXPECT_EQ(Get("A", "x", file), "1");
-  pf::headless::SetDiskFree(4);
-  EXPECT_FALSE(pf::ini::WriteString("A", "x", "2", file));
-  pf::headless::SetDiskFree(-1);
-  EXPECT_EQ(Read(dir_ / "Full.ini"), before);
+  // A full disk, a size limit, a read-only file or folder; no temporary file left.
+  host_fixture::ExpectFailedSavesKeepTheOldFile(dir_ / "Full.ini",
+                                                [&] { return pf::ini::WriteString("A", "x", "2", file); }, 4, before);
   EXPECT_EQ(Get("A", "x", file), "1");  // the store holds no unsaved change
-  std::vector<std::string> names;
-  for (auto& e : fsys::directory_iterator(dir_)) names.push_back(e.path().filename().string());
-  EXPECT_EQ(names.size(), 2u);  // the INI and the program file; no temporary file left
 }
 
 TEST_F(Ini, FileChangedOnDiskIsReadAgain) {

@@ -25,36 +25,8 @@ struct PropertyData {
   std::vector<ReadVertex> vertices;
 };
 
-bool ReadProperties(int32_t type, PropertyData& d) {
-  char name[32];
-  std::snprintf(name, sizeof(name), "Part%d.par", static_cast<int>(type));
-  GKBFile file;
-  if (!file.Open(name, "rb")) return false;
-  if (!file.FindChunk("PAR:", 0)) return false;
-  FieldReader in(file, file.GetChunkLength());
-  char tag[4] = {};
-  in.Bytes(tag, 4);
-  if (!in.Ok() || std::memcmp(tag, "PROP", 4) != 0) return false;
-  const uint16_t version = in.U16();
-  if (!in.Ok() || version == 0 || version > 329) return false;
-  if (in.U16() != type || !in.Ok()) return false;
-  d.density = in.U16();
-  d.weight = in.U16();
-  d.elasticity = in.U16();
-  d.friction = in.U16();
-  d.terminalSpeed = in.U16();
-  d.minW = in.U16();
-  d.minH = in.U16();
-  d.maxW = in.U16();
-  d.maxH = in.U16();
-  d.spriteW = in.U16();
-  d.spriteH = in.U16();
-  d.outlineFlags = in.U16();
-  d.shapeCount = in.U16();
-  d.vertexCount = in.U16();
-  if (!in.Ok()) return false;
-  if (d.vertexCount == 0) return true;
-  // Every vertex array is read inside the table sized from the header.
+// The shapes: every vertex array read inside the table sized from the header.
+bool ReadOutline(FieldReader& in, PropertyData& d) {
   if (d.shapeCount == 0) return false;
   const int32_t perShape = d.vertexCount / d.shapeCount;
   d.vertices.reserve(d.vertexCount);
@@ -76,6 +48,48 @@ bool ReadProperties(int32_t type, PropertyData& d) {
   return static_cast<int32_t>(d.vertices.size()) == d.vertexCount;
 }
 
+// How much of a property file can be used.
+enum class Read { kNothing, kConstants, kAll };
+
+// A fault in the header leaves the descriptor unchanged. A fault in the
+// outline, which the original loader trusted, drops the outline alone: the
+// type keeps the constants read before it and gets no outline.
+Read ReadProperties(int32_t type, PropertyData& d) {
+  char name[32];
+  std::snprintf(name, sizeof(name), "Part%d.par", static_cast<int>(type));
+  GKBFile file;
+  if (!file.Open(name, "rb")) return Read::kNothing;
+  if (!file.FindChunk("PAR:", 0)) return Read::kNothing;
+  FieldReader in(file, file.GetChunkLength());
+  char tag[4] = {};
+  in.Bytes(tag, 4);
+  if (!in.Ok() || std::memcmp(tag, "PROP", 4) != 0) return Read::kNothing;
+  const uint16_t version = in.U16();
+  if (!in.Ok() || version == 0 || version > 329) return Read::kNothing;
+  if (in.U16() != type || !in.Ok()) return Read::kNothing;
+  d.density = in.U16();
+  d.weight = in.U16();
+  d.elasticity = in.U16();
+  d.friction = in.U16();
+  d.terminalSpeed = in.U16();
+  d.minW = in.U16();
+  d.minH = in.U16();
+  d.maxW = in.U16();
+  d.maxH = in.U16();
+  d.spriteW = in.U16();
+  d.spriteH = in.U16();
+  d.outlineFlags = in.U16();
+  d.shapeCount = in.U16();
+  d.vertexCount = in.U16();
+  if (!in.Ok()) return Read::kNothing;
+  if (d.vertexCount == 0) return Read::kAll;
+  if (!ReadOutline(in, d)) {
+    d.vertexCount = 0;
+    return Read::kConstants;
+  }
+  return Read::kAll;
+}
+
 int32_t MirroredSets(uint16_t flags) {
   switch (flags & 0x18) {
     case 0: return 0;
@@ -95,7 +109,7 @@ void LoadPartType(int32_t type) {
   if (!t) return;
   LoadPartAnim(type);
   PropertyData d{};
-  if (!ReadProperties(type, d)) return;
+  if (ReadProperties(type, d) == Read::kNothing) return;
   t->density = d.density;
   t->weight = d.weight ? d.weight : 1000;
   t->elasticity = d.elasticity;

@@ -182,8 +182,10 @@ void SaveOne(Part* p) {
   p->prevCounter = p->counter;
   if (p->type == 8 && p->belt && RunState == RUN_STOPPED)
     for (int32_t i = 0; i < 4; ++i) p->belt->prevRun[i] = p->belt->run[i];
-  if (OwnsRopeRecord(p->type) && p->ropes[0])
+  if (OwnsRopeRecord(p->type) && p->ropes[0]) {
+    p->ropes[0]->prevPullCounter = p->ropes[0]->pullCounter;
     for (int32_t i = 0; i < 2; ++i) p->ropes[0]->prevTie[i] = p->ropes[0]->tie[i];
+  }
 }
 
 }  // namespace

@@ -72,7 +72,8 @@ bool MapDrive(char letter, std::string_view hostFolder);
 // Seek and Size count the bytes in the file, in either mode.
 // The name resolves ignoring case (ToHost): 'w' and 'a' rewrite an existing file
 // whatever its spelling and create a missing one with the spelling given; a
-// missing folder fails. Host file names are UTF-8.
+// missing folder fails, and so does writing ('w', 'a', '+') into a read-only
+// file. Host file names are UTF-8.
 // A File is used by one thread at a time; Open and the stream calls may run on
 // the sound timer thread (with an absolute path), the other calls of this header
 // are for the game thread.
@@ -85,9 +86,10 @@ class File {
   // For saves (profiles, machine files, "TEMP.LEV", settings, reports): mode 'w'
   // with any of '+', 'b', 't'. Everything written goes to a new temporary file in
   // the target's folder; Close flushes it to the disk and renames it over the
-  // target (the target keeps its spelling and permissions). When any write, the
-  // flush or the rename failed, Close returns -1, the temporary file is removed
-  // and the old target is left whole. Discard (or destroying the File without
+  // target (the target keeps its spelling and permissions). A read-only target is
+  // refused (null), as a plain write would be. When any write, the flush or the
+  // rename failed, Close returns -1, the temporary file is removed and the old
+  // target is left whole. Discard (or destroying the File without
   // Close) drops what was written.
   static std::unique_ptr<File> OpenReplacing(std::string_view winPath, std::string_view mode);
   ~File();  // Close (a replacing file: Discard)

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "tests/engine/core/files_env.h"
+#include "tests/support/platform/save_faults.h"
 
 namespace {
 
@@ -139,6 +140,39 @@ TEST_F(FileTest, ClosedHandleGivesNeutralValues) {
   EXPECT_FALSE(f.FindChunk("AAA:", 0));
   EXPECT_FALSE(f.Open(nullptr, "rb"));
   EXPECT_FALSE(f.Open("", "rb"));
+}
+
+TEST_F(FileTest, WritingIsASaveThatReplacesTheOldFileWhole) {
+  const std::string host = pf::headless::HostPath("C:\\Work\\saved.bin");
+  ASSERT_TRUE(files_fixture::WriteFile("C:\\Work\\saved.bin", std::string("old file")));
+  {
+    GKFile f;
+    ASSERT_TRUE(f.Open("saved.bin", "wb"));
+    EXPECT_EQ(f.Write("new", 3), 3);
+    EXPECT_EQ(files_fixture::ReadHostFile("C:\\Work\\saved.bin"), Bytes({'o', 'l', 'd', ' ', 'f', 'i', 'l', 'e'}));
+    EXPECT_FALSE(f.FinishSave(false));  // the writer gave up
+    EXPECT_FALSE(f.IsOpen());
+  }
+  EXPECT_EQ(files_fixture::ReadHostFile("C:\\Work\\saved.bin"), Bytes({'o', 'l', 'd', ' ', 'f', 'i', 'l', 'e'}));
+  {
+    GKFile f("saved.bin", "w+b");
+    EXPECT_EQ(f.Write("newer", 5), 5);
+    EXPECT_EQ(f.Seek(0, 0), 0);
+    EXPECT_EQ(f.ReadByte(), 'n');
+    EXPECT_TRUE(f.FinishSave(true));
+  }
+  EXPECT_EQ(files_fixture::ReadHostFile("C:\\Work\\saved.bin"), Bytes({'n', 'e', 'w', 'e', 'r'}));
+  const std::string data(100, 'd');
+  host_fixture::ExpectFailedSavesKeepTheOldFile(host, [&] {
+    GKFile f;
+    return f.Open("saved.bin", "wb") && f.FinishSave(f.Write(data.data(), 100) == 100);
+  });
+  // Appending and updating in place are no saves, but a read-only file refuses them too.
+  host_fixture::SaveFaultScope readOnly(host_fixture::SaveFault::kReadOnlyTarget, host, 0);
+  for (const char* mode : {"ab", "r+b", "wb"}) {
+    GKFile f;
+    EXPECT_FALSE(f.Open("saved.bin", mode)) << mode;
+  }
 }
 
 TEST_F(FileTest, DeleteFile) {

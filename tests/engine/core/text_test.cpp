@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "pf/process.h"
 #include "tests/engine/core/files_env.h"
@@ -102,6 +104,33 @@ TEST_F(TextTest, Sections) {
   EXPECT_EQ(GKGetTextSectionLength(14), 3);  // '#' ends it; '!C' does not
   EXPECT_EQ(GKFindTextSection(99, '#', 1), 0);
   EXPECT_EQ(GKGetTextSectionLength(99), 0);
+}
+
+// The section calls find by index what a scan of the lines finds: every start id,
+// every n, markers that are there, missing, empty lines (byte 0) and high bytes.
+TEST_F(TextTest, SectionsFoundAsAScanFindsThem) {
+  std::vector<std::string> lines;
+  for (int i = 0; i < 120; ++i)
+    lines.push_back(i % 7 == 0 ? "#g" : i % 11 == 0 ? "!h" : i % 13 == 0 ? "" : i % 17 == 0 ? "\xE9" : "x");
+  lines[40] = "\xE9t\xE9";
+  Load(files_fixture::TextTable(lines), 1000);
+  const int32_t count = static_cast<int32_t>(lines.size());
+  auto first = [&](int32_t k) { return static_cast<unsigned char>(lines[static_cast<size_t>(k)].c_str()[0]); };
+  for (int marker : {int{'#'}, int{'!'}, 0, 0xE9, 0x1E9, int{'q'}}) {
+    for (int32_t id = 1000; id < 1000 + count; ++id) {
+      for (int32_t n = 0; n <= 4; ++n) {
+        int32_t want = 0, hits = 0;
+        for (int32_t k = id == 1000 ? 0 : id - 1001; k < count && !want; ++k)
+          if (first(k) == static_cast<unsigned char>(marker) && ++hits == std::max(n, 1)) want = 1000 + k + 1;
+        ASSERT_EQ(GKFindTextSection(id, marker, n), want) << id << " " << marker << " " << n;
+      }
+    }
+  }
+  for (int32_t id = 1001; id < 1000 + count; ++id) {
+    int32_t want = 0;
+    for (int32_t k = id - 1000; k < count && first(k) != first(id - 1001); ++k) ++want;
+    ASSERT_EQ(GKGetTextSectionLength(id), want) << id;
+  }
 }
 
 TEST_F(TextTest, TextsFromVolumesAndEmptyFiles) {

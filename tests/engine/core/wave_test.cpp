@@ -8,6 +8,7 @@
 
 #include "engine/core/memory.h"
 #include "tests/engine/core/files_env.h"
+#include "tests/support/platform/save_faults.h"
 
 namespace {
 
@@ -114,6 +115,14 @@ TEST_F(WaveTest, CompressedTwinsDecodeToTheSameHeader) {
     EXPECT_EQ(std::memcmp(image, packed.data(), 44), 0);  // undecoded, "GKW1"
     GKFree(image);
   }
+}
+
+TEST_F(WaveTest, AFailedCompressionKeepsTheOldFile) {
+  const WaveSpec format{1, 22050, 16};
+  ASSERT_TRUE(files_fixture::WriteFile("C:\\Work\\plain.wav",
+                                       files_fixture::Wave(format, files_fixture::SineSamples(format, 500))));
+  host_fixture::ExpectFailedSavesKeepTheOldFile(pf::headless::HostPath("C:\\Work\\packed.wav"),
+                                                [] { return GKSound::Compress("plain.wav", "packed.wav"); });
 }
 
 TEST_F(WaveTest, MalformedWavesAreRefused) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "tests/engine/graphics/table_env.h"
 #include "tests/support/graphics/bytes.h"
 #include "tests/support/graphics/sprite_builder.h"
+#include "tests/support/platform/save_faults.h"
 
 namespace {
 
@@ -686,6 +688,36 @@ TEST_F(BitmapTableTest, ProgressReportsAndStopping) {
     EXPECT_TRUE(Get("stop.gkb").empty());
   }
   GKSetProgressHandler(nullptr);
+}
+
+TEST_F(BitmapTableTest, FailedWritesKeepTheOldFile) {
+  auto rows = MakeTable(4, 1);
+  FillCells(*rows, 1);
+  auto one = MakeTable(1, 2);
+  const std::vector<uint8_t> px = Pattern(4 * 3, 1);
+  ASSERT_TRUE(one->SetCell(0, 2, 3, px.data(), px.size()));
+  auto packed = MakeTable(2, 2, true);
+  const auto r = fixture::MakeRunListSprite(1, 1, 3, {{0, 0, 0, fixture::ColorData({5})}}, {});
+  for (int i = 0; i < 2; ++i) ASSERT_TRUE(packed->SetCell(i, 0, 0, r.data(), r.size()));
+  struct Case {
+    const char* name;
+    std::function<int32_t()> write;
+  } cases[] = {
+      {"old.gkb", [&] { return rows->WriteGKB("old.gkb", GK_BLOCK_STORED); }},
+      {"old.gkp", [&] { return packed->WritePacked("old.gkp", GK_BLOCK_STORED); }},
+      {"old.bmp", [&] { return one->WriteBMP("old.bmp"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    host_fixture::ExpectFailedSavesKeepTheOldFile(pf::headless::HostPath(std::string("C:\\Work\\") + c.name),
+                                                  [&] { return c.write() != 0; });
+  }
+  // Stopped from the progress report.
+  ASSERT_TRUE(Put("old.gkb", {1, 2, 3}));
+  GKSetProgressHandler(&Record);
+  gStopAt = 1;
+  EXPECT_EQ(rows->WriteGKB("old.gkb", GK_BLOCK_STORED), 0);
+  EXPECT_EQ(Get("old.gkb"), (std::vector<uint8_t>{1, 2, 3}));
 }
 
 TEST_F(BitmapTableTest, IndexMaps) {

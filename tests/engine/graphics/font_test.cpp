@@ -20,6 +20,7 @@
 #include "tests/engine/graphics/graphics_fixture.h"
 #include "tests/support/graphics/bytes.h"
 #include "tests/support/graphics/font_builder.h"
+#include "tests/support/platform/save_faults.h"
 
 namespace {
 
@@ -279,6 +280,14 @@ TEST_F(FontTest, SaveAndLoadRoundTrip) {
 
 // 1-bit rows keep their bytes in reading order in the file: the first byte
 // holds the leftmost 8 pixels.
+TEST_F(FontTest, FailedSaveKeepsTheOldFile) {
+  GKFont* f = Tiny().Build();
+  ASSERT_NE(f, nullptr);
+  host_fixture::ExpectFailedSavesKeepTheOldFile(pf::headless::HostPath("C:\\old.gkf"),
+                                                [&] { return f->Save("C:\\old.gkf"); });
+  delete f;
+}
+
 TEST_F(FontTest, OneBitRowsInReadingOrder) {
   FontBuilder fb(false, 2);
   fb.Glyph('x', 0, 0, 9, {"#.......##.....#"});

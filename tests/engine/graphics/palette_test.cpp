@@ -14,6 +14,7 @@
 #include "pf/headless.h"
 #include "tests/engine/graphics/graphics_fixture.h"
 #include "tests/support/graphics/bytes.h"
+#include "tests/support/platform/save_faults.h"
 
 namespace {
 
@@ -80,6 +81,11 @@ TEST_F(PaletteTest, WriteThenReadGivesTheSameEntries) {
   // And the file written again is byte for byte the same.
   ASSERT_TRUE(back.Write("C:\\again.pal"));
   EXPECT_EQ(ReadFile("C:\\again.pal"), bytes);
+}
+
+TEST_F(PaletteTest, FailedWriteKeepsTheOldFile) {
+  const GKPalette ramp = Ramp();
+  host_fixture::ExpectFailedSavesKeepTheOldFile(Host("C:\\old.pal"), [&] { return ramp.Write("C:\\old.pal"); });
 }
 
 TEST_F(PaletteTest, MalformedFilesAreRefusedAndLeaveTheEntries) {

@@ -193,10 +193,11 @@ TEST_F(EditBoxTest, ASingleLineNeverHoldsMoreThanFitsEvenWithTheCaretAtTheStart)
   Type(std::string(25, 'w'));  // 23 fit
   EXPECT_EQ(Text(), std::string(23, 'w'));
   EXPECT_EQ(Caret(), 23);
-  // A text set from code is longer than the box; a key with the caret at the
-  // start trims it from its end and ends.
+  // A text set from code is kept whole although it is longer than the box; the
+  // next key (here with the caret at the start) trims it from its end.
   const std::string digits = "0123456789012345678901234567890123456789";
   box->SetText(digits.c_str(), -1);
+  EXPECT_EQ(Text(), digits);
   Stroke(pf::VK_HOME);
   EXPECT_EQ(Caret(), 0);
   EXPECT_EQ(Text(), digits.substr(0, 23));

@@ -18,6 +18,7 @@
 #include "engine/graphics/textcontrol.h"
 #include "engine/interface/gkifile.h"
 #include "tests/engine/interface/interface_env.h"
+#include "tests/support/platform/save_faults.h"
 
 namespace {
 
@@ -479,7 +480,13 @@ TEST_F(InterfaceFileTest, SaveReportsAFailedWrite) {
   GKLastError = 0;
   EXPECT_FALSE(a.Save(&out));
   EXPECT_EQ(GKLastError, GK_ERR_WRITE);
+  EXPECT_FALSE(out.FinishSave(false));
   pf::headless::SetDiskFree(-1);
+  // Whatever stops the save, the file it was to replace stays whole.
+  host_fixture::ExpectFailedSavesKeepTheOldFile(pf::headless::HostPath("full.gki"), [&] {
+    GKBFile file("full.gki", "wb");
+    return file.IsOpen() && file.FinishSave(a.Save(&file));
+  });
 }
 
 TEST_F(InterfaceFileTest, SetAnimKeepsEachControlsOffsetInItsSequence) {

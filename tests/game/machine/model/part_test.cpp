@@ -329,6 +329,15 @@ TEST_F(PartTest, PreviousStateAndRedrawMarks) {
   EXPECT_EQ(p->prevState, 4);
   EXPECT_EQ(p->prevState2, 0);
   EXPECT_EQ(p->prevValue, 9);
+  // A rope's record: its pull counter and tie points.
+  Part* rope = PlacePart(10, 0, 0);
+  rope->ropes[0] = static_cast<RopeRecord*>(std::calloc(1, sizeof(RopeRecord)));
+  rope->ropes[0]->pullCounter = 3;
+  rope->ropes[0]->tie[1] = {7, 8};
+  SavePreviousState();
+  EXPECT_EQ(rope->ropes[0]->prevPullCounter, 3);
+  EXPECT_EQ(rope->ropes[0]->prevTie[1].x, 7);
+  EXPECT_EQ(rope->ropes[0]->prevTie[1].y, 8);
   TrialFlip = true;
   MarkPartDirty(p, 2);
   EXPECT_EQ(p->redrawLevel, 0);

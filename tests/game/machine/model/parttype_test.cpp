@@ -204,7 +204,7 @@ TEST_F(PartTypeTest, MirrorOutlinesDirectly) {
   EXPECT_EQ(unchanged[0].x, 7);
 }
 
-TEST_F(PartTypeTest, RefusedFilesLeaveTheDescriptorAlone) {
+TEST_F(PartTypeTest, RefusedHeadersLeaveTheDescriptorAloneAndBadOutlinesTheConstants) {
   const partfile::Properties good = TypeWithOutline(103, 66, 100, 10, 20, 16, 16, Box(16, 16));
   auto make = [&](auto change) {
     std::vector<uint8_t> b = partfile::Encode(good);
@@ -218,20 +218,22 @@ TEST_F(PartTypeTest, RefusedFilesLeaveTheDescriptorAlone) {
   struct Case {
     const char* what;
     std::vector<uint8_t> bytes;
+    bool constantsKept;  // a fault in the outline loses the outline alone
   };
   std::vector<Case> cases = {
-      {"no PAR: chunk", make([](std::vector<uint8_t>& b) { b[2] = 'X'; })},
-      {"tag not PROP", make([](std::vector<uint8_t>& b) { b[8] = 'Q'; })},
-      {"version 0", make([&](std::vector<uint8_t>& b) { put16(b, 4, 0); })},
-      {"version 330", make([&](std::vector<uint8_t>& b) { put16(b, 4, 330); })},
-      {"wrong type id", make([&](std::vector<uint8_t>& b) { put16(b, 6, 104); })},
-      {"shapes 0 with vertices", make([&](std::vector<uint8_t>& b) { put16(b, 32, 0); })},
-      {"more vertices than counted", make([&](std::vector<uint8_t>& b) { put16(b, 34, 3); })},
-      {"fewer vertices than counted", make([&](std::vector<uint8_t>& b) { put16(b, 34, 9); })},
-      {"last vertex without its end bit", make([&](std::vector<uint8_t>& b) { put16(b, 36 + 4 + 3 * 6, 0); })},
-      {"truncated in the outline", make([](std::vector<uint8_t>& b) { b.resize(b.size() - 5); })},
-      {"truncated in the header", make([](std::vector<uint8_t>& b) { b.resize(8 + 20); })},
-      {"empty file", {}},
+      {"no PAR: chunk", make([](std::vector<uint8_t>& b) { b[2] = 'X'; }), false},
+      {"tag not PROP", make([](std::vector<uint8_t>& b) { b[8] = 'Q'; }), false},
+      {"version 0", make([&](std::vector<uint8_t>& b) { put16(b, 4, 0); }), false},
+      {"version 330", make([&](std::vector<uint8_t>& b) { put16(b, 4, 330); }), false},
+      {"wrong type id", make([&](std::vector<uint8_t>& b) { put16(b, 6, 104); }), false},
+      {"truncated in the header", make([](std::vector<uint8_t>& b) { b.resize(8 + 20); }), false},
+      {"empty file", {}, false},
+      {"shapes 0 with vertices", make([&](std::vector<uint8_t>& b) { put16(b, 32, 0); }), true},
+      {"more vertices than counted", make([&](std::vector<uint8_t>& b) { put16(b, 34, 3); }), true},
+      {"fewer vertices than counted", make([&](std::vector<uint8_t>& b) { put16(b, 34, 9); }), true},
+      {"last vertex without its end bit", make([&](std::vector<uint8_t>& b) { put16(b, 36 + 4 + 3 * 6, 0); }), true},
+      // Cut short, the chunk runs past the file's end and is not found.
+      {"truncated in the outline", make([](std::vector<uint8_t>& b) { b.resize(b.size() - 5); }), false},
   };
   for (const Case& c : cases) {
     machine_fixture::ResetMachine();
@@ -239,8 +241,9 @@ TEST_F(PartTypeTest, RefusedFilesLeaveTheDescriptorAlone) {
     const PartType* t = GetPartType(103);
     EXPECT_EQ(t->outlineTable, nullptr) << c.what;
     EXPECT_EQ(t->vertsPerShape, 0) << c.what;
-    EXPECT_EQ(t->weight, 0) << c.what;
-    EXPECT_EQ(t->density, 0) << c.what;
+    EXPECT_EQ(t->weight, c.constantsKept ? 100 : 0) << c.what;
+    EXPECT_EQ(t->density, c.constantsKept ? 66 : 0) << c.what;
+    EXPECT_EQ(t->spriteWidth, c.constantsKept ? 16 : GetPartType(104)->spriteWidth) << c.what;
   }
   // A version of 329 is still read.
   LoadBytes(103, make([&](std::vector<uint8_t>& b) { put16(b, 4, 329); }));
