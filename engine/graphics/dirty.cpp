@@ -91,21 +91,30 @@ struct GKDirtyIndex {
   static constexpr uint32_t kBucketBits = 10;
   static constexpr int64_t kMaxCells = 48;
   static constexpr int64_t kMaxQueryCells = 256;
-  std::vector<GKDirtyRect*> buckets[1u << kBucketBits];
-  std::vector<GKDirtyRect*> big;
+  // A rectangle in one cell: its edges, first cell and stamp beside it, so a
+  // query reads no node; the cell it was listed for, as buckets are shared.
+  struct Entry {
+    int32_t left, top, right, bottom;
+    int32_t cx, cy, x0, y0;
+    uint64_t stamp;
+    GKDirtyRect* node;
+  };
+  std::vector<Entry> buckets[1u << kBucketBits];
+  std::vector<Entry> big;
   std::vector<GKDirtyRect*> found;
+  std::vector<Entry> hits;
 
   static Cells CellsOf(int64_t left, int64_t top, int64_t right, int64_t bottom) {
     return Cells{left >> kCellShift, top >> kCellShift, (right - 1) >> kCellShift, (bottom - 1) >> kCellShift};
   }
   static Cells CellsOf(const GKDirtyRect& r) { return CellsOf(r.left, r.top, r.right, r.bottom); }
-  std::vector<GKDirtyRect*>& Bucket(int64_t cx, int64_t cy) {
+  std::vector<Entry>& Bucket(int64_t cx, int64_t cy) {
     const uint32_t h = static_cast<uint32_t>(cx) * 0x9E3779B1u ^ static_cast<uint32_t>(cy) * 0x85EBCA77u;
     return buckets[(h ^ (h >> 15)) & ((1u << kBucketBits) - 1)];
   }
-  static void Drop(std::vector<GKDirtyRect*>& v, GKDirtyRect* node) {
+  static void Drop(std::vector<Entry>& v, const GKDirtyRect* node) {
     for (size_t i = v.size(); i-- > 0;)
-      if (v[i] == node) {
+      if (v[i].node == node) {
         v[i] = v.back();
         v.pop_back();
         return;
@@ -113,11 +122,16 @@ struct GKDirtyIndex {
   }
   void Insert(GKDirtyRect* node) {
     const Cells c = CellsOf(*node);
-    if (c.Count() > kMaxCells) return big.push_back(node);
+    Entry e{node->left, node->top, node->right, node->bottom, 0, 0, static_cast<int32_t>(c.x0),
+            static_cast<int32_t>(c.y0), node->stamp, node};
+    if (c.Count() > kMaxCells) return big.push_back(e);
     for (int64_t y = c.y0; y <= c.y1; ++y)
-      for (int64_t x = c.x0; x <= c.x1; ++x) Bucket(x, y).push_back(node);
+      for (int64_t x = c.x0; x <= c.x1; ++x) {
+        e.cx = static_cast<int32_t>(x), e.cy = static_cast<int32_t>(y);
+        Bucket(x, y).push_back(e);
+      }
   }
-  void Remove(GKDirtyRect* node) {
+  void Remove(const GKDirtyRect* node) {
     const Cells c = CellsOf(*node);
     if (c.Count() > kMaxCells) return Drop(big, node);
     for (int64_t y = c.y0; y <= c.y1; ++y)
@@ -134,21 +148,31 @@ struct GKDirtyIndex {
     big.clear();
   }
   // The rectangles that may meet n grown by kReach, newest first; false when
-  // the query covers too many cells (the caller walks the whole list).
+  // the query covers too many cells (the caller walks the whole list). Each is
+  // taken once: from the first query cell it covers.
   bool Gather(const GKDirtyRect& n) {
     found.clear();
+    hits.clear();
     const int64_t l = n.left - kReach, t = n.top - kReach, r = n.right + kReach, b = n.bottom + kReach;
     const Cells c = CellsOf(l, t, r, b);
     if (c.Count() > kMaxQueryCells) return false;
-    auto meets = [&](const GKDirtyRect* e) { return e->left < r && l < e->right && e->top < b && t < e->bottom; };
+    auto meets = [&](const Entry& e) { return e.left < r && l < e.right && e.top < b && t < e.bottom; };
     for (int64_t y = c.y0; y <= c.y1; ++y)
       for (int64_t x = c.x0; x <= c.x1; ++x)
-        for (GKDirtyRect* e : Bucket(x, y))
-          if (meets(e)) found.push_back(e);
-    for (GKDirtyRect* e : big)
-      if (meets(e)) found.push_back(e);
-    std::sort(found.begin(), found.end(), [](const GKDirtyRect* a, const GKDirtyRect* b) { return a->stamp > b->stamp; });
-    found.erase(std::unique(found.begin(), found.end()), found.end());
+        for (const Entry& e : Bucket(x, y))
+          if (e.cx == x && e.cy == y && x == std::max<int64_t>(e.x0, c.x0) && y == std::max<int64_t>(e.y0, c.y0) &&
+              meets(e))
+            hits.push_back(e);
+    for (const Entry& e : big)
+      if (meets(e)) hits.push_back(e);
+    // Few as a rule: an insertion sort by falling stamp.
+    for (size_t i = 1; i < hits.size(); ++i) {
+      const Entry e = hits[i];
+      size_t j = i;
+      for (; j > 0 && hits[j - 1].stamp < e.stamp; --j) hits[j] = hits[j - 1];
+      hits[j] = e;
+    }
+    for (const Entry& e : hits) found.push_back(e.node);
     return true;
   }
 };
