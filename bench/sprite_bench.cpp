@@ -1,6 +1,7 @@
-// Run-list sprites and their alpha spans beside a plain per-pixel alpha blend
-// of the same pixels (one loop, one division per channel), in pixels per
-// second.
+// Run-list sprites and their alpha spans beside a plain per-pixel loop doing
+// the same blend (d + ((alpha * a * (s - d)) >> 16) per channel) on the same
+// run data, in pixels per second; and beside the spans as first written, one
+// pixel at a time.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -33,27 +34,42 @@ struct Pixels {
   }
 };
 
-// The baseline: each channel blended as d + (s - d) * alpha / 255.
-void PlainBlend555(const uint16_t* src, const uint8_t* alpha, uint16_t* dst, int32_t n) {
+// The baseline: the normal-mode colour-and-alpha blend of a 555 run, written
+// as one plain loop over its 3-byte records.
+void PlainBlend555(const uint8_t* run, uint16_t* dst, int32_t n, int32_t a) {
   for (int32_t i = 0; i < n; ++i) {
-    const int32_t s = src[i], d = dst[i], a = alpha[i];
-    const int32_t r = ((d >> 10) & 31) + (((s >> 10) & 31) - ((d >> 10) & 31)) * a / 255;
-    const int32_t g = ((d >> 5) & 31) + (((s >> 5) & 31) - ((d >> 5) & 31)) * a / 255;
-    const int32_t b = (d & 31) + ((s & 31) - (d & 31)) * a / 255;
-    dst[i] = static_cast<uint16_t>(r << 10 | g << 5 | b);
+    const int32_t s = run[3 * i] | run[3 * i + 1] << 8, aa = run[3 * i + 2] * a, d = dst[i];
+    const int32_t dr = (d >> 10) & 31, dg = (d >> 5) & 31, db = d & 31;
+    const int32_t r = dr + ((aa * (((s >> 10) & 31) - dr)) >> 16);
+    const int32_t g = dg + ((aa * (((s >> 5) & 31) - dg)) >> 16);
+    const int32_t b = db + ((aa * ((s & 31) - db)) >> 16);
+    dst[i] = static_cast<uint16_t>((r & 31) << 10 | (g & 31) << 5 | (b & 31));
   }
 }
 
 void BM_PlainPerPixelBlend(benchmark::State& state) {
   Pixels p;
   for (auto _ : state) {
-    PlainBlend555(p.colours.data(), p.alphas.data(), p.dst.data(), kRow);
+    PlainBlend555(p.colourAlpha.data(), p.dst.data(), kRow, 257);
     benchmark::DoNotOptimize(p.dst.data());
     benchmark::ClobberMemory();
   }
   state.SetItemsProcessed(state.iterations() * kRow);
 }
 BENCHMARK(BM_PlainPerPixelBlend);
+
+// The span as first written, one pixel at a time.
+void BM_ColourAlphaSpanPixelByPixel(benchmark::State& state) {
+  Pixels p;
+  const GKBlendSpanSet set = GKGetPixelBlendSpanSet(0, GK_FORMAT_555);
+  for (auto _ : state) {
+    set.colorAlphaRun(p.colourAlpha.data(), p.dst.data(), kRow, 1.0f, 0);
+    benchmark::DoNotOptimize(p.dst.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * kRow);
+}
+BENCHMARK(BM_ColourAlphaSpanPixelByPixel);
 
 // One alpha run of kRow pixels: mode (0 normal, Additive, Lighten), format.
 void BM_ColourAlphaSpan(benchmark::State& state) {
@@ -179,12 +195,13 @@ void BM_DrawRunListSprite64(benchmark::State& state) {
 }
 BENCHMARK(BM_DrawRunListSprite64)->Arg(0)->Arg(1);
 
-// The baseline for a whole sprite: the same 64 x 64 pixels blended one by one.
+// The baseline for a whole sprite: the same 64 x 64 pixels blended by the
+// plain loop, 64 pixels a row.
 void BM_PlainPerPixelBlend64x64(benchmark::State& state) {
   Pixels p;
   std::vector<uint16_t> dst(256 * 64);
   for (auto _ : state) {
-    for (int32_t y = 0; y < 64; ++y) PlainBlend555(p.colours.data() + y * 64, p.alphas.data() + y * 64, dst.data() + y * 256, 64);
+    for (int32_t y = 0; y < 64; ++y) PlainBlend555(p.colourAlpha.data() + 3 * y * 64, dst.data() + y * 256, 64, 257);
     benchmark::DoNotOptimize(dst.data());
     benchmark::ClobberMemory();
   }

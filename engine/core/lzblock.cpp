@@ -117,6 +117,67 @@ size_t GKLzEncode(void* output, const void* input, size_t size) {
   }
 }
 
+namespace {
+
+// Copies exactly n bytes (n <= 66) where the source ends at or before the
+// destination starts, with a few fixed-size moves in place of a byte loop.
+inline void CopyShort(uint8_t* dst, const uint8_t* src, size_t n) {
+  if (n >= 16) {
+    size_t i = 0;
+    for (; i + 16 <= n; i += 16) std::memcpy(dst + i, src + i, 16);
+    if (i < n) std::memcpy(dst + n - 16, src + n - 16, 16);  // the last 16, partly again
+  } else if (n >= 8) {
+    uint64_t a, b;
+    std::memcpy(&a, src, 8);
+    std::memcpy(&b, src + n - 8, 8);
+    std::memcpy(dst, &a, 8);
+    std::memcpy(dst + n - 8, &b, 8);
+  } else if (n >= 4) {
+    uint32_t a, b;
+    std::memcpy(&a, src, 4);
+    std::memcpy(&b, src + n - 4, 4);
+    std::memcpy(dst, &a, 4);
+    std::memcpy(dst + n - 4, &b, 4);
+  } else {
+    for (size_t i = 0; i < n; ++i) dst[i] = src[i];
+  }
+}
+
+// A match of length n from distance d back: non-overlapping matches move as a
+// block; overlapping ones repeat their pattern of d bytes, the copied span
+// doubling each time, which gives what a front-to-back byte copy gives.
+inline void CopyMatch(uint8_t* dst, size_t d, size_t n) {
+  const uint8_t* from = dst - d;
+  if (d >= n) {
+    CopyShort(dst, from, n);
+  } else if (d == 1) {
+    std::memset(dst, from[0], n);
+  } else {
+    size_t done = 0, span = d;
+    while (done < n) {
+      const size_t step = std::min(span, n - done);
+      std::memcpy(dst + done, from, step);  // from [from, from + span) to just after it: no overlap
+      done += step;
+      span += step;
+    }
+  }
+}
+
+// The number of literal tokens (flag bit 0) from token t on, at most limit.
+inline size_t LiteralRun(const uint8_t* flags, size_t t, size_t limit) {
+  size_t run = 0;
+  while (run < limit) {
+    const size_t at = t + run;
+    const unsigned bit = at % 8;
+    const uint8_t v = static_cast<uint8_t>(flags[at / 8] << bit);
+    if (v) return std::min(limit, run + static_cast<size_t>(__builtin_clz(uint32_t{v}) - 24));
+    run += 8 - bit;
+  }
+  return limit;
+}
+
+}  // namespace
+
 size_t GKLzDecode(const void* stream, size_t streamSize, void* output, size_t outputSize, bool* corrupt) {
   if (corrupt) *corrupt = false;
   const uint8_t* in = static_cast<const uint8_t*>(stream);
@@ -135,14 +196,22 @@ size_t GKLzDecode(const void* stream, size_t streamSize, void* output, size_t ou
   size_t flagAt = 1 + countBytes;
   const size_t flagBytes = tokens / 8 + (tokens % 8 != 0);
   if (flagBytes > streamSize - flagAt) return fail(0);
+  const uint8_t* flags = in + flagAt;
   size_t tokenAt = flagAt + flagBytes;
 
   size_t written = 0;
-  for (size_t t = 0; t < tokens && written < outputSize; ++t) {
-    const bool match = in[flagAt + t / 8] & (0x80 >> (t % 8));
-    if (!match) {
-      if (tokenAt >= streamSize) return fail(written);
-      out[written++] = in[tokenAt++];
+  size_t t = 0;
+  while (t < tokens && written < outputSize) {
+    if (!(flags[t / 8] & (0x80 >> (t % 8)))) {
+      // A run of literals is one block of the stream.
+      const size_t run = LiteralRun(flags, t, std::min(tokens - t, outputSize - written));
+      const size_t have = streamSize - tokenAt;
+      const size_t n = std::min(run, have);
+      std::memcpy(out + written, in + tokenAt, n);
+      written += n;
+      tokenAt += n;
+      if (n < run) return fail(written);
+      t += run;
       continue;
     }
     if (streamSize - tokenAt < 2) return fail(written);
@@ -152,9 +221,9 @@ size_t GKLzDecode(const void* stream, size_t streamSize, void* output, size_t ou
     size_t length = (word & 63) + GK_LZ_MIN_MATCH;
     if (distance > written) return fail(written);
     if (length > outputSize - written) length = outputSize - written;
-    const uint8_t* from = out + written - distance;
-    for (size_t i = 0; i < length; ++i) out[written + i] = from[i];  // may overlap: front to back
+    CopyMatch(out + written, distance, length);
     written += length;
+    ++t;
   }
   return written;
 }

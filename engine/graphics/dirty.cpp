@@ -66,7 +66,116 @@ void Trim(GKDirtyRect& n, const GKDirtyRect& e) {
   }
 }
 
+// Lists this long get a spatial index.
+constexpr int32_t kIndexFrom = 16;
+// A merge needs the two rectangles within 20 pixels of each other (a wider gap
+// alone costs more than 20 pixels), a trim needs them to overlap: an add only
+// visits rectangles that meet the new one grown by this much on every side.
+constexpr int64_t kReach = kMergeSlack + 1;
+
+uint64_t g_stamp = 0;
+
+struct Cells {
+  int64_t x0, y0, x1, y1;
+  int64_t Count() const { return (x1 - x0 + 1) * (y1 - y0 + 1); }
+};
+
 }  // namespace
+
+// A coarse grid of 64-pixel cells hashed into buckets: each rectangle is listed
+// in the buckets of the cells it covers (large ones in `big`, met by every
+// query). Buckets only narrow the walk; what an add does to each rectangle it
+// meets is the same test as the whole-list walk.
+struct GKDirtyIndex {
+  static constexpr int kCellShift = 6;
+  static constexpr uint32_t kBucketBits = 10;
+  static constexpr int64_t kMaxCells = 48;
+  static constexpr int64_t kMaxQueryCells = 256;
+  // A rectangle in one cell: its edges, first cell and stamp beside it, so a
+  // query reads no node; the cell it was listed for, as buckets are shared.
+  struct Entry {
+    int32_t left, top, right, bottom;
+    int32_t cx, cy, x0, y0;
+    uint64_t stamp;
+    GKDirtyRect* node;
+  };
+  std::vector<Entry> buckets[1u << kBucketBits];
+  std::vector<Entry> big;
+  std::vector<GKDirtyRect*> found;
+  std::vector<Entry> hits;
+
+  static Cells CellsOf(int64_t left, int64_t top, int64_t right, int64_t bottom) {
+    return Cells{left >> kCellShift, top >> kCellShift, (right - 1) >> kCellShift, (bottom - 1) >> kCellShift};
+  }
+  static Cells CellsOf(const GKDirtyRect& r) { return CellsOf(r.left, r.top, r.right, r.bottom); }
+  std::vector<Entry>& Bucket(int64_t cx, int64_t cy) {
+    const uint32_t h = static_cast<uint32_t>(cx) * 0x9E3779B1u ^ static_cast<uint32_t>(cy) * 0x85EBCA77u;
+    return buckets[(h ^ (h >> 15)) & ((1u << kBucketBits) - 1)];
+  }
+  static void Drop(std::vector<Entry>& v, const GKDirtyRect* node) {
+    for (size_t i = v.size(); i-- > 0;)
+      if (v[i].node == node) {
+        v[i] = v.back();
+        v.pop_back();
+        return;
+      }
+  }
+  void Insert(GKDirtyRect* node) {
+    const Cells c = CellsOf(*node);
+    Entry e{node->left, node->top, node->right, node->bottom, 0, 0, static_cast<int32_t>(c.x0),
+            static_cast<int32_t>(c.y0), node->stamp, node};
+    if (c.Count() > kMaxCells) return big.push_back(e);
+    for (int64_t y = c.y0; y <= c.y1; ++y)
+      for (int64_t x = c.x0; x <= c.x1; ++x) {
+        e.cx = static_cast<int32_t>(x), e.cy = static_cast<int32_t>(y);
+        Bucket(x, y).push_back(e);
+      }
+  }
+  void Remove(const GKDirtyRect* node) {
+    const Cells c = CellsOf(*node);
+    if (c.Count() > kMaxCells) return Drop(big, node);
+    for (int64_t y = c.y0; y <= c.y1; ++y)
+      for (int64_t x = c.x0; x <= c.x1; ++x) Drop(Bucket(x, y), node);
+  }
+  // Empties the buckets the listed rectangles use.
+  void ClearFor(const GKDirtyRect* first) {
+    for (const GKDirtyRect* r = first; r; r = r->next) {
+      const Cells c = CellsOf(*r);
+      if (c.Count() > kMaxCells) continue;
+      for (int64_t y = c.y0; y <= c.y1; ++y)
+        for (int64_t x = c.x0; x <= c.x1; ++x) Bucket(x, y).clear();
+    }
+    big.clear();
+  }
+  // The rectangles that may meet n grown by kReach, newest first; false when
+  // the query covers too many cells (the caller walks the whole list). Each is
+  // taken once: from the first query cell it covers.
+  bool Gather(const GKDirtyRect& n) {
+    found.clear();
+    hits.clear();
+    const int64_t l = n.left - kReach, t = n.top - kReach, r = n.right + kReach, b = n.bottom + kReach;
+    const Cells c = CellsOf(l, t, r, b);
+    if (c.Count() > kMaxQueryCells) return false;
+    auto meets = [&](const Entry& e) { return e.left < r && l < e.right && e.top < b && t < e.bottom; };
+    for (int64_t y = c.y0; y <= c.y1; ++y)
+      for (int64_t x = c.x0; x <= c.x1; ++x)
+        for (const Entry& e : Bucket(x, y))
+          if (e.cx == x && e.cy == y && x == std::max<int64_t>(e.x0, c.x0) && y == std::max<int64_t>(e.y0, c.y0) &&
+              meets(e))
+            hits.push_back(e);
+    for (const Entry& e : big)
+      if (meets(e)) hits.push_back(e);
+    // Few as a rule: an insertion sort by falling stamp.
+    for (size_t i = 1; i < hits.size(); ++i) {
+      const Entry e = hits[i];
+      size_t j = i;
+      for (; j > 0 && hits[j - 1].stamp < e.stamp; --j) hits[j] = hits[j - 1];
+      hits[j] = e;
+    }
+    for (const Entry& e : hits) found.push_back(e.node);
+    return true;
+  }
+};
 
 int32_t GKDirty::Init(int32_t count) {
   Pool& pool = ThePool();
@@ -103,7 +212,33 @@ int32_t GKDirty::PoolFree() { return ThePool().freeCount; }
 
 GKDirty::GKDirty(uint32_t flags) : flags_(flags | GK_DIRTY_HEAD) {}
 
-GKDirty::~GKDirty() { Clear(); }
+GKDirty::~GKDirty() {
+  Clear();
+  delete index_;
+}
+
+void GKDirty::Index(GKDirtyRect* node) {
+  if (indexed_) index_->Insert(node);
+}
+
+void GKDirty::Unindex(GKDirtyRect* node) {
+  if (indexed_) index_->Remove(node);
+}
+
+// Forgets the index without touching the rectangles (they may have moved to
+// another list); it is built again once the list is long.
+void GKDirty::DropIndex() {
+  if (!indexed_) return;
+  for (auto& b : index_->buckets) b.clear();
+  index_->big.clear();
+  indexed_ = false;
+}
+
+void GKDirty::Unlink(GKDirtyRect* node) {
+  (node->prev ? node->prev->next : first_) = node->next;
+  if (node->next) node->next->prev = node->prev;
+  --count_;
+}
 
 void GKDirty::Link(GKDirtyRect* node) {
   if (!first_) {
@@ -118,9 +253,16 @@ void GKDirty::Link(GKDirtyRect* node) {
     bottom_ = std::max(bottom_, node->bottom);
   }
   node->next = first_;
+  node->prev = nullptr;
+  if (first_) first_->prev = node;
   first_ = node;
+  node->stamp = ++g_stamp;
   ++count_;
   area_ += node->area;
+  if (indexed_)
+    index_->Insert(node);
+  else if (count_ >= kIndexFrom)
+    BuildIndex();
 }
 
 void GKDirty::Add(int32_t x, int32_t y, int32_t w, int32_t h, const GKRect* clip) {
@@ -128,10 +270,17 @@ void GKDirty::Add(int32_t x, int32_t y, int32_t w, int32_t h, const GKRect* clip
   GKRect r(x, y, w, h);
   if (clip) r.Intersect(*clip);
   if (r.IsEmpty()) return;
+  const bool mergeOnly = (flags_ & (GK_DIRTY_TRIM | GK_DIRTY_MERGE)) == GK_DIRTY_MERGE;
+  // Inside the newest rectangle of a list where no two merge: the walk would
+  // merge it into that one and find nothing else, which leaves the list as it is.
+  if (mergeOnly && settled_ && first_ && ThePool().free && first_->left <= r.x && first_->top <= r.y &&
+      r.Right() <= first_->right && r.Bottom() <= first_->bottom)
+    return;
   GKDirtyRect* n = TakeNode(GK_DIRTY_GROW_ADD);
   if (!n) {
     // No node to be had: widen the newest rectangle instead of losing the area.
     if (GKDirtyRect* f = first_) {
+      Unindex(f);
       area_ -= f->area;
       f->left = std::min(f->left, r.x);
       f->top = std::min(f->top, r.y);
@@ -143,6 +292,8 @@ void GKDirty::Add(int32_t x, int32_t y, int32_t w, int32_t h, const GKRect* clip
       top_ = std::min(top_, f->top);
       right_ = std::max(right_, f->right);
       bottom_ = std::max(bottom_, f->bottom);
+      Index(f);
+      settled_ = false;
     }
     return;
   }
@@ -151,65 +302,125 @@ void GKDirty::Add(int32_t x, int32_t y, int32_t w, int32_t h, const GKRect* clip
   n->right = r.Right();
   n->bottom = r.Bottom();
   n->area = AreaField(*n);
+  // Merging alone keeps a list where no two rectangles merge; trimming or
+  // plain adds may not.
+  if (!mergeOnly) settled_ = false;
+  if ((flags_ & (GK_DIRTY_TRIM | GK_DIRTY_MERGE)) && !Walk(n)) return;
+  Link(n);
+}
 
-  if (flags_ & (GK_DIRTY_TRIM | GK_DIRTY_MERGE)) {
+namespace {
+
+enum class Meet { None, Emptied, Merge, Invalid };
+
+// What the walk does with n and an existing rectangle e: trim n (0x10), then
+// test the merge (0x8).
+Meet MeetRect(uint32_t flags, GKDirtyRect& n, const GKDirtyRect& e) {
+  if (flags & GK_DIRTY_TRIM) {
+    Trim(n, e);
+    if (n.right <= n.left || n.bottom <= n.top) return Meet::Emptied;
+    n.area = AreaField(n);
+  }
+  if (flags & GK_DIRTY_MERGE) {
+    const int32_t ul = std::min(n.left, e.left), ut = std::min(n.top, e.top);
+    const int32_t ur = std::max(n.right, e.right), ub = std::max(n.bottom, e.bottom);
+    if (AreaOf(n.left, n.top, n.right, n.bottom) + AreaOf(e.left, e.top, e.right, e.bottom) + kMergeSlack >=
+        AreaOf(ul, ut, ur, ub)) {
+      if (ur <= ul || ub <= ut) return Meet::Invalid;
+      n.left = ul;
+      n.top = ut;
+      n.right = ur;
+      n.bottom = ub;
+      n.area = AreaField(n);
+      return Meet::Merge;
+    }
+  }
+  return Meet::None;
+}
+
+}  // namespace
+
+bool GKDirty::Walk(GKDirtyRect* n) {
+  auto refuse = [&](Meet m) {
+    if (m == Meet::Invalid) GKTrace("GKDirty::Add()\nInternal error, created an invalid dirty rectangle!");
+    GiveNode(n);
+    return false;
+  };
+  if (!indexed_) {
     // Walk the list; after a merge the walk goes round again until it has
     // seen every remaining rectangle once without merging.
     int32_t remaining = Count();
     int32_t sinceMerge = 0;
     bool merged = false;
-    GKDirtyRect* prev = nullptr;
     GKDirtyRect* e = first_;
     for (;;) {
       if (merged && sinceMerge >= remaining) break;
       if (!e) {
         if (!merged) break;
-        prev = nullptr;
         e = first_;
         if (!e) break;
       }
-      if (flags_ & GK_DIRTY_TRIM) {
-        Trim(*n, *e);
-        if (n->right <= n->left || n->bottom <= n->top) {
-          GiveNode(n);
-          return;
-        }
-        n->area = AreaField(*n);
-      }
-      if (flags_ & GK_DIRTY_MERGE) {
-        const int32_t ul = std::min(n->left, e->left), ut = std::min(n->top, e->top);
-        const int32_t ur = std::max(n->right, e->right), ub = std::max(n->bottom, e->bottom);
-        if (AreaOf(n->left, n->top, n->right, n->bottom) + AreaOf(e->left, e->top, e->right, e->bottom) +
-                kMergeSlack >=
-            AreaOf(ul, ut, ur, ub)) {
-          if (ur <= ul || ub <= ut) {
-            GKTrace("GKDirty::Add()\nInternal error, created an invalid dirty rectangle!");
-            GiveNode(n);
-            return;
-          }
-          n->left = ul;
-          n->top = ut;
-          n->right = ur;
-          n->bottom = ub;
-          n->area = AreaField(*n);
-          GKDirtyRect* after = e->next;
-          (prev ? prev->next : first_) = after;
-          area_ -= e->area;
-          GiveNode(e);
-          --count_;
-          --remaining;
-          merged = true;
-          sinceMerge = 0;
-          e = after;
-          continue;
-        }
+      const Meet m = MeetRect(flags_, *n, *e);
+      if (m == Meet::Emptied || m == Meet::Invalid) return refuse(m);
+      if (m == Meet::Merge) {
+        GKDirtyRect* after = e->next;
+        Unlink(e);
+        area_ -= e->area;
+        GiveNode(e);
+        --remaining;
+        merged = true;
+        sinceMerge = 0;
+        e = after;
+        continue;
       }
       ++sinceMerge;
-      prev = e;
       e = e->next;
     }
+    return true;
   }
-  Link(n);
+  // The same walk over the rectangles that can meet n (the others it would
+  // pass unchanged), in list order: newest first, that is by falling stamp.
+  // After a merge it goes on past the merged rectangle to the end, then from
+  // the front until it is back where that merge was.
+  std::vector<GKDirtyRect*>& met = index_->found;
+  auto gather = [&] {
+    if (index_->Gather(*n)) return;
+    met.clear();
+    for (GKDirtyRect* e = first_; e; e = e->next) met.push_back(e);
+  };
+  gather();
+  bool merged = false, wrapped = false;
+  uint64_t lastMerge = 0, before = UINT64_MAX;  // the next visit has a stamp below `before`
+  size_t i = 0;
+  for (;;) {
+    while (i < met.size() && met[i]->stamp >= before) ++i;
+    if (i == met.size()) {
+      if (!merged || wrapped) break;
+      wrapped = true;
+      before = UINT64_MAX;
+      i = 0;
+      continue;
+    }
+    GKDirtyRect* e = met[i];
+    if (wrapped && e->stamp < lastMerge) break;
+    const Meet m = MeetRect(flags_, *n, *e);
+    if (m == Meet::Emptied || m == Meet::Invalid) return refuse(m);
+    if (m == Meet::Merge) {
+      lastMerge = before = e->stamp;
+      merged = true;
+      wrapped = false;
+      index_->Remove(e);
+      Unlink(e);
+      area_ -= e->area;
+      GiveNode(e);
+      gather();
+      i = 0;
+      continue;
+    }
+    before = e->stamp;
+    ++i;
+  }
+  return true;
 }
 
 void GKDirty::AddLine(const GKLine& line, const GKRect* clip) { AddLineAt(line, clip, 0); }
@@ -241,14 +452,15 @@ void GKDirty::AddLineAt(const GKLine& line, const GKRect* clip, int32_t depth) {
 }
 
 void GKDirty::CopyFrom(const GKDirty& other, int32_t grow) {
-  GKDirtyRect** tail = &first_;
+  GKDirtyRect* last = nullptr;
   for (const GKDirtyRect* r = other.first_; r; r = r->next) {
     GKDirtyRect* n = TakeNode(grow);
     if (!n) break;
-    *n = *r;
+    *n = *r;  // the stamp too: the copy keeps the order
     n->next = nullptr;
-    *tail = n;
-    tail = &n->next;
+    n->prev = last;
+    (last ? last->next : first_) = n;
+    last = n;
     ++count_;
   }
   area_ = other.area_;
@@ -256,6 +468,16 @@ void GKDirty::CopyFrom(const GKDirty& other, int32_t grow) {
   top_ = other.top_;
   right_ = other.right_;
   bottom_ = other.bottom_;
+  settled_ = other.settled_ && count_ == other.count_;
+  BuildIndex();
+}
+
+void GKDirty::BuildIndex() {
+  DropIndex();
+  if (count_ < kIndexFrom) return;
+  if (!index_) index_ = new GKDirtyIndex;
+  indexed_ = true;
+  for (GKDirtyRect* r = first_; r; r = r->next) index_->Insert(r);
 }
 
 void GKDirty::AddList(const GKDirty& other, const GKRect* clip) {
@@ -300,6 +522,11 @@ void GKDirty::Flush(GKBuffer* buffer) {
 }
 
 void GKDirty::Clear() {
+  if (indexed_) {
+    index_->ClearFor(first_);
+    indexed_ = false;
+  }
+  settled_ = true;
   while (GKDirtyRect* r = first_) {
     first_ = r->next;
     GiveNode(r);
@@ -323,14 +550,18 @@ void GKDirty::MoveTo(GKDirty* other) {
     return;
   }
   other->first_ = first_;
+  other->settled_ = settled_;
+  DropIndex();
   other->count_ = count_;
   other->area_ = area_;
   other->left_ = left_;
   other->top_ = top_;
   other->right_ = right_;
   other->bottom_ = bottom_;
+  other->BuildIndex();
   first_ = nullptr;
   count_ = 0;
   area_ = 0;
   left_ = top_ = right_ = bottom_ = 0;
+  settled_ = true;
 }

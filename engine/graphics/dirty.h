@@ -10,6 +10,7 @@
 #include "engine/graphics/geometry.h"
 
 class GKBuffer;
+struct GKDirtyIndex;
 
 // List flags.
 constexpr uint32_t GK_DIRTY_HEAD = 0x1;
@@ -33,6 +34,10 @@ struct GKDirtyRect {
   int32_t top = 0;
   int32_t right = 0;
   int32_t bottom = 0;
+  // Kept for the list's spatial index: the previous rectangle, and the add's
+  // number (lists hold their rectangles newest first, so in falling numbers).
+  GKDirtyRect* prev = nullptr;
+  uint64_t stamp = 0;
   GKRect ToRect() const { return GKRect(left, top, right - left, bottom - top); }
 };
 
@@ -79,6 +84,14 @@ class GKDirty {
 
  private:
   void Link(GKDirtyRect* node);
+  void Unlink(GKDirtyRect* node);
+  // The trim and merge walk of Add over the rectangles that can touch n; false
+  // when n was given back.
+  bool Walk(GKDirtyRect* n);
+  void Index(GKDirtyRect* node);
+  void Unindex(GKDirtyRect* node);
+  void DropIndex();
+  void BuildIndex();
   void AddLineAt(const GKLine& line, const GKRect* clip, int32_t depth);
   void CopyFrom(const GKDirty& other, int32_t grow);
 
@@ -90,4 +103,10 @@ class GKDirty {
   int32_t top_ = 0;
   int32_t right_ = 0;
   int32_t bottom_ = 0;
+  // Cells of the rectangles, built once a list grows long (see dirty.cpp).
+  GKDirtyIndex* index_ = nullptr;
+  bool indexed_ = false;
+  // No two rectangles of the list pass the merge test (every add since the
+  // list was empty merged only).
+  bool settled_ = true;
 };

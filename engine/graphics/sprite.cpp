@@ -2,6 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "engine/graphics/buffer.h"
 
@@ -101,7 +106,90 @@ inline void Walk(uint16_t* dst, int32_t count, int32_t mirror, Rule rule) {
   }
 }
 
-template <bool k565, Mode mode>
+// Normal-mode blends eight pixels at a time (SSE2, the x86-64 baseline): each
+// channel d + ((weight * (s - d)) >> 16) exactly as the one-pixel rule, the
+// 32-bit products made by pmaddwd as (s - d) * 2 * (weight >> 1) + (s - d) *
+// (weight & 1), so weights up to 65535 fit its signed 16-bit inputs. Each
+// routine returns how many pixels it did (a multiple of eight, 0 for weights
+// outside 0..65535); the one-pixel rule does the rest.
+#if defined(__SSE2__)
+template <bool k565>
+struct Lanes8 {
+  using F = Format<k565>;
+  __m128i r, g, b;
+
+  static Lanes8 OfPixels(__m128i p) {
+    const __m128i five = _mm_set1_epi16(31);
+    return {_mm_and_si128(_mm_srli_epi16(p, F::kRedShift), five),
+            _mm_and_si128(_mm_srli_epi16(p, 5), _mm_set1_epi16(static_cast<int16_t>(F::kGreenMax))),
+            _mm_and_si128(p, five)};
+  }
+  // 555 source colours in the buffer's precision.
+  static Lanes8 OfSource(__m128i c) {
+    const __m128i five = _mm_set1_epi16(31);
+    __m128i g = _mm_and_si128(_mm_srli_epi16(c, 5), five);
+    if constexpr (k565) g = _mm_add_epi16(g, g);
+    return {_mm_and_si128(_mm_srli_epi16(c, 10), five), g, _mm_and_si128(c, five)};
+  }
+  static Lanes8 Solid(int32_t r, int32_t g, int32_t b) {
+    return {_mm_set1_epi16(static_cast<int16_t>(r)), _mm_set1_epi16(static_cast<int16_t>(g)),
+            _mm_set1_epi16(static_cast<int16_t>(b))};
+  }
+  __m128i Pack() const {
+    const __m128i five = _mm_set1_epi16(31);
+    return _mm_or_si128(_mm_or_si128(_mm_slli_epi16(_mm_and_si128(r, five), F::kRedShift),
+                                     _mm_slli_epi16(_mm_and_si128(g, _mm_set1_epi16(static_cast<int16_t>(F::kGreenMax))), 5)),
+                        _mm_and_si128(b, five));
+  }
+};
+
+inline __m128i BlendLanes(__m128i s, __m128i d, __m128i half, __m128i odd) {
+  const __m128i diff = _mm_sub_epi16(s, d);
+  const __m128i diff2 = _mm_add_epi16(diff, diff);
+  const __m128i lo = _mm_madd_epi16(_mm_unpacklo_epi16(diff2, diff), _mm_unpacklo_epi16(half, odd));
+  const __m128i hi = _mm_madd_epi16(_mm_unpackhi_epi16(diff2, diff), _mm_unpackhi_epi16(half, odd));
+  return _mm_add_epi16(d, _mm_packs_epi32(_mm_srai_epi32(lo, 16), _mm_srai_epi32(hi, 16)));
+}
+
+inline __m128i Reverse8(__m128i x) {
+  x = _mm_shuffle_epi32(x, _MM_SHUFFLE(0, 1, 2, 3));
+  x = _mm_shufflelo_epi16(x, _MM_SHUFFLE(2, 3, 0, 1));
+  return _mm_shufflehi_epi16(x, _MM_SHUFFLE(2, 3, 0, 1));
+}
+
+// Destination pixels i .. i + 7 of a run (leftwards when mirrored).
+inline __m128i LoadRun8(const uint16_t* dst, int32_t i, bool mirror) {
+  if (mirror) return Reverse8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(dst - i - 7)));
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
+}
+inline void StoreRun8(uint16_t* dst, int32_t i, bool mirror, __m128i v) {
+  if (mirror)
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst - i - 7), Reverse8(v));
+  else
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), v);
+}
+
+// source(i) gives the 555 colours and the per-pixel weights of pixels i .. i + 7.
+template <bool k565, typename Source>
+int32_t BlendNormal8(uint16_t* dst, int32_t count, int32_t mirror, Source source) {
+  using L = Lanes8<k565>;
+  const int32_t whole = count & ~7;
+  const __m128i one = _mm_set1_epi16(1);
+  for (int32_t i = 0; i < whole; i += 8) {
+    __m128i weight;
+    const L s = source(i, weight);
+    const __m128i half = _mm_srli_epi16(weight, 1), odd = _mm_and_si128(weight, one);
+    const L d = L::OfPixels(LoadRun8(dst, i, mirror != 0));
+    const L out{BlendLanes(s.r, d.r, half, odd), BlendLanes(s.g, d.g, half, odd), BlendLanes(s.b, d.b, half, odd)};
+    StoreRun8(dst, i, mirror != 0, out.Pack());
+  }
+  return whole;
+}
+
+inline __m128i Weight8(int32_t w) { return _mm_set1_epi16(static_cast<int16_t>(static_cast<uint16_t>(w))); }
+#endif
+
+template <bool k565, Mode mode, bool kBlocked>
 struct Spans {
   using F = Format<k565>;
   static constexpr Channel kR{31, 3};
@@ -146,12 +234,50 @@ struct Spans {
   static void ColorRun(const uint8_t* source, uint16_t* dst, int32_t count, float t, int32_t mirror) {
     const bool full = t == 1.0f;
     const int32_t w = WeightOf(t);
-    Walk(dst, count, mirror, [&](int32_t i, uint16_t p) { return Weighted(ReadU16(source + 2 * i), p, full, w); });
+    int32_t done = 0;
+#if defined(__SSE2__)
+    if constexpr (mode == kNormal)
+      if (kBlocked && !full && w >= 0 && w <= 65535)
+        done = BlendNormal8<k565>(dst, count, mirror, [&](int32_t i, __m128i& weight) {
+          weight = Weight8(w);
+          return Lanes8<k565>::OfSource(_mm_loadu_si128(reinterpret_cast<const __m128i*>(source + 2 * i)));
+        });
+#endif
+    source += 2 * done;
+    dst += mirror ? -done : done;
+    Walk(dst, count - done, mirror, [&](int32_t i, uint16_t p) { return Weighted(ReadU16(source + 2 * i), p, full, w); });
   }
 
   static void ColorAlphaRun(const uint8_t* source, uint16_t* dst, int32_t count, float t, int32_t mirror) {
     const int32_t a = AlphaWeightOf(t);
-    Walk(dst, count, mirror, [&](int32_t i, uint16_t p) {
+    int32_t done = 0;
+#if defined(__SSE2__)
+    // alpha * a stays within 16 bits for weights up to 257 (translucency 1).
+    if constexpr (mode == kNormal)
+      if (kBlocked && a >= 0 && a <= 257)
+        done = BlendNormal8<k565>(dst, count, mirror, [&](int32_t i, __m128i& weight) {
+          // The eight 3-byte records split into colours and alphas: each
+          // record read as a 32-bit word of a local copy (in bounds).
+          uint8_t bytes[28];
+          std::memcpy(bytes, source + 3 * i, 24);
+          alignas(16) uint32_t words[8];
+          for (int32_t j = 0; j < 8; ++j) std::memcpy(&words[j], bytes + 3 * j, 4);
+          const __m128i lo = _mm_load_si128(reinterpret_cast<const __m128i*>(words));
+          const __m128i hi = _mm_load_si128(reinterpret_cast<const __m128i*>(words + 4));
+          // Colours: the low halves, alphas: the third bytes; packs work on signed
+          // lanes, so each half is moved to the low 15 bits first.
+          const __m128i mask = _mm_set1_epi32(0x7FFF);
+          const __m128i colours = _mm_packs_epi32(_mm_and_si128(lo, mask), _mm_and_si128(hi, mask));
+          const __m128i byte = _mm_set1_epi32(0xFF);
+          const __m128i alphas = _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(lo, 16), byte),
+                                                 _mm_and_si128(_mm_srli_epi32(hi, 16), byte));
+          weight = _mm_mullo_epi16(alphas, Weight8(a));
+          return Lanes8<k565>::OfSource(colours);
+        });
+#endif
+    source += 3 * done;
+    dst += mirror ? -done : done;
+    Walk(dst, count - done, mirror, [&](int32_t i, uint16_t p) {
       const uint8_t* s = source + 3 * i;
       return Alpha(static_cast<uint16_t>(s[0] | s[1] << 8), p, s[2] * a);
     });
@@ -170,6 +296,17 @@ struct Spans {
       addB = static_cast<int32_t>(std::lrint(static_cast<double>(addB) * t));
     }
     const int32_t tr = LightenTarget(red & 255), tg = LightenTarget(green & 255), tb = LightenTarget(blue & 255);
+    int32_t done = 0;
+#if defined(__SSE2__)
+    if constexpr (mode == kNormal)
+      if (kBlocked && !full && w >= 0 && w <= 65535)
+        done = BlendNormal8<k565>(dst, count, mirror, [&](int32_t, __m128i& weight) {
+          weight = Weight8(w);
+          return Lanes8<k565>::Solid(cr, cg, cb);
+        });
+#endif
+    dst += mirror ? -done : done;
+    count -= done;
     Walk(dst, count, mirror, [&](int32_t, uint16_t p) -> uint16_t {
       const int32_t dr = F::R(p), dg = F::G(p), db = F::B(p);
       if constexpr (mode == kNormal) {
@@ -194,6 +331,20 @@ struct Spans {
     };
     const int32_t aR = weightOf(red), aG = weightOf(green), aB = weightOf(blue);
     const int32_t tr = LightenTarget(red & 255), tg = LightenTarget(green & 255), tb = LightenTarget(blue & 255);
+    int32_t done = 0;
+#if defined(__SSE2__)
+    if constexpr (mode == kNormal)
+      if (kBlocked && a >= 0 && a <= 257)
+        done = BlendNormal8<k565>(dst, count, mirror, [&](int32_t i, __m128i& weight) {
+          const __m128i alphas = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(source + i)),
+                                                   _mm_setzero_si128());
+          weight = _mm_mullo_epi16(alphas, Weight8(a));
+          return Lanes8<k565>::Solid(cr, cg, cb);
+        });
+#endif
+    source += done;
+    dst += mirror ? -done : done;
+    count -= done;
     Walk(dst, count, mirror, [&](int32_t i, uint16_t p) -> uint16_t {
       const int32_t alpha = source[i];
       const int32_t aa = alpha * a;
@@ -212,11 +363,11 @@ struct Spans {
   static constexpr GKBlendSpanSet kSet{&ColorRun, &ColorAlphaRun, &SolidRun, &SolidAlphaRun};
 };
 
-template <bool k565>
+template <bool k565, bool kBlocked = true>
 GKBlendSpanSet SetFor(uint32_t drawFlags) {
-  if (drawFlags & GK_ADDITIVE) return Spans<k565, kAdditive>::kSet;
-  if (drawFlags & GK_LIGHTEN) return Spans<k565, kLighten>::kSet;
-  return Spans<k565, kNormal>::kSet;
+  if (drawFlags & GK_ADDITIVE) return Spans<k565, kAdditive, kBlocked>::kSet;
+  if (drawFlags & GK_LIGHTEN) return Spans<k565, kLighten, kBlocked>::kSet;
+  return Spans<k565, kNormal, kBlocked>::kSet;
 }
 
 // Draws one run list. Runs come from a checked record: every run and its data
@@ -311,6 +462,12 @@ bool GKCheckRunListSprite(const uint8_t* record, size_t bytes) {
 GKBlendSpanSet GKGetBlendSpanSet(uint32_t drawFlags, int32_t format) {
   if (format == GK_FORMAT_565) return SetFor<true>(drawFlags);
   if (format == GK_FORMAT_555) return SetFor<false>(drawFlags);
+  return {};
+}
+
+GKBlendSpanSet GKGetPixelBlendSpanSet(uint32_t drawFlags, int32_t format) {
+  if (format == GK_FORMAT_565) return SetFor<true, false>(drawFlags);
+  if (format == GK_FORMAT_555) return SetFor<false, false>(drawFlags);
   return {};
 }
 

@@ -90,3 +90,6 @@ void SelectBlendSpans(uint32_t drawFlags, int32_t format);
 // tests); mode 0 normal, GK_ADDITIVE or GK_LIGHTEN. Null routines for a
 // format other than 555 and 565.
 GKBlendSpanSet GKGetBlendSpanSet(uint32_t drawFlags, int32_t format);
+// The same blends one pixel at a time, as first written: the reference the
+// block routines above are tested and measured against.
+GKBlendSpanSet GKGetPixelBlendSpanSet(uint32_t drawFlags, int32_t format);

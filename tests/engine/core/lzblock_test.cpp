@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -129,6 +130,84 @@ TEST(LzCoder, CorruptStreamsStopInsideTheirBuffers) {
     const size_t written = GKLzDecode(stream.data(), stream.size(), out.data(), out.size(), &corrupt);
     EXPECT_TRUE(corrupt) << c.name;
     EXPECT_EQ(written, c.written) << c.name;
+  }
+}
+
+// The decoder as it was first written, one token and one byte at a time: the
+// block and pattern copies must give the same bytes, count and verdict.
+size_t ReferenceDecode(const uint8_t* in, size_t streamSize, uint8_t* out, size_t outputSize, bool& corrupt) {
+  corrupt = true;
+  if (streamSize < 1 || in[0] > 2) return 0;
+  const size_t countBytes = in[0] == 0 ? 1 : in[0] == 1 ? 2 : 4;
+  if (streamSize < 1 + countBytes) return 0;
+  size_t tokens = 0;
+  for (size_t i = 0; i < countBytes; ++i) tokens = tokens << 8 | in[1 + i];
+  const size_t flagAt = 1 + countBytes, flagBytes = tokens / 8 + (tokens % 8 != 0);
+  if (flagBytes > streamSize - flagAt) return 0;
+  size_t tokenAt = flagAt + flagBytes, written = 0;
+  for (size_t t = 0; t < tokens && written < outputSize; ++t) {
+    if (!(in[flagAt + t / 8] & (0x80 >> (t % 8)))) {
+      if (tokenAt >= streamSize) return written;
+      out[written++] = in[tokenAt++];
+      continue;
+    }
+    if (streamSize - tokenAt < 2) return written;
+    const uint32_t word = static_cast<uint32_t>(in[tokenAt]) << 8 | in[tokenAt + 1];
+    tokenAt += 2;
+    const size_t distance = (word >> 6) + 1;
+    size_t length = (word & 63) + 3;
+    if (distance > written) return written;
+    length = std::min(length, outputSize - written);
+    for (size_t i = 0; i < length; ++i) out[written + i] = out[written + i - distance];
+    written += length;
+  }
+  corrupt = false;
+  return written;
+}
+
+// Streams of every kind of token mix: all distances (overlapping or not), runs
+// of literals across flag bytes, with outputs cut short, streams cut short and
+// bytes damaged.
+TEST(LzCoder, DecodesAsTheByteLoopOnRandomStreams) {
+  uint32_t seed = 99;
+  auto next = [&seed](uint32_t n) {
+    seed = seed * 1664525u + 1013904223u;
+    return (seed >> 8) % n;
+  };
+  for (int round = 0; round < 3000; ++round) {
+    const size_t tokens = 1 + next(round % 10 == 0 ? 70000 : 300);
+    Bytes stream;
+    stream.push_back(tokens < 256 ? 0 : tokens <= 65535 ? 1 : 2);
+    const int countBytes = stream[0] == 0 ? 1 : stream[0] == 1 ? 2 : 4;
+    for (int i = countBytes - 1; i >= 0; --i) stream.push_back(static_cast<uint8_t>(tokens >> (8 * i)));
+    const size_t flagAt = stream.size();
+    stream.resize(flagAt + (tokens + 7) / 8, 0);
+    const uint32_t matchShare = next(5);  // 0: literals only .. 4: mostly matches
+    size_t produced = 0;
+    for (size_t t = 0; t < tokens; ++t) {
+      if (produced > 0 && next(4) < matchShare) {
+        stream[flagAt + t / 8] |= static_cast<uint8_t>(0x80 >> (t % 8));
+        const uint32_t distance = 1 + next(static_cast<uint32_t>(std::min<size_t>(produced, next(2) ? 20 : 1024)));
+        const uint32_t length = next(64);
+        const uint32_t word = (distance - 1) << 6 | length;
+        stream.push_back(static_cast<uint8_t>(word >> 8));
+        stream.push_back(static_cast<uint8_t>(word));
+        produced += length + 3;
+      } else {
+        stream.push_back(static_cast<uint8_t>(next(256)));
+        ++produced;
+      }
+    }
+    if (round % 7 == 1) stream.resize(next(static_cast<uint32_t>(stream.size())) + 1);
+    if (round % 11 == 2) stream[next(static_cast<uint32_t>(stream.size()))] ^= static_cast<uint8_t>(1 + next(255));
+    const size_t outputSize = round % 5 == 3 ? next(static_cast<uint32_t>(produced + 1)) : produced + next(3);
+    Bytes want(outputSize + 1, 0xA5), got(outputSize + 1, 0xA5);
+    bool wantCorrupt = false, gotCorrupt = false;
+    const size_t wantN = ReferenceDecode(stream.data(), stream.size(), want.data(), outputSize, wantCorrupt);
+    const size_t gotN = GKLzDecode(stream.data(), stream.size(), got.data(), outputSize, &gotCorrupt);
+    ASSERT_EQ(gotN, wantN) << "round " << round;
+    ASSERT_EQ(gotCorrupt, wantCorrupt) << "round " << round;
+    ASSERT_EQ(got, want) << "round " << round;  // bytes past what was written untouched too
   }
 }
 

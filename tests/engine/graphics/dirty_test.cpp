@@ -222,3 +222,116 @@ TEST_F(DirtyTest, FlushShowsEveryRectangleInListOrder) {
 }
 
 }  // namespace
+
+// ---- The indexed walk against the whole-list walk --------------------------------------------
+
+// The add as first written: every add walks the whole list. A list of plain
+// edges, newest first; the indexed list must hold the same rectangles in the
+// same order after every add.
+struct ReferenceList {
+  struct R {
+    int64_t l, t, r, b;
+  };
+  uint32_t flags;
+  std::vector<R> list;  // front = newest
+
+  static int64_t Area(int64_t l, int64_t t, int64_t r, int64_t b) { return (r - l) * (b - t); }
+  void Add(int32_t x, int32_t y, int32_t w, int32_t h, const GKRect* clip) {
+    GKRect c(x, y, w, h);
+    if (clip) c.Intersect(*clip);
+    if (c.IsEmpty()) return;
+    R n{c.x, c.y, c.Right(), c.Bottom()};
+    if (flags & (GK_DIRTY_TRIM | GK_DIRTY_MERGE)) {
+      size_t remaining = list.size(), sinceMerge = 0, i = 0;
+      bool merged = false;
+      for (;;) {
+        if (merged && sinceMerge >= remaining) break;
+        if (i == list.size()) {
+          if (!merged || list.empty()) break;
+          i = 0;
+        }
+        const R& e = list[i];
+        if (flags & GK_DIRTY_TRIM) {
+          if (e.t <= n.t && n.b <= e.b) {
+            if (e.l <= n.l && n.l < e.r && e.r < n.r) n.l = e.r;
+            else if (n.l < e.l && e.l < n.r && n.r <= e.r) n.r = e.l;
+          }
+          if (e.l <= n.l && n.r <= e.r) {
+            if (e.t <= n.t && n.t < e.b && e.b < n.b) n.t = e.b;
+            else if (n.t < e.t && e.t < n.b && n.b <= e.b) n.b = e.t;
+          }
+          if (n.r <= n.l || n.b <= n.t) return;
+        }
+        if (flags & GK_DIRTY_MERGE) {
+          const R u{std::min(n.l, e.l), std::min(n.t, e.t), std::max(n.r, e.r), std::max(n.b, e.b)};
+          if (Area(n.l, n.t, n.r, n.b) + Area(e.l, e.t, e.r, e.b) + 20 >= Area(u.l, u.t, u.r, u.b)) {
+            n = u;
+            list.erase(list.begin() + static_cast<ptrdiff_t>(i));
+            --remaining;
+            merged = true;
+            sinceMerge = 0;
+            continue;
+          }
+        }
+        ++sinceMerge;
+        ++i;
+      }
+    }
+    list.insert(list.begin(), n);
+  }
+  std::vector<GKRect> Rects() const {
+    std::vector<GKRect> v;
+    for (const R& r : list)
+      v.emplace_back(static_cast<int32_t>(r.l), static_cast<int32_t>(r.t), static_cast<int32_t>(r.r - r.l),
+                     static_cast<int32_t>(r.b - r.t));
+    return v;
+  }
+};
+
+// Scattered and clustered boxes, thin lines, screen-sized areas and boxes far
+// outside the screen, for each list kind, through hundreds of rectangles (the
+// index takes over past a few).
+TEST_F(DirtyTest, IndexedAddsGiveTheListOfTheWholeWalk) {
+  uint32_t seed = 5;
+  auto next = [&seed](uint32_t n) {
+    seed = seed * 1664525u + 1013904223u;
+    return static_cast<int32_t>((seed >> 8) % n);
+  };
+  const GKRect clip(0, 0, 800, 600);
+  for (uint32_t flags : {0x9u, 0x11u, 0x19u, 0x1u}) {
+    for (int round = 0; round < 40; ++round) {
+      GKDirty list(flags);
+      ReferenceList want{flags | GK_DIRTY_HEAD, {}};
+      const int adds = 50 + next(600);
+      const int32_t cx = next(800), cy = next(600);
+      for (int a = 0; a < adds; ++a) {
+        int32_t x, y, w, h;
+        switch (next(7)) {
+          case 0: x = next(800), y = next(600), w = 1 + next(64), h = 1 + next(64); break;     // scattered
+          case 1: x = cx + next(80) - 40, y = cy + next(80) - 40, w = 1 + next(24), h = 1 + next(24); break;
+          case 2: x = next(800), y = next(600), w = 1 + next(300), h = 1 + next(3); break;    // lines
+          case 3: x = next(800), y = next(600), w = 1 + next(3), h = 1 + next(300); break;
+          case 4: x = next(100), y = next(100), w = 400 + next(500), h = 300 + next(400); break;
+          case 5: x = cx + next(300), y = cy + next(8), w = 1 + next(2), h = 1; break;  // specks, gaps to 20
+          default: x = next(40000) - 20000, y = next(40000) - 20000, w = 1 + next(5000), h = 1 + next(40); break;
+        }
+        const GKRect* c = next(3) == 0 ? &clip : nullptr;
+        list.Add(x, y, w, h, c);
+        want.Add(x, y, w, h, c);
+        if (a % 37 == 0 || a == adds - 1) {
+          ASSERT_EQ(Rects(list), want.Rects()) << "flags " << flags << " round " << round << " add " << a;
+          uint64_t area = 0;
+          for (const GKRect& r : want.Rects()) area += static_cast<uint64_t>(r.w) * static_cast<uint64_t>(r.h);
+          ASSERT_EQ(list.GetArea(), static_cast<uint32_t>(area));
+        }
+        if (next(200) == 0) {  // copies and moves keep the order and the index
+          GKDirty* copy = list.Clone();
+          copy->SetFlags(flags);
+          list.Clear();
+          copy->MoveTo(&list);
+          delete copy;
+        }
+      }
+    }
+  }
+}

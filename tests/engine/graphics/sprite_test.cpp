@@ -90,6 +90,46 @@ TEST(BlendSpans, WorkedResults) {
     EXPECT_EQ(Blend(c.mode, c.format, c.kind, c.t, c.source, c.alpha, c.dst, c.color), c.expected) << c.what;
 }
 
+// The vector routines against the one-pixel routines as first written: every
+// mode, format and run kind, runs of 0 to 40 pixels either way, translucencies
+// 0, 1, in between and outside 0..1, random colours, alphas and destinations.
+TEST(BlendSpans, VectorRoutinesGiveThePixelRoutinesResults) {
+  std::mt19937 rng(17);
+  const float ts[] = {1.0f, 0.0f, 0.5f, 0.999999f, 0.25f, 1.5f, -0.5f, 0.7f};
+  for (uint32_t mode : {0u, GK_ADDITIVE, GK_LIGHTEN})
+    for (int32_t format : {GK_FORMAT_555, GK_FORMAT_565}) {
+      const GKBlendSpanSet fast = GKGetBlendSpanSet(mode, format), plain = GKGetPixelBlendSpanSet(mode, format);
+      for (int round = 0; round < 400; ++round) {
+        const int32_t count = static_cast<int32_t>(rng() % 41);
+        const int32_t mirror = static_cast<int32_t>(rng() % 2);
+        const float t = round % 3 ? ts[rng() % 8] : static_cast<float>(rng() % 1001) / 1000.0f;
+        const int32_t red = static_cast<int32_t>(rng() % 256), green = static_cast<int32_t>(rng() % 256),
+                      blue = static_cast<int32_t>(rng() % 256);
+        std::vector<uint8_t> colours(2 * 41), records(3 * 41), alphas(41);
+        for (auto* v : {&colours, &records, &alphas})
+          for (uint8_t& b : *v) b = static_cast<uint8_t>(rng());
+        std::vector<uint16_t> start(48 + 41 + 48);
+        for (uint16_t& px : start) px = static_cast<uint16_t>(rng());
+        const size_t at = mirror ? 48 + 40 : 48;  // a mirrored run goes left from here
+        for (RunKind kind : {kColor, kColorAlpha, kSolid, kSolidAlpha}) {
+          std::vector<uint16_t> want = start, got = start;
+          auto run = [&](const GKBlendSpanSet& set, uint16_t* dst) {
+            switch (kind) {
+              case kColor: set.colorRun(colours.data(), dst, count, t, mirror); break;
+              case kColorAlpha: set.colorAlphaRun(records.data(), dst, count, t, mirror); break;
+              case kSolid: set.solidRun(dst, count, red, green, blue, t, mirror); break;
+              case kSolidAlpha: set.solidAlphaRun(alphas.data(), dst, red, green, blue, count, t, mirror); break;
+            }
+          };
+          run(plain, want.data() + at);
+          run(fast, got.data() + at);
+          ASSERT_EQ(got, want) << "mode " << mode << " format " << format << " kind " << kind << " t " << t
+                               << " count " << count << " mirror " << mirror;
+        }
+      }
+    }
+}
+
 TEST(BlendSpans, MirrorWritesLeftwardsAndSelectionKeepsSlotsForOtherFormats) {
   uint16_t row[4] = {0, 0, 0, 0};
   const std::vector<uint8_t> data = ColorData({1, 2, 3});
