@@ -121,13 +121,20 @@ bool EnsureSynth() {
 void StopPlayer() {
 #ifdef PF_HAVE_FLUIDSYNTH
   Sequencer& q = Q();
-  std::lock_guard<std::mutex> g(core::mixer::Lock());
-  if (q.player) {
-    fluid_player_stop(q.player);
-    delete_fluid_player(q.player);
-    q.player = nullptr;
+  {
+    std::lock_guard<std::mutex> g(core::mixer::Lock());
+    if (q.player) {
+      fluid_player_stop(q.player);
+      delete_fluid_player(q.player);
+      q.player = nullptr;
+    }
+    if (Sy().synth) fluid_synth_all_sounds_off(Sy().synth, -1);
   }
-  if (Sy().synth) fluid_synth_all_sounds_off(Sy().synth, -1);
+  // Out of the mix until the next play: no reverb tail after a stop.
+  if (q.inMixer) {
+    core::mixer::RemoveSource(&Sy());
+    q.inMixer = false;
+  }
 #endif
 }
 
