@@ -96,7 +96,7 @@ TEST_F(BuilderTest, ABadSourceIsRefusedWithItsFileAndLineAndNothingChanges) {
       {"texts/Blimbles.txt", "04 Fermer", "04 Fermer\\", "04 Fermer", "lone backslash"},
       {"texts/Blimbles.txt", "00 OK", "00 OK \xE2\x86\x92", "00 OK", "no Windows-1252 character"},
       // JSON that does not parse, and values that are wrong for the game.
-      {"parts/ball.json", "\"density\": 66,", "\"density\": 66", "\"density\": 66 ", "\",\" or \"}\" is needed"},
+      {"parts/ball.json", "\"density\": 66,", "\"density\": 66", "\"density\": 66 ", "Missing ',' or '}'"},
       {"parts/ball.json", "\"repeat\": 8", "\"repeat\": 7", "\"frames\": [", "needs 8 rolling frames"},
       {"parts/ramp.json", "[[0, 0], [63, 31], [0, 31]]", "[[0, 0], [64, 31], [0, 31]]", "[64, 31]",
        "outside the sprite box"},
