@@ -13,6 +13,7 @@
 #include "engine/graphics/font.h"
 #include "pf/font.h"
 #include "tests/support/graphics/png_snapshot.h"
+#include "tools/sheet_labels.h"
 
 namespace {
 
@@ -105,22 +106,28 @@ GKFont* UnderlineFont(const GKFont& hilight, const GKFont& text) {
   return Rebuild(hilight, glyphs, std::vector<uint8_t>(static_cast<size_t>(advance) * 2, 255));
 }
 
+// The 256 codes on a 16 x 16 grid, each cell under its code; codes without
+// ink (no glyph, the blanks) are left out.
 bool ContactSheet(const GKFont& f, const std::string& png) {
-  const int32_t cw = f.GetMaxAdvance() + 6, ch = f.GetHeight() + 6;
+  const SheetLabels labels;
+  const int32_t band = labels.Height();
+  const int32_t cw = std::max(f.GetMaxAdvance(), labels.Width(255)) + 6, ch = band + f.GetHeight() + 6;
   const int32_t sampleW = f.GetTextWidth(kSample, -1, false) + 12;
   const int32_t w = std::max(16 * cw + 1, sampleW), h = 16 * ch + 1 + f.GetHeight() + 12;
   GKBuffer b(w, h, 16, true);
   b.Clear(GKMakeColor24(255, 255, 255));
-  b.SetColor(GKMakeColor24(208, 208, 224));
-  for (int32_t i = 0; i <= 16; ++i) {
-    b.DrawLine(GKLine(i * cw, 0, i * cw, 16 * ch));
-    b.DrawLine(GKLine(0, i * ch, 16 * cw, i * ch));
-  }
-  b.SetColor(GKMakeColor24(0, 0, 0));
   for (int c = 1; c < 256; ++c) {
+    if (!HasInk(f, static_cast<uint8_t>(c))) continue;
+    const int32_t left = (c % 16) * cw, top = (c / 16) * ch;
+    b.SetColor(GKMakeColor24(208, 208, 224));
+    b.DrawLine(GKLine(left, top, left + cw, top));
+    b.DrawLine(GKLine(left, top + ch, left + cw, top + ch));
+    b.DrawLine(GKLine(left, top, left, top + ch));
+    b.DrawLine(GKLine(left + cw, top, left + cw, top + ch));
+    labels.Draw(b, c, left + 1, top + 1);
+    b.SetColor(GKMakeColor24(0, 0, 0));
     const char one[2] = {static_cast<char>(c), 0};
-    const int32_t x = (c % 16) * cw + (cw - f.GetTextWidth(one, 1, false)) / 2, y = (c / 16) * ch + 3;
-    f.DrawText(&b, one, x, y, 1);
+    f.DrawText(&b, one, left + (cw - f.GetTextWidth(one, 1, false)) / 2, top + band + 3, 1);
   }
   b.SetColor(GKMakeColor24(0, 0, 128));
   f.DrawText(&b, kSample, 6, 16 * ch + 7, -1);

@@ -69,6 +69,12 @@ size_t Decode(std::string_view s, size_t i, uint32_t& cp, bool& ok) {
 
 }  // namespace
 
+size_t DecodeUtf8(std::string_view s, size_t i, uint32_t& codePoint) {
+  bool ok = false;
+  const size_t n = Decode(s, i, codePoint, ok);
+  return ok ? n : 0;
+}
+
 void AppendUtf8(std::string& out, uint32_t cp) {
   if (cp < 0x80) {
     out += static_cast<char>(cp);

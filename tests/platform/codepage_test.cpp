@@ -53,6 +53,35 @@ TEST(CodePage, UnrepresentableAndMalformed) {
   EXPECT_FALSE(pf::FromUtf8Strict("a\xE4\xB8\xAD", out));
 }
 
+TEST(CodePage, DecodeOneCharacter) {
+  struct Case {
+    const char* utf8;
+    size_t length;  // 0: malformed
+    uint32_t codePoint;
+  } cases[] = {
+      {"A", 1, 0x41},
+      {"\xC3\xA9", 2, 0xE9},
+      {"\xE2\x82\xAC", 3, 0x20AC},
+      {"\xF0\x9F\x98\x80", 4, 0x1F600},
+      {"\xC3", 0, 0},              // cut short
+      {"\xC3(", 0, 0},             // not a continuation byte
+      {"\xC0\xAF", 0, 0},          // overlong
+      {"\xED\xA0\x80", 0, 0},      // surrogate
+      {"\xF4\x90\x80\x80", 0, 0},  // beyond U+10FFFF
+      {"\x80", 0, 0},              // a lone continuation byte
+  };
+  for (const Case& c : cases) {
+    uint32_t cp = 0;
+    EXPECT_EQ(pf::DecodeUtf8(c.utf8, 0, cp), c.length) << c.utf8;
+    if (c.length) {
+      EXPECT_EQ(cp, c.codePoint) << c.utf8;
+    }
+  }
+  uint32_t cp = 0;
+  EXPECT_EQ(pf::DecodeUtf8("ab\xC3\xA9", 2, cp), 2u);  // from the middle of a text
+  EXPECT_EQ(cp, 0xE9u);
+}
+
 TEST(CodePage, CaseMapping) {
   EXPECT_EQ(pf::ToUpper1252('a'), 'A');
   EXPECT_EQ(pf::ToUpper1252(0xE9), 0xC9);  // é É

@@ -14,6 +14,7 @@
 #include "pf/process.h"
 #include "pf/window.h"
 #include "platform/core/memory.h"
+#include "tests/support/platform/temp_folder.h"
 
 namespace {
 
@@ -168,18 +169,22 @@ TEST(SingleInstanceHeadless, OwnWindowsComeFirst) {
 // statics: the single instance held for the run looks like this.
 pf::NamedMutex g_heldForTheRun("pf-test-held-at-exit");
 
-TEST(NamedMutexAtExit, Helper) {
+// A helper process, not a test: DISABLED_ keeps it out of plain runs and of
+// ctest; the test below runs it.
+TEST(NamedMutexAtExit, DISABLED_Helper) {
   if (!std::getenv("PF_EXIT_HELPER")) GTEST_SKIP() << "helper of NamedMutexAtExit.ReleasedSafely, run by it";
   ASSERT_TRUE(g_heldForTheRun.Wait(1000));  // installs the host back end
   std::exit(0);                             // g_heldForTheRun is released during static destruction
 }
 
 TEST(NamedMutexAtExit, ReleasedSafelyAfterTheLayerShutDown) {
+  const host_fixture::ScopedRuntimeFolder locks;  // the helper's lock file goes with it
   pid_t pid = ::fork();
   ASSERT_GE(pid, 0);
   if (pid == 0) {
     ::setenv("PF_EXIT_HELPER", "1", 1);
-    ::execl("/proc/self/exe", "/proc/self/exe", "--gtest_filter=NamedMutexAtExit.Helper", nullptr);
+    ::execl("/proc/self/exe", "/proc/self/exe", "--gtest_also_run_disabled_tests",
+            "--gtest_filter=NamedMutexAtExit.DISABLED_Helper", static_cast<char*>(nullptr));
     ::_exit(127);
   }
   int status = 0;

@@ -1,6 +1,6 @@
 // The single-instance rule between two real processes on the host back end: the
-// test re-executes its own binary as the first instance (the helper test below,
-// skipped unless the environment names it), then plays the second instance.
+// test re-executes its own binary as the first instance (the helper below, a
+// DISABLED_ test that only that run takes), then plays the second instance.
 #include <gtest/gtest.h>
 
 #include <poll.h>
@@ -14,6 +14,7 @@
 
 #include "pf/process.h"
 #include "pf/window.h"
+#include "tests/support/platform/temp_folder.h"
 
 namespace {
 
@@ -60,7 +61,7 @@ intptr_t FirstProc(pf::Wnd w, uint32_t m, uintptr_t wp, intptr_t lp) {
   return pf::DefWindowProc(w, m, wp, lp);
 }
 
-TEST(SingleInstanceChild, FirstInstance) {
+TEST(SingleInstanceChild, DISABLED_FirstInstance) {
   const char* cls = std::getenv("PF_SI_CHILD_CLASS");
   const char* fd = std::getenv("PF_SI_CHILD_FD");
   if (!cls || !fd) GTEST_SKIP() << "helper of SingleInstanceProcesses, run by it";
@@ -93,6 +94,7 @@ TEST(SingleInstanceChild, FirstInstance) {
 
 // ---- The second instance (this process) --------------------------------------------------
 TEST(SingleInstanceProcesses, SecondFindsTheFirstWhichIsRaisedAndQuits) {
+  const host_fixture::ScopedRuntimeFolder locks;  // both processes' lock files go with it
   std::string cls = "BlimblesTest" + std::to_string(::getpid());
   int pipeFds[2];
   ASSERT_EQ(::pipe(pipeFds), 0);
@@ -102,7 +104,8 @@ TEST(SingleInstanceProcesses, SecondFindsTheFirstWhichIsRaisedAndQuits) {
     ::close(pipeFds[0]);
     ::setenv("PF_SI_CHILD_CLASS", cls.c_str(), 1);
     ::setenv("PF_SI_CHILD_FD", std::to_string(pipeFds[1]).c_str(), 1);
-    ::execl("/proc/self/exe", "/proc/self/exe", "--gtest_filter=SingleInstanceChild.FirstInstance",
+    ::execl("/proc/self/exe", "/proc/self/exe", "--gtest_also_run_disabled_tests",
+            "--gtest_filter=SingleInstanceChild.DISABLED_FirstInstance",
             static_cast<char*>(nullptr));
     ::_exit(127);
   }

@@ -14,6 +14,7 @@
 #include "engine/core/volume.h"
 #include "engine/core/wave.h"
 #include "pf/base.h"
+#include "tests/support/platform/png_reader.h"
 #include "tests/tools/dataset_support.h"
 #include "tools/builder/builder.h"
 
@@ -96,7 +97,7 @@ TEST_F(BuilderTest, ABadSourceIsRefusedWithItsFileAndLineAndNothingChanges) {
       {"texts/Blimbles.txt", "04 Fermer", "04 Fermer\\", "04 Fermer", "lone backslash"},
       {"texts/Blimbles.txt", "00 OK", "00 OK \xE2\x86\x92", "00 OK", "no Windows-1252 character"},
       // JSON that does not parse, and values that are wrong for the game.
-      {"parts/ball.json", "\"density\": 66,", "\"density\": 66", "\"density\": 66 ", "\",\" or \"}\" is needed"},
+      {"parts/ball.json", "\"density\": 66,", "\"density\": 66", "\"density\": 66 ", "Missing ',' or '}'"},
       {"parts/ball.json", "\"repeat\": 8", "\"repeat\": 7", "\"frames\": [", "needs 8 rolling frames"},
       {"parts/ramp.json", "[[0, 0], [63, 31], [0, 31]]", "[[0, 0], [64, 31], [0, 31]]", "[64, 31]",
        "outside the sprite box"},
@@ -206,6 +207,28 @@ class ScopedPath {
  private:
   std::string saved_;
 };
+
+// A contact sheet for each bitmap table, its cells labelled with their index.
+TEST_F(BuilderTest, ContactSheetsShowEveryTableWithLabels) {
+  options.sheets = (root / "sheets").string();
+  Build();
+  int tables = 0;
+  const std::string manifest = HostFile(options.out + "/Dataset.lst");
+  for (size_t at = manifest.find(".gkb"); at != std::string::npos; at = manifest.find(".gkb", at + 1)) {
+    const size_t start = manifest.find_last_of("\t\n", at) + 1;
+    const std::string stem = manifest.substr(start, at - start);
+    SCOPED_TRACE(stem);
+    ++tables;
+    const host_fixture::RgbPicture sheet = host_fixture::ReadPng((root / "sheets" / (stem + ".png")).string());
+    ASSERT_GT(sheet.width, 0);
+    // The labels' ink, dark blue 0 0 96 at full cover.
+    bool label = false;
+    for (size_t i = 0; i + 2 < sheet.rgb.size() && !label; i += 3)
+      label = sheet.rgb[i] == 0 && sheet.rgb[i + 1] == 0 && sheet.rgb[i + 2] == 96;
+    EXPECT_TRUE(label);
+  }
+  EXPECT_GT(tables, 5);
+}
 
 TEST_F(BuilderTest, VoiceClipsAreSilenceOfTheirLengthWithoutTheSpeechTools) {
   const fs::path empty = root / "no-tools";

@@ -1,6 +1,8 @@
 #include "tools/builder/source.h"
 
-#include <cerrno>
+#include <json/reader.h>
+
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -33,39 +35,20 @@ std::string ReadSourceFile(const std::string& path) {
   return s.str();
 }
 
-namespace {
-
-// Length of the UTF-8 sequence at s[i], 0 when it is not one.
-size_t Utf8Length(std::string_view s, size_t i) {
-  const unsigned char c = static_cast<unsigned char>(s[i]);
-  size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-  if (n == 0 || i + n > s.size()) return 0;
-  for (size_t k = 1; k < n; ++k)
-    if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return 0;
-  return n;
-}
-
-}  // namespace
-
 std::string ToCp1252(const std::string& utf8, const std::string& file, int line) {
+  std::string out;
+  if (pf::FromUtf8Strict(utf8, out)) return out;
+  // Name the first character that is not UTF-8 or has no byte.
   for (size_t i = 0; i < utf8.size();) {
-    const size_t n = Utf8Length(utf8, i);
+    uint32_t cp = 0;
+    const size_t n = pf::DecodeUtf8(utf8, i, cp);
     if (n == 0) throw SourceError(file, line, "not UTF-8 text");
+    std::string one;
+    if (!pf::FromUtf8Strict(std::string_view(utf8).substr(i, n), one))
+      throw SourceError(file, line, "\"" + utf8.substr(i, n) + "\" has no Windows-1252 character");
     i += n;
   }
-  std::string out;
-  if (!pf::FromUtf8Strict(utf8, out)) {
-    // Name the first character that has no byte.
-    for (size_t i = 0; i < utf8.size();) {
-      const size_t n = Utf8Length(utf8, i);
-      std::string one;
-      if (!pf::FromUtf8Strict(utf8.substr(i, n), one))
-        throw SourceError(file, line, "\"" + utf8.substr(i, n) + "\" has no Windows-1252 character");
-      i += n;
-    }
-    throw SourceError(file, line, "text has no Windows-1252 form");
-  }
-  return out;
+  throw SourceError(file, line, "text has no Windows-1252 form");
 }
 
 // ---- Json values ------------------------------------------------------------------------
@@ -155,230 +138,157 @@ void Json::AllowKeys(std::initializer_list<std::string_view> keys) const {
 
 // ---- Parser -----------------------------------------------------------------------------
 
+// jsoncpp parses; this turns its tree into Json values with their lines (from
+// the byte offsets jsoncpp keeps) and members back in file order (jsoncpp keeps
+// them sorted), and adds the checks jsoncpp leaves out: strings that are UTF-8
+// and hold no raw control characters, integers that fit 64 bits.
 class JsonParser {
  public:
-  JsonParser(const std::string& text, const std::string* file) : s_(text), file_(file) {}
-
-  Json Document() {
-    Json v = Value(0);
-    Skip();
-    if (i_ < s_.size()) Error("text after the end of the document");
-    return v;
-  }
-
- private:
-  [[noreturn]] void Error(const std::string& message) { throw SourceError(*file_, line_, message); }
-
-  void Skip() {
-    while (i_ < s_.size()) {
-      const char c = s_[i_];
-      if (c == '\n') {
-        ++line_;
-        ++i_;
-      } else if (c == ' ' || c == '\t' || c == '\r') {
-        ++i_;
-      } else if (c == '/' && i_ + 1 < s_.size() && s_[i_ + 1] == '/') {
-        while (i_ < s_.size() && s_[i_] != '\n') ++i_;
-      } else {
-        break;
-      }
+  JsonParser(const std::string& text, const std::string* file) : s_(text), file_(file) {
+    // Lines end as jsoncpp counts them in its errors: at CR LF, LF or a lone CR.
+    for (size_t i = 0; i < s_.size(); ++i) {
+      if (s_[i] == '\r' && i + 1 < s_.size() && s_[i + 1] == '\n') ++i;
+      if (s_[i] == '\r' || s_[i] == '\n') lineStarts_.push_back(i + 1);
     }
   }
 
-  Json Make(Json::Kind kind) {
+  Json Document() {
+    ::Json::CharReaderBuilder builder;
+    ::Json::CharReaderBuilder::strictMode(&builder.settings_);
+    builder["allowComments"] = true;  // "//" (and "/* */") comments
+    builder["strictRoot"] = false;
+    builder["stackLimit"] = kDepthLimit;
+    const std::unique_ptr<::Json::CharReader> reader(builder.newCharReader());
+    ::Json::Value root;
+    std::string errors;
+    bool ok = false;
+    try {
+      ok = reader->parse(s_.data(), s_.data() + s_.size(), &root, &errors);
+    } catch (const ::Json::Exception&) {
+      throw SourceError(*file_, 0, "nested too deeply");  // jsoncpp throws past its stack limit
+    }
+    if (!ok) ParseError(errors);
+    return Convert(root);
+  }
+
+ private:
+  static constexpr int kDepthLimit = 64;
+
+  // jsoncpp's errors read "* Line <n>, Column <m>\n  <message>\n...": the first one.
+  [[noreturn]] void ParseError(const std::string& errors) {
+    int line = 0;
+    std::string message = "does not parse";
+    const size_t at = errors.find("Line ");
+    if (at != std::string::npos) {
+      line = std::atoi(errors.c_str() + at + 5);
+      const size_t start = errors.find('\n', at);
+      if (start != std::string::npos) {
+        const size_t first = errors.find_first_not_of(' ', start + 1);
+        const size_t end = errors.find('\n', start + 1);
+        if (first != std::string::npos && first < end) message = errors.substr(first, end - first);
+      }
+    }
+    throw SourceError(*file_, line, message);
+  }
+
+  int LineAt(ptrdiff_t offset) const {
+    const auto at = static_cast<size_t>(std::max<ptrdiff_t>(offset, 0));
+    return 1 + static_cast<int>(std::upper_bound(lineStarts_.begin(), lineStarts_.end(), at) - lineStarts_.begin());
+  }
+
+  // Strings and keys: UTF-8 (the layer's decoder), and no control character
+  // written raw (a string that runs past its line, a tab).
+  void CheckString(const std::string& value, std::string_view raw, int line) const {
+    for (size_t i = 0; i < value.size();) {
+      uint32_t cp = 0;
+      const size_t n = pf::DecodeUtf8(value, i, cp);
+      if (n == 0) throw SourceError(*file_, line, "not UTF-8 text");
+      i += n;
+    }
+    for (char c : raw)
+      if (static_cast<unsigned char>(c) < 0x20)
+        throw SourceError(*file_, line, c == '\n' ? "a string runs past the end of its line"
+                                                  : "a control character in a string");
+  }
+
+  Json Make(Json::Kind kind, const ::Json::Value& from) const {
     Json v;
     v.kind_ = kind;
-    v.line_ = line_;
+    v.line_ = LineAt(from.getOffsetStart());
     v.file_ = file_;
     return v;
   }
 
-  Json Value(int depth) {
-    if (depth > 64) Error("nested too deeply");
-    Skip();
-    if (i_ >= s_.size()) Error("unexpected end of the file");
-    const char c = s_[i_];
-    if (c == '{') return Object(depth);
-    if (c == '[') return Array(depth);
-    if (c == '"') {
-      Json v = Make(Json::kString);
-      v.string_ = String();
-      return v;
-    }
-    if (c == '-' || (c >= '0' && c <= '9')) return NumberValue();
-    if (Word("true")) {
-      Json v = Make(Json::kBool);
-      v.boolean_ = true;
-      return v;
-    }
-    if (Word("false")) return Make(Json::kBool);
-    if (Word("null")) return Make(Json::kNull);
-    Error(std::string("unexpected \"") + c + "\"");
+  std::string_view Raw(const ::Json::Value& from) const {
+    const auto start = static_cast<size_t>(std::clamp<ptrdiff_t>(from.getOffsetStart(), 0, ptrdiff_t(s_.size())));
+    const auto limit = static_cast<size_t>(std::clamp<ptrdiff_t>(from.getOffsetLimit(), ptrdiff_t(start), ptrdiff_t(s_.size())));
+    return std::string_view(s_).substr(start, limit - start);
   }
 
-  bool Word(const char* w) {
-    const std::string_view word(w);
-    if (s_.compare(i_, word.size(), word) != 0) return false;
-    i_ += word.size();
-    return true;
-  }
-
-  Json Object(int depth) {
-    Json v = Make(Json::kObject);
-    ++i_;
-    Skip();
-    if (i_ < s_.size() && s_[i_] == '}') {
-      ++i_;
-      return v;
-    }
-    for (;;) {
-      Skip();
-      if (i_ >= s_.size() || s_[i_] != '"') Error("a quoted key is needed here");
-      const int keyLine = line_;
-      std::string key = String();
-      for (const auto& m : v.members_)
-        if (m.first == key) throw SourceError(*file_, keyLine, "\"" + key + "\" is given twice");
-      Skip();
-      if (i_ >= s_.size() || s_[i_] != ':') Error("\":\" is needed after a key");
-      ++i_;
-      v.members_.emplace_back(std::move(key), Value(depth + 1));
-      Skip();
-      if (i_ < s_.size() && s_[i_] == ',') {
-        ++i_;
-        continue;
-      }
-      if (i_ < s_.size() && s_[i_] == '}') {
-        ++i_;
+  Json Convert(const ::Json::Value& from) const {
+    switch (from.type()) {
+      case ::Json::nullValue:
+        return Make(Json::kNull, from);
+      case ::Json::booleanValue: {
+        Json v = Make(Json::kBool, from);
+        v.boolean_ = from.asBool();
         return v;
       }
-      Error("\",\" or \"}\" is needed here");
-    }
-  }
-
-  Json Array(int depth) {
-    Json v = Make(Json::kArray);
-    ++i_;
-    Skip();
-    if (i_ < s_.size() && s_[i_] == ']') {
-      ++i_;
-      return v;
-    }
-    for (;;) {
-      v.items_.push_back(Value(depth + 1));
-      Skip();
-      if (i_ < s_.size() && s_[i_] == ',') {
-        ++i_;
-        continue;
-      }
-      if (i_ < s_.size() && s_[i_] == ']') {
-        ++i_;
+      case ::Json::intValue: {
+        Json v = Make(Json::kNumber, from);
+        v.integer_ = from.asInt64();
+        v.number_ = static_cast<double>(v.integer_);
+        v.integral_ = true;
         return v;
       }
-      Error("\",\" or \"]\" is needed here");
-    }
-  }
-
-  static int Hex(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-  }
-
-  std::string String() {
-    ++i_;  // the opening quote
-    std::string out;
-    while (i_ < s_.size() && s_[i_] != '"') {
-      const char c = s_[i_];
-      if (c == '\n') Error("a string runs past the end of its line");
-      if (static_cast<unsigned char>(c) < 0x20) Error("a control character in a string");
-      if (c != '\\') {
-        out += c;
-        ++i_;
-        continue;
+      case ::Json::uintValue:  // above the largest int64
+        throw SourceError(*file_, LineAt(from.getOffsetStart()), "an integer out of range");
+      case ::Json::realValue: {
+        Json v = Make(Json::kNumber, from);
+        // An integer too long for 64 bits comes as a real: refuse it as such.
+        if (Raw(from).find_first_of(".eE") == std::string_view::npos) v.Fail("an integer out of range");
+        v.number_ = from.asDouble();
+        if (!std::isfinite(v.number_)) v.Fail("a number out of range");
+        return v;
       }
-      if (++i_ >= s_.size()) break;
-      const char e = s_[i_++];
-      switch (e) {
-        case '"':
-        case '\\':
-        case '/':
-          out += e;
-          break;
-        case 'n':
-          out += '\n';
-          break;
-        case 't':
-          out += '\t';
-          break;
-        case 'r':
-          out += '\r';
-          break;
-        case 'b':
-          out += '\b';
-          break;
-        case 'f':
-          out += '\f';
-          break;
-        case 'u': {
-          uint32_t cp = 0;
-          for (int k = 0; k < 4; ++k) {
-            const int h = i_ < s_.size() ? Hex(s_[i_]) : -1;
-            if (h < 0) Error("\\u needs four hexadecimal digits");
-            cp = cp * 16 + static_cast<uint32_t>(h);
-            ++i_;
-          }
-          if (cp >= 0xD800 && cp <= 0xDFFF) Error("\\u of a surrogate");
-          pf::AppendUtf8(out, cp);
-          break;
+      case ::Json::stringValue: {
+        Json v = Make(Json::kString, from);
+        v.string_ = from.asString();
+        CheckString(v.string_, Raw(from), v.line_);
+        return v;
+      }
+      case ::Json::arrayValue: {
+        Json v = Make(Json::kArray, from);
+        v.items_.reserve(from.size());
+        for (const ::Json::Value& item : from) v.items_.push_back(Convert(item));
+        return v;
+      }
+      case ::Json::objectValue: {
+        Json v = Make(Json::kObject, from);
+        std::vector<std::pair<ptrdiff_t, ::Json::ValueConstIterator>> order;
+        for (auto it = from.begin(); it != from.end(); ++it) order.emplace_back(it->getOffsetStart(), it);
+        std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        v.members_.reserve(order.size());
+        for (const auto& [offset, it] : order) {
+          Json value = Convert(*it);
+          std::string key = it.name();
+          // The key's raw text is not kept: a control character in it is refused whole.
+          CheckString(key, key, value.line_);
+          v.members_.emplace_back(std::move(key), std::move(value));
         }
-        default:
-          Error(std::string("unknown escape \"\\") + e + "\"");
+        return v;
       }
     }
-    if (i_ >= s_.size()) Error("a string is not closed");
-    ++i_;
-    return out;
+    Fail(from, "an unknown JSON value");
   }
 
-  Json NumberValue() {
-    const size_t start = i_;
-    if (s_[i_] == '-') ++i_;
-    bool digits = false, fraction = false;
-    while (i_ < s_.size() && s_[i_] >= '0' && s_[i_] <= '9') {
-      ++i_;
-      digits = true;
-    }
-    if (i_ < s_.size() && s_[i_] == '.') {
-      fraction = true;
-      ++i_;
-      while (i_ < s_.size() && s_[i_] >= '0' && s_[i_] <= '9') ++i_;
-    }
-    if (i_ < s_.size() && (s_[i_] == 'e' || s_[i_] == 'E')) {
-      fraction = true;
-      ++i_;
-      if (i_ < s_.size() && (s_[i_] == '+' || s_[i_] == '-')) ++i_;
-      while (i_ < s_.size() && s_[i_] >= '0' && s_[i_] <= '9') ++i_;
-    }
-    if (!digits) Error("a malformed number");
-    const std::string text = s_.substr(start, i_ - start);
-    Json v = Make(Json::kNumber);
-    v.number_ = std::strtod(text.c_str(), nullptr);
-    if (!std::isfinite(v.number_)) Error("a number out of range");
-    if (!fraction) {
-      errno = 0;
-      const long long n = std::strtoll(text.c_str(), nullptr, 10);
-      if (errno == ERANGE) Error("an integer out of range");
-      v.integer_ = n;
-      v.integral_ = true;
-    }
-    return v;
+  [[noreturn]] void Fail(const ::Json::Value& from, const std::string& message) const {
+    throw SourceError(*file_, LineAt(from.getOffsetStart()), message);
   }
 
   const std::string& s_;
   const std::string* file_;
-  size_t i_ = 0;
-  int line_ = 1;
+  std::vector<size_t> lineStarts_;  // offset of each line after the first
 };
 
 std::unique_ptr<JsonDocument> JsonDocument::Parse(const std::string& text, const std::string& file) {

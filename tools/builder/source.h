@@ -1,7 +1,7 @@
 // The builder's sources: text files read whole, errors that name the file and
-// line, and a small JSON reader whose every value remembers its line, so that a
-// value that is wrong for the data set (not only one that does not parse) is
-// reported where it stands.
+// line, and JSON values (parsed by jsoncpp) that each remember their line, so
+// that a value that is wrong for the data set (not only one that does not
+// parse) is reported where it stands.
 #pragma once
 
 #include <cstdint>
@@ -35,13 +35,15 @@ class BuildError : public std::runtime_error {
 // The whole file; a SourceError (line 0) when it cannot be read.
 std::string ReadSourceFile(const std::string& path);
 
-// UTF-8 text to code page 1252; a SourceError at `line` for bytes that are not
-// UTF-8 or characters that 1252 has no byte for.
+// UTF-8 text to code page 1252 (the layer's decoder); a SourceError at `line`
+// for bytes that are not UTF-8 or characters that 1252 has no byte for.
 std::string ToCp1252(const std::string& utf8, const std::string& file, int line);
 
 // ---- JSON -----------------------------------------------------------------------------
-// Standard JSON plus "//" comments to the end of the line. Numbers keep
-// whether they were written as integers.
+// Standard JSON plus comments ("//" to the end of the line; jsoncpp takes
+// "/* */" too). Strings are UTF-8 without raw control characters; numbers keep
+// whether they were written as integers (64-bit). Parse errors carry jsoncpp's
+// message, at the line it names.
 class Json {
  public:
   enum Kind { kNull, kBool, kNumber, kString, kArray, kObject };

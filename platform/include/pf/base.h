@@ -41,6 +41,10 @@ std::string ToUtf8(std::string_view cp1252);
 std::string FromUtf8(std::string_view utf8, char unrepresentable = '?');
 // Strict form: false (and `out` unspecified) when any character has no 1252 byte.
 bool FromUtf8Strict(std::string_view utf8, std::string& out);
+// The well-formed UTF-8 character at s[i] (i < s.size()): its length in bytes,
+// and its code point in `codePoint`; 0 for an overlong, surrogate, cut-short or
+// otherwise malformed sequence.
+size_t DecodeUtf8(std::string_view s, size_t i, uint32_t& codePoint);
 // Appends the UTF-8 form of a code point below 0x10000.
 void AppendUtf8(std::string& out, uint32_t codePoint);
 

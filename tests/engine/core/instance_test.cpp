@@ -20,6 +20,7 @@
 #include "pf/process.h"
 #include "pf/time.h"
 #include "pf/window.h"
+#include "tests/support/platform/temp_folder.h"
 
 namespace {
 
@@ -118,7 +119,8 @@ intptr_t CopyProc(pf::Wnd w, uint32_t m, uintptr_t wp, intptr_t lp) {
 // A starting copy of the program. Role "copy": the rule, then (after a delay
 // that leaves the race of two starts open) a minimised main window and the pump
 // until asked to quit. Role "stuck": takes the lock and never makes a window.
-TEST(SingleInstanceHelper, Copy) {
+// A helper process, not a test: DISABLED_ keeps it out of plain runs and of ctest.
+TEST(SingleInstanceHelper, DISABLED_Copy) {
   const char* role = std::getenv("GK_SI_ROLE");
   const char* cls = std::getenv("GK_SI_CLASS");
   const char* fd = std::getenv("GK_SI_FD");
@@ -167,7 +169,8 @@ Child Spawn(const std::string& role, const std::string& cls, int delayMs) {
     ::setenv("GK_SI_CLASS", cls.c_str(), 1);
     ::setenv("GK_SI_FD", std::to_string(fds[1]).c_str(), 1);
     ::setenv("GK_SI_DELAY", std::to_string(delayMs).c_str(), 1);
-    ::execl("/proc/self/exe", "/proc/self/exe", "--gtest_filter=SingleInstanceHelper.Copy",
+    ::execl("/proc/self/exe", "/proc/self/exe", "--gtest_also_run_disabled_tests",
+            "--gtest_filter=SingleInstanceHelper.DISABLED_Copy",
             static_cast<char*>(nullptr));
     ::_exit(127);
   }
@@ -211,6 +214,7 @@ class SingleInstanceProcesses : public ::testing::Test {
     pf::headless::Reset();
   }
   std::string cls_;
+  const host_fixture::ScopedRuntimeFolder locks_;  // the copies' lock files go with the test
 };
 
 TEST_F(SingleInstanceProcesses, SecondCopyRaisesTheFirstAndEnds) {

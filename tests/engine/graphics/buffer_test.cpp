@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -12,6 +10,8 @@
 #include "engine/graphics/palette.h"
 #include "tests/engine/graphics/graphics_fixture.h"
 #include "tests/support/graphics/png_snapshot.h"
+#include "tests/support/platform/png_reader.h"
+#include "tests/support/platform/temp_folder.h"
 
 namespace {
 
@@ -418,11 +418,10 @@ TEST_F(BufferTest, PngSnapshotForPeopleToLookAt) {
   ASSERT_EQ(rgb.size(), 18u);
   EXPECT_EQ(rgb[12], 248);
   EXPECT_EQ(fixture::BufferToRgb(b8), (std::vector<uint8_t>{0, 0, 0, 10, 20, 30}));
-  const std::string path = ::testing::TempDir() + "gearkit_snapshot.png";
+  const host_fixture::TempFolder folder("buffer-test");
+  const std::string path = (folder / "snapshot.png").string();
   ASSERT_TRUE(fixture::WritePngSnapshot(b16, path));
-  std::ifstream in(path, std::ios::binary);
-  const std::string head((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(head.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+  EXPECT_EQ(host_fixture::ReadPng(path).rgb, rgb);
   EXPECT_FALSE(fixture::WritePngSnapshot(GKNullBuffer, path));
 }
 

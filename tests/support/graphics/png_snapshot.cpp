@@ -1,12 +1,10 @@
 #include "tests/support/graphics/png_snapshot.h"
 
-#include <png.h>
-
-#include <cstdio>
 #include <cstring>
 
 #include "engine/graphics/buffer.h"
 #include "engine/graphics/palette.h"
+#include "pf/png.h"
 
 namespace fixture {
 
@@ -45,25 +43,7 @@ std::vector<uint8_t> BufferToRgb(const GKBuffer& buffer, const GKPalette* palett
 
 bool WritePngSnapshot(const GKBuffer& buffer, const std::string& hostPath, const GKPalette* palette) {
   const std::vector<uint8_t> rgb = BufferToRgb(buffer, palette);
-  if (rgb.empty()) return false;
-  std::FILE* f = std::fopen(hostPath.c_str(), "wb");
-  if (!f) return false;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png ? png_create_info_struct(png) : nullptr;
-  if (!png || !info || setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    std::fclose(f);
-    return false;
-  }
-  const auto w = static_cast<png_uint_32>(buffer.GetWidth()), h = static_cast<png_uint_32>(buffer.GetHeight());
-  png_init_io(png, f);
-  png_set_IHDR(png, info, w, h, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  for (png_uint_32 y = 0; y < h; ++y) png_write_row(png, rgb.data() + static_cast<size_t>(y) * w * 3);
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  return std::fclose(f) == 0;
+  return !rgb.empty() && pf::png::WriteRgb(hostPath, buffer.GetWidth(), buffer.GetHeight(), rgb.data());
 }
 
 }  // namespace fixture
