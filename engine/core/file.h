@@ -48,8 +48,12 @@ class GKFile {
   int32_t Tell();
   // whence 0 start, 1 current, 2 end. With whence 2 the offset counts back from
   // the end whatever its sign, on plain files and entries alike (so 10 and -10
-  // both stand 10 bytes before the end). Inside an entry the target is clamped to
-  // the entry. The new position, -1 when closed or refused.
+  // both stand 10 bytes before the end). The original layout gave plain files
+  // the C library's rule (10 would stand past the end) and entries this one; as
+  // the same name opens as a loose file or from a volume (volume.h), one rule
+  // for both keeps a caller's seek meaning the same wherever the file lies.
+  // Inside an entry the target is clamped to the entry. The new position, -1
+  // when closed or refused.
   int32_t Seek(int32_t offset, int32_t whence);
   // The entry's size, or the plain file's; 0 when closed.
   int32_t GetSize();

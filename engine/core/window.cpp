@@ -25,7 +25,8 @@ namespace {
 
 bool g_registeredOnce = false;   // the very first class registration worked
 int g_sizeDepth = 0;             // WM_SIZE handled inside WM_SIZE
-int32_t g_lastClientW = 0, g_lastClientH = 0;
+// The original shell also kept the last client size its size handler saw;
+// nothing ever read it, so it is not kept here.
 GKDialogHolder* g_holder = nullptr;  // of the open engine dialog box
 
 std::string ClassName(pf::WndProc proc) {
@@ -101,9 +102,11 @@ bool IsInput(uint32_t m) {
 void HandleSize(pf::Wnd w, uintptr_t kind) {
   GKWinBuffer* b = ScrollingBuffer(w);
   if (!b) return;
+  // The ranges are the buffer size less the client size. A side whose scroll
+  // bar would vanish counts at full size: the layer's scroll bars are stored,
+  // never drawn, and take no room from the client area, so the client size is
+  // that full size already.
   const pf::Rect client = ClientRect(w);
-  g_lastClientW = client.right;
-  g_lastClientH = client.bottom;
   int32_t ox = 0, oy = 0;
   b->GetOrigin(&ox, &oy);
   pf::SetScrollRange(w, pf::SB_HORZ, 0, std::max(0, b->GetWidth() - client.right), false);
@@ -328,6 +331,8 @@ intptr_t GKDefaultWindowProc(pf::Wnd window, uint32_t message, uintptr_t wParam,
         int32_t w = b->GetWidth() + 2 * pf::GetSystemMetric(pf::Metric::FrameWidth);
         int32_t h = b->GetHeight() + 2 * pf::GetSystemMetric(pf::Metric::FrameHeight);
         if ((style & pf::WS_CAPTION) == pf::WS_CAPTION) h += pf::GetSystemMetric(pf::Metric::CaptionHeight);
+        // The menu height and border of a top-level window with a menu do not
+        // apply: the layer shows no menus.
         info->maxTrackSize = pf::Point{w, h};
         pf::Rect restore;
         if (GKMainWindow && pf::GetParent(window) == GKMainWindow && pf::GetRestoreRect(window, restore))
@@ -683,7 +688,6 @@ void GKResetWindowShell() {
   GKOpenDialogBox = 0;
   g_registeredOnce = false;
   g_sizeDepth = 0;
-  g_lastClientW = g_lastClientH = 0;
   g_holder = nullptr;
   g_lastIdle = 0;
 }

@@ -278,7 +278,9 @@ intptr_t GKIWinEditButton::HandleParentMessage(pf::Wnd window, uint32_t message,
   if (message == pf::WM_CTLCOLOREDIT) {
     const pf::Wnd edit = static_cast<pf::Wnd>(lParam);
     GKIWinEditButton* e = NativeEdit(static_cast<uint32_t>(pf::GetWindowId(edit)));
-    if (!e || !e->text_ || (e->textColour_ == 0 && e->backgroundColour_ == 0)) return 0;
+    // The drawing buffer, whose palette turns indices into colours; the text
+    // buffer plays no part in the colours.
+    if (!e || !e->buffer || (e->textColour_ == 0 && e->backgroundColour_ == 0)) return 0;
     const pf::Dc dc = static_cast<pf::Dc>(wParam);
     if (GKPaletteHandle) pf::gdi::SelectPalette(dc, GKPaletteHandle, false);
     const pf::gdi::ColorRef background = WindowColour(e->backgroundColour_, e->buffer);

@@ -78,8 +78,10 @@ int32_t GKIPushButton::SetState(int32_t newState) {
   if (newState != old) {
     if (phase_ == GK_PHASE_NORMAL) {
       phase_ = GK_PHASE_TRANSITION;
-      // Tracked from the next pass on, so that the frame follows a state set
-      // from code as it does a click.
+      // Flag 1 (tracked every frame) too, which the original leaves out: only a
+      // tracked button selects its frame, so without it a state set from code
+      // would not show until the pointer came by. Tracking ends the animation
+      // and gives the behaviour's own flag 1 back, as after a click.
       flags |= GK_HOT_ANIMATING | GK_HOT_HOLDS_MOUSE | GK_HOT_TRACK_ALWAYS;
     }
     redrawCount = 1;

@@ -279,7 +279,9 @@ void SimulationStep() {
     p->flags &= ~(PF_CONTACT_DONE | PF_MOVED);
     p->roleFlags &= ~PR_RIDING;
   }
-  // A part that another moved first this step has had its move.
+  // A part that another moved first this step has had its move: moving every
+  // part here again, as the original order reads, would integrate it twice and
+  // send a part that was hit from behind twice as far.
   for (Part* p = MovingPartList.next; p; p = p->next)
     if (!IsLift(p) && !Skipped(p) && !(p->flags & PF_MOVED)) MoveAndCollide(p);
 

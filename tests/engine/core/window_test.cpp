@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -144,6 +145,74 @@ TEST_F(WindowTest, ScrollingABufferLargerThanTheWindow) {
   EXPECT_EQ(hi, 200);
   EXPECT_EQ(pf::GetScrollPos(small, pf::SB_HORZ), 0);
   buffer.reset();
+}
+
+// With frames and a caption of their own sizes: what WM_SIZE, WM_GETMINMAXINFO
+// and WM_NCHITTEST make of a window whose buffer scrolls.
+class WindowMetricsTest : public WindowTest {
+ protected:
+  void SetUp() override {
+    pf::headless::Desktop d;
+    d.metrics.frameX = d.metrics.frameY = 4;
+    d.metrics.caption = 18;
+    Start(d);
+    g_calls.clear();
+  }
+};
+
+TEST_F(WindowMetricsTest, SizeLimitsAndTheCloseBoxOfAScrollingWindow) {
+  const uint32_t framed = pf::WS_VISIBLE | pf::WS_CAPTION | pf::WS_THICKFRAME;
+  const pf::Wnd w = GKWindow::CreateChild("Framed", nullptr, framed | pf::WS_SYSMENU, 0, 0, 200, 100);
+  const pf::Wnd bare = GKWindow::CreateChild("Bare", nullptr, pf::WS_VISIBLE | pf::WS_THICKFRAME, 0, 0, 200, 100);
+  const pf::Wnd plain = GKWindow::CreateChild("Plain", nullptr, framed, 0, 0, 200, 100);
+  GKWinBuffer buffer(400, 300, 16, true), bareBuffer(400, 300, 16, true);
+  buffer.SetWindow(w);
+  bareBuffer.SetWindow(bare);
+  auto range = [&](int bar) {
+    int lo = 0, hi = 0;
+    pf::GetScrollRange(w, bar, lo, hi);
+    return hi;
+  };
+  // WM_SIZE: the ranges follow the client size and the view stays inside them.
+  GKScrollWindow(w, GK_SCROLL_X_ABSOLUTE | GK_SCROLL_Y_ABSOLUTE, 200, 200);
+  struct Size {
+    int32_t w, h;
+  } sizes[] = {{300, 250}, {380, 120}, {600, 500}, {250, 150}};
+  for (const Size& z : sizes) {
+    ASSERT_TRUE(pf::SetWindowPos(w, 0, 0, 0, z.w, z.h, pf::SWP_NOZORDER | pf::SWP_NOACTIVATE));
+    pf::Rect client;
+    pf::GetClientRect(w, client);
+    const int32_t rx = std::max(0, 400 - client.right), ry = std::max(0, 300 - client.bottom);
+    EXPECT_EQ(range(pf::SB_HORZ), rx) << z.w;
+    EXPECT_EQ(range(pf::SB_VERT), ry) << z.w;
+    int32_t ox = 0, oy = 0;
+    buffer.GetOrigin(&ox, &oy);
+    EXPECT_LE(ox, rx) << z.w;
+    EXPECT_LE(oy, ry) << z.w;
+    EXPECT_EQ(pf::SendMessage(w, pf::WM_SIZE, pf::SIZE_RESTORED, pf::MakeLParam(client.right, client.bottom)), 0);
+  }
+  // WM_GETMINMAXINFO: at most the buffer plus the frames, and the caption when
+  // there is one; a window without a scrolling buffer keeps the default.
+  struct Limit {
+    pf::Wnd window;
+    pf::Point track;
+  } limits[] = {{w, {408, 326}}, {bare, {408, 308}}, {plain, {-1, -1}}};
+  for (const Limit& l : limits) {
+    pf::MinMaxInfo info{};
+    info.maxTrackSize = {-1, -1};
+    pf::SendMessage(l.window, pf::WM_GETMINMAXINFO, 0, reinterpret_cast<intptr_t>(&info));
+    EXPECT_EQ(info.maxTrackSize.x, l.track.x);
+    EXPECT_EQ(info.maxTrackSize.y, l.track.y);
+  }
+  // WM_NCHITTEST: the close box answers only with a system menu.
+  for (pf::Wnd x : {w, plain}) {
+    pf::Rect client;
+    pf::GetClientRect(x, client);
+    pf::Point corner{client.right - 2, -2};
+    pf::ClientToScreen(x, corner);
+    const intptr_t hit = pf::SendMessage(x, pf::WM_NCHITTEST, 0, pf::MakeLParam(corner.x, corner.y));
+    EXPECT_EQ(hit, x == w ? pf::HTCLOSE : pf::HTCAPTION);
+  }
 }
 
 TEST_F(WindowTest, MaximiseRefusedWhenTheWholeBufferShows) {

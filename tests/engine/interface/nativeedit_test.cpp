@@ -180,6 +180,13 @@ TEST_F(NativeEditTest, TheFieldIsPaintedInItsColoursBeforeAndAfterAFocusLoss) {
   pf::GetWindowRect(edit, r);
   const pf::headless::Image image = pf::headless::Snapshot(window);
   EXPECT_EQ(image.At(r.right - 3, (r.top + r.bottom) / 2), 0x00FF00u);
+  // The colours need the drawing buffer, not the text buffer.
+  ASSERT_TRUE(GKSetWinEditBuffer(kField, nullptr, 0));
+  EXPECT_NE(GKIWinEditButton::HandleParentMessage(window, pf::WM_CTLCOLOREDIT, dc, static_cast<intptr_t>(edit)), 0);
+  GKBuffer* drawing = field->buffer;
+  field->buffer = nullptr;
+  EXPECT_EQ(GKIWinEditButton::HandleParentMessage(window, pf::WM_CTLCOLOREDIT, dc, static_cast<intptr_t>(edit)), 0);
+  field->buffer = drawing;
   // Colours of 0 leave the window its own.
   GKSetWinEditColours(kField, 0, 0);
   EXPECT_EQ(GKIWinEditButton::HandleParentMessage(window, pf::WM_CTLCOLOREDIT, dc, static_cast<intptr_t>(edit)), 0);

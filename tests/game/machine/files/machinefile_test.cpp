@@ -178,7 +178,7 @@ TEST_F(MachineFileTest, OlderVersionsLoad) {
   for (uint16_t v : {256, 257, 258, 262, 263, 264, 265, 266, 272, 274, 275, 276, 277}) {
     machine_bytes::Machine m = machine_bytes::DemoPuzzle();
     m.version = v;
-    m.background = 3;
+    m.background = v == 276 ? 3 : 7;  // 3 stands for 106
     m.reserved = 9;
     m.kept1 = 1;
     m.kept2 = 2;
@@ -206,7 +206,8 @@ TEST_F(MachineFileTest, OlderVersionsLoad) {
     InstallDemoTypes();
     ASSERT_TRUE(ReadMachineFile("C:\\old.lev")) << v;
     EXPECT_EQ(Machine.music, 1012) << v;
-    EXPECT_EQ(Machine.background, v >= 275 ? 106u : 106u) << v;
+    // Before 275 the file holds no background: the default stays.
+    EXPECT_EQ(Machine.background, v >= 275 && v != 276 ? 7u : 106u) << v;
     EXPECT_EQ(Machine.reserved, v > 274 ? 9 : 0) << v;
     EXPECT_EQ(Machine.kept1, v < 276 ? 568 : 1) << v;
     EXPECT_EQ(Machine.kept2, v < 276 ? 378 : 2) << v;

@@ -68,7 +68,7 @@ TEST_F(SimStepTest, APartHittingAnUnmovedPartLetsItMoveFirst) {
   for (int32_t t : {0, 11}) PartTypeTable[t]->gravity = 0;
   ball->velX = bucket->velX = 2048;  // 4 pixels a step
   SimulationStep();
-  EXPECT_EQ(bucket->x, 121);
+  EXPECT_EQ(bucket->x, 121);  // moved once, not again in its own turn
   EXPECT_EQ(ball->x, 104);
   EXPECT_EQ(ball->contact, nullptr);
   EXPECT_EQ(ball->velX, 2048);
