@@ -1,12 +1,22 @@
-// Presenting a frame on the SDL back end (offscreen driver, software renderer):
-// rectangles of a 16-bit 800 x 600 buffer blitted to a window DC, then the
-// pump's wait presents the changed area (one texture upload of its bounding
-// box, one render, one present). 1, 20 and 200 scattered 32 x 32 rectangles,
-// beside the full frame through the layer and a raw SDL full-frame upload.
+// Presenting a frame on the SDL back end (SDL_VIDEODRIVER=offscreen with the
+// software renderer by default; run under Xvfb with SDL_VIDEODRIVER=x11 for a
+// desktop's renderer): 1, 20 and 200 scattered 32 x 32 rectangles and the full
+// frame of a 16-bit 800 x 600 buffer blitted to a window DC, then the pump's
+// wait presents them. Each reports, from the same run, SDL's own render and
+// present of the frame (RenderCopy + RenderPresent of a texture of the same
+// size on a window of its own), the layer's share (the rest) and a memcpy of
+// one 32-bit 800 x 600 frame, and the share as a ratio of that memcpy.
+//
+// BM_SdlPath compares the ways SDL can show the changed rectangles, all with
+// the same rectangles of the same frame: a streaming 32-bit texture updated
+// per rectangle, a streaming 16-bit (555) texture updated per rectangle from
+// the 16-bit frame, and the window surface with its rectangles updated.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "pf/gdi.h"
@@ -17,15 +27,18 @@
 namespace {
 
 constexpr int kW = 800, kH = 600;
+using Clock = std::chrono::steady_clock;
 
 intptr_t Proc(pf::Wnd w, uint32_t m, uintptr_t wp, intptr_t lp) { return pf::DefWindowProc(w, m, wp, lp); }
+
+void UseDriver() { ::setenv("SDL_VIDEODRIVER", "offscreen", 0); }
 
 struct Scene {
   pf::Wnd window = 0;
   pf::Dc windowDc = 0, bufferDc = 0;
   bool ok = false;
   Scene() {
-    ::setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    UseDriver();
     if (!pf::sdl::Install()) return;
     pf::WndClass c;
     c.proc = Proc;
@@ -55,31 +68,81 @@ Scene& TheScene() {
   return scene;
 }
 
-std::vector<pf::Rect> Scattered(int n) {
-  std::vector<pf::Rect> out;
+std::vector<SDL_Rect> Scattered(int n) {
+  std::vector<SDL_Rect> out;
   uint32_t seed = 12345;
   for (int i = 0; i < n; ++i) {
     seed = seed * 1103515245u + 12345u;
     int x = static_cast<int>((seed >> 8) % (kW - 32));
     seed = seed * 1103515245u + 12345u;
     int y = static_cast<int>((seed >> 8) % (kH - 32));
-    out.push_back({x, y, x + 32, y + 32});
+    out.push_back({x, y, 32, 32});
   }
   return out;
+}
+
+// Microseconds per call of f, over enough calls to take about 0.2 s.
+template <typename F>
+double MicrosPerCall(F f) {
+  f();
+  int n = 0;
+  const auto start = Clock::now();
+  while (Clock::now() - start < std::chrono::milliseconds(200)) f(), ++n;
+  return std::chrono::duration<double, std::micro>(Clock::now() - start).count() / n;
+}
+
+double MemcpyFrameMicros() {
+  static std::vector<uint32_t> a(kW * kH, 1), b(kW * kH);
+  return MicrosPerCall([&] {
+    std::memcpy(b.data(), a.data(), a.size() * 4);
+    benchmark::ClobberMemory();
+  });
+}
+
+// SDL's own part of the layer's present: the whole texture rendered and
+// presented, on a window and renderer of the kind the back end makes.
+double SdlRenderPresentMicros() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const bool display = driver && std::strcmp(driver, "offscreen") && std::strcmp(driver, "dummy");
+  SDL_Window* win = SDL_CreateWindow("sdl", 0, 0, kW, kH, SDL_WINDOW_HIDDEN);
+  SDL_Renderer* r = display ? SDL_CreateRenderer(win, -1, SDL_RENDERER_ACCELERATED) : nullptr;
+  if (!r) r = SDL_CreateRenderer(win, -1, SDL_RENDERER_SOFTWARE);
+  SDL_Texture* t = SDL_CreateTexture(r, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, kW, kH);
+  SDL_RenderSetLogicalSize(r, kW, kH);
+  const double us = MicrosPerCall([&] {
+    SDL_RenderCopy(r, t, nullptr, nullptr);
+    SDL_RenderPresent(r);
+  });
+  SDL_DestroyTexture(t);
+  SDL_DestroyRenderer(r);
+  SDL_DestroyWindow(win);
+  return us;
+}
+
+void Report(benchmark::State& state, double totalMicros) {
+  static const double memcpyUs = MemcpyFrameMicros();
+  static const double sdlUs = SdlRenderPresentMicros();
+  const double perPresent = totalMicros / static_cast<double>(state.iterations());
+  state.counters["memcpy_frame_us"] = memcpyUs;
+  state.counters["sdl_render_present_us"] = sdlUs;
+  state.counters["layer_us"] = perPresent - sdlUs;
+  state.counters["layer_per_memcpy"] = (perPresent - sdlUs) / memcpyUs;
 }
 
 void BM_PresentDirtyRects(benchmark::State& state) {
   Scene& s = TheScene();
   if (!s.ok) {
-    state.SkipWithError("no SDL offscreen display");
+    state.SkipWithError("no SDL display");
     return;
   }
-  const std::vector<pf::Rect> rects = Scattered(static_cast<int>(state.range(0)));
+  const std::vector<SDL_Rect> rects = Scattered(static_cast<int>(state.range(0)));
+  const auto start = Clock::now();
   for (auto _ : state) {
-    for (const pf::Rect& r : rects)
-      pf::gdi::BitBlt(s.windowDc, r.left, r.top, 32, 32, s.bufferDc, r.left, r.top, pf::gdi::Rop::SrcCopy);
+    for (const SDL_Rect& r : rects)
+      pf::gdi::BitBlt(s.windowDc, r.x, r.y, r.w, r.h, s.bufferDc, r.x, r.y, pf::gdi::Rop::SrcCopy);
     pf::IdleUntil(pf::TimeMs());  // the wait presents
   }
+  Report(state, std::chrono::duration<double, std::micro>(Clock::now() - start).count());
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(rects.size()));
 }
 BENCHMARK(BM_PresentDirtyRects)->Arg(1)->Arg(20)->Arg(200)->Unit(benchmark::kMicrosecond);
@@ -87,38 +150,80 @@ BENCHMARK(BM_PresentDirtyRects)->Arg(1)->Arg(20)->Arg(200)->Unit(benchmark::kMic
 void BM_PresentFullFrame(benchmark::State& state) {
   Scene& s = TheScene();
   if (!s.ok) {
-    state.SkipWithError("no SDL offscreen display");
+    state.SkipWithError("no SDL display");
     return;
   }
+  const auto start = Clock::now();
   for (auto _ : state) {
     pf::gdi::BitBlt(s.windowDc, 0, 0, kW, kH, s.bufferDc, 0, 0, pf::gdi::Rop::SrcCopy);
     pf::IdleUntil(pf::TimeMs());
   }
+  Report(state, std::chrono::duration<double, std::micro>(Clock::now() - start).count());
 }
 BENCHMARK(BM_PresentFullFrame)->Unit(benchmark::kMicrosecond);
 
-// Baseline: SDL alone uploading and presenting a whole 32-bit frame.
-void BM_SdlFullFrameUpload(benchmark::State& state) {
-  Scene& s = TheScene();
-  if (!s.ok) {
-    state.SkipWithError("no SDL offscreen display");
+// ---- The ways SDL can show changed rectangles -----------------------------------------------
+
+enum Path { kTexture32, kTexture555, kWindowSurface };
+
+// range(0): the path; range(1): 20 rectangles, or 0 for the full frame.
+void BM_SdlPath(benchmark::State& state) {
+  if (!TheScene().ok) {
+    state.SkipWithError("no SDL display");
     return;
   }
-  SDL_Window* win = SDL_CreateWindow("raw", 0, 0, kW, kH, SDL_WINDOW_HIDDEN);
-  SDL_Renderer* r = SDL_CreateRenderer(win, -1, SDL_RENDERER_SOFTWARE);
-  SDL_Texture* t = SDL_CreateTexture(r, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, kW, kH);
-  std::vector<uint32_t> frame(kW * kH);
-  for (size_t i = 0; i < frame.size(); ++i) frame[i] = static_cast<uint32_t>(i * 2654435761u);
-  for (auto _ : state) {
-    SDL_UpdateTexture(t, nullptr, frame.data(), kW * 4);
-    SDL_RenderClear(r);
-    SDL_RenderCopy(r, t, nullptr, nullptr);
-    SDL_RenderPresent(r);
+  const Path path = static_cast<Path>(state.range(0));
+  std::vector<SDL_Rect> rects = state.range(1) ? Scattered(static_cast<int>(state.range(1))) : std::vector<SDL_Rect>{{0, 0, kW, kH}};
+  std::vector<uint32_t> frame32(kW * kH);
+  std::vector<uint16_t> frame16(kW * kH);
+  for (size_t i = 0; i < frame32.size(); ++i) {
+    frame16[i] = static_cast<uint16_t>(i * 2654435761u >> 17);
+    frame32[i] = static_cast<uint32_t>(i * 2654435761u) & 0xFFFFFF;
   }
-  SDL_DestroyTexture(t);
-  SDL_DestroyRenderer(r);
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const bool display = driver && std::strcmp(driver, "offscreen") && std::strcmp(driver, "dummy");
+  SDL_Window* win = SDL_CreateWindow("path", 0, 0, kW, kH, SDL_WINDOW_HIDDEN);
+  state.SetLabel(driver ? driver : "?");
+  if (path == kWindowSurface) {
+    SDL_Surface* surface = SDL_GetWindowSurface(win);
+    if (!surface || surface->format->BytesPerPixel != 4) {
+      state.SkipWithError("no 32-bit window surface");
+      SDL_DestroyWindow(win);
+      return;
+    }
+    for (auto _ : state) {
+      for (const SDL_Rect& r : rects)
+        for (int y = r.y; y < r.y + r.h; ++y)
+          std::memcpy(static_cast<uint8_t*>(surface->pixels) + static_cast<size_t>(y) * surface->pitch + r.x * 4,
+                      frame32.data() + static_cast<size_t>(y) * kW + r.x, static_cast<size_t>(r.w) * 4);
+      SDL_UpdateWindowSurfaceRects(win, rects.data(), static_cast<int>(rects.size()));
+    }
+  } else {
+    SDL_Renderer* r = display ? SDL_CreateRenderer(win, -1, SDL_RENDERER_ACCELERATED) : nullptr;
+    if (!r) r = SDL_CreateRenderer(win, -1, SDL_RENDERER_SOFTWARE);
+    SDL_RendererInfo info;
+    SDL_GetRendererInfo(r, &info);
+    state.SetLabel(std::string(driver ? driver : "?") + "/" + info.name);
+    const bool wide = path == kTexture32;
+    SDL_Texture* t = SDL_CreateTexture(r, wide ? SDL_PIXELFORMAT_RGB888 : SDL_PIXELFORMAT_RGB555,
+                                       SDL_TEXTUREACCESS_STREAMING, kW, kH);
+    SDL_RenderSetLogicalSize(r, kW, kH);
+    for (auto _ : state) {
+      for (const SDL_Rect& rect : rects) {
+        const size_t at = static_cast<size_t>(rect.y) * kW + rect.x;
+        if (wide)
+          SDL_UpdateTexture(t, &rect, frame32.data() + at, kW * 4);
+        else
+          SDL_UpdateTexture(t, &rect, frame16.data() + at, kW * 2);
+      }
+      SDL_RenderCopy(r, t, nullptr, nullptr);
+      SDL_RenderPresent(r);
+    }
+    SDL_DestroyTexture(t);
+    SDL_DestroyRenderer(r);
+  }
   SDL_DestroyWindow(win);
 }
-BENCHMARK(BM_SdlFullFrameUpload)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SdlPath)->ArgsProduct({{kTexture32, kTexture555, kWindowSurface}, {20, 0}})->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -74,6 +74,10 @@ struct NonClientMetrics {
 struct StoreView {
   const uint32_t* pixels = nullptr;
   int32_t width = 0, height = 0;  // stride = width
+  // The changed rectangles inside the changed area, when the layer kept them
+  // (null: the whole area).
+  const Rect* rects = nullptr;
+  int32_t rectCount = 0;
 };
 
 // What the pointer should look like: a system cursor (IDC_*), an image, or nothing.

@@ -201,11 +201,18 @@ Dc AddDc(DcRec d) {
 
 // ---- Destinations ------------------------------------------------------------------------------
 // Where a DC draws: a bitmap (memory DC) or a store with its clip (window DC).
+// The clip list of the blit in progress: kept between blits so that a blit
+// allocates nothing once it has been big enough.
+std::vector<Rect>& ClipScratch() {
+  thread_local std::vector<Rect> clip;
+  return clip;
+}
+
 struct Target {
   GdiObj* bitmap = nullptr;
   PixelStore* store = nullptr;
-  std::vector<Rect> clip;  // target coordinates
-  int32_t dx = 0, dy = 0;  // DC coordinates -> target coordinates
+  std::vector<Rect>& clip = ClipScratch();  // target coordinates
+  int32_t dx = 0, dy = 0;                   // DC coordinates -> target coordinates
 };
 
 bool TargetOf(DcRec& d, Target& t) {
@@ -213,7 +220,8 @@ bool TargetOf(DcRec& d, Target& t) {
     GdiObj* bm = ObjOf(d.bitmap, GdiKind::Bitmap);
     if (!bm || !bm->pixels) return false;
     t.bitmap = bm;
-    t.clip = {Rect{0, 0, bm->width, bm->height}};
+    t.clip.clear();
+    t.clip.push_back(Rect{0, 0, bm->width, bm->height});
     return true;
   }
   if (d.screen || !d.wnd) return false;
@@ -224,7 +232,7 @@ bool TargetOf(DcRec& d, Target& t) {
   PixelStore* st = StoreOf(*top);
   if (!st) return false;
   t.store = st;
-  t.clip = VisibleRegion(*r);
+  VisibleRegionInto(*r, t.clip);
   Rect origin = ClientInTop(*r);
   t.dx = origin.left, t.dy = origin.top;
   if (d.paint) IntersectAll(t.clip, Offset(d.paintArea, origin.left, origin.top));
@@ -232,7 +240,21 @@ bool TargetOf(DcRec& d, Target& t) {
   return true;
 }
 
-void MarkDirty(PixelStore& st, const Rect& r) { st.dirty = Union(st.dirty, r); }
+// The store keeps the changed rectangles (up to a limit, past which only their
+// bounding box) so that a present converts and uploads only those.
+constexpr size_t kMaxStoreRects = 256;
+
+void MarkDirty(PixelStore& st, const Rect& r) {
+  st.dirty = Union(st.dirty, r);
+  if (st.rectsOverflow) return;
+  if (!st.rects.empty() && Covers(st.rects.back(), r)) return;
+  if (st.rects.size() >= kMaxStoreRects) {
+    st.rectsOverflow = true;
+    st.rects.clear();
+    return;
+  }
+  st.rects.push_back(r);
+}
 
 // Fills a rectangle (DC coordinates) with one colour.
 bool FillTarget(DcRec& d, const Rect& rect, uint32_t rgb) {
@@ -257,8 +279,8 @@ bool FillTarget(DcRec& d, const Rect& rect, uint32_t rgb) {
   return true;
 }
 
-// 16-bit values to 0x00RRGGBB for a set of masks (the display's two formats in
-// practice), made once.
+// 16-bit values to 0x00RRGGBB for a set of masks, made once: for channels of
+// more than 8 or fewer than 4 bits (no display uses them).
 const uint32_t* Lut16(const GdiObj& src) {
   struct Entry {
     uint32_t masks[3];
@@ -278,31 +300,84 @@ const uint32_t* Lut16(const GdiObj& src) {
   return cache.back().table.data();
 }
 
-// One row into a store: out[i] = the source pixel cols[i].
-void RowToStore(const GdiObj& src, const Format& sf, const uint8_t* srow, const int32_t* cols, int32_t n,
-                uint32_t* out) {
+// A channel of 4 to 8 bits to 8 bits by repeating its bits: what Expand gives.
+template <int kShift, int kWidth>
+inline uint32_t Widen(uint32_t v) {
+  const uint32_t c = (v >> kShift) & ((1u << kWidth) - 1);
+  return (c << (8 - kWidth)) | (c >> (2 * kWidth - 8));
+}
+inline uint32_t Widen(uint32_t v, const Channel& ch) {
+  const uint32_t c = (v >> ch.shift) & ((1u << ch.width) - 1);
+  return (c << (8 - ch.width)) | (c >> (2 * ch.width - 8));
+}
+
+// n 16-bit pixels to 0x00RRGGBB: straight loops the compiler widens, the
+// display's two formats with fixed shifts.
+void Row16To32(const GdiObj& src, const Format& f, const uint8_t* in, int32_t n, uint32_t* out) {
+  auto read = [in](int32_t i) {
+    uint16_t v;
+    std::memcpy(&v, in + 2 * i, 2);
+    return uint32_t{v};
+  };
+  if (src.masks[0] == 0x7C00 && src.masks[1] == 0x3E0 && src.masks[2] == 0x1F) {
+    for (int32_t i = 0; i < n; ++i) {
+      const uint32_t v = read(i);
+      out[i] = Widen<10, 5>(v) << 16 | Widen<5, 5>(v) << 8 | Widen<0, 5>(v);
+    }
+  } else if (src.masks[0] == 0xF800 && src.masks[1] == 0x7E0 && src.masks[2] == 0x1F) {
+    for (int32_t i = 0; i < n; ++i) {
+      const uint32_t v = read(i);
+      out[i] = Widen<11, 5>(v) << 16 | Widen<5, 6>(v) << 8 | Widen<0, 5>(v);
+    }
+  } else if (f.r.width >= 4 && f.r.width <= 8 && f.g.width >= 4 && f.g.width <= 8 && f.b.width >= 4 &&
+             f.b.width <= 8) {
+    for (int32_t i = 0; i < n; ++i) {
+      const uint32_t v = read(i);
+      out[i] = Widen(v, f.r) << 16 | Widen(v, f.g) << 8 | Widen(v, f.b);
+    }
+  } else {
+    const uint32_t* lut = Lut16(src);
+    for (int32_t i = 0; i < n; ++i) out[i] = lut[read(i)];
+  }
+}
+
+// Which source pixel each destination pixel takes: column cols[i] and row
+// rows[j] of the destination's i-th column and j-th row, or with null tables
+// the destination position moved by (dx, dy).
+struct SourceMap {
+  const int32_t* cols = nullptr;
+  const int32_t* rows = nullptr;
+  int32_t dx = 0, dy = 0;
+  int32_t Col(int32_t i) const { return cols ? cols[i] : i + dx; }
+  int32_t Row(int32_t j) const { return rows ? rows[j] : j + dy; }
+};
+
+// One row into a store: out[i] = the source pixel of column i.
+void RowToStore(const GdiObj& src, const Format& sf, const uint8_t* srow, const SourceMap& m, int32_t first,
+                int32_t n, uint32_t* out) {
+  if (!m.cols && src.bits == 16) return Row16To32(src, sf, srow + 2 * static_cast<ptrdiff_t>(first + m.dx), n, out);
   switch (src.bits) {
     case 8:
-      for (int32_t i = 0; i < n; ++i) out[i] = src.colors[srow[cols[i]]];
+      for (int32_t i = 0; i < n; ++i) out[i] = src.colors[srow[m.Col(first + i)]];
       return;
     case 16: {
       const uint32_t* lut = Lut16(src);
       for (int32_t i = 0; i < n; ++i) {
-        const uint8_t* p = srow + 2 * cols[i];
+        const uint8_t* p = srow + 2 * m.Col(first + i);
         out[i] = lut[p[0] | (p[1] << 8)];
       }
       return;
     }
     default:
-      for (int32_t i = 0; i < n; ++i) out[i] = ReadRgb(sf, srow, cols[i]);
+      for (int32_t i = 0; i < n; ++i) out[i] = ReadRgb(sf, srow, m.Col(first + i));
       return;
   }
 }
 
 // Copies source pixels to the target: destination pixel (x, y) of `dst` (DC
-// coordinates) takes source column cols[x - dst.left] and row rows[y - dst.top].
-bool CopyPixels(DcRec& dd, const Rect& dst, GdiObj& srcIn, const std::vector<int32_t>& cols,
-                const std::vector<int32_t>& rows) {
+// coordinates) takes the source pixel the map gives for column x - dst.left
+// and row y - dst.top.
+bool CopyPixels(DcRec& dd, const Rect& dst, GdiObj& srcIn, const SourceMap& map) {
   Target t;
   if (!TargetOf(dd, t)) return false;
   // A bitmap blitted onto itself reads a copy of its pixels, so overlapping areas move whole.
@@ -318,18 +393,20 @@ bool CopyPixels(DcRec& dd, const Rect& dst, GdiObj& srcIn, const std::vector<int
     srcPtr = &copy;
   }
   GdiObj& src = *srcPtr;
-  bool contiguous = true;
-  for (size_t i = 1; i < cols.size() && contiguous; ++i) contiguous = cols[i] == cols[i - 1] + 1;
   const Format sf = FormatOf(src);
   const Rect area = Offset(dst, t.dx, t.dy);
+  const int32_t w = area.right - area.left;
+  bool contiguous = true;
+  if (map.cols)
+    for (int32_t i = 1; i < w && contiguous; ++i) contiguous = map.cols[i] == map.cols[i - 1] + 1;
   for (const Rect& c : t.clip) {
     Rect a = Intersect(area, c);
     if (IsEmpty(a)) continue;
     if (t.store) {
       for (int32_t y = a.top; y < a.bottom; ++y) {
-        const uint8_t* srow = RowOf(src, rows[y - area.top]);
+        const uint8_t* srow = RowOf(src, map.Row(y - area.top));
         uint32_t* out = t.store->pixels.data() + static_cast<size_t>(y) * t.store->width;
-        RowToStore(src, sf, srow, cols.data() + (a.left - area.left), a.right - a.left, out + a.left);
+        RowToStore(src, sf, srow, map, a.left - area.left, a.right - a.left, out + a.left);
       }
       MarkDirty(*t.store, a);
       continue;
@@ -342,19 +419,19 @@ bool CopyPixels(DcRec& dd, const Rect& dst, GdiObj& srcIn, const std::vector<int
     if (db.bits == 8 && src.bits != 8) return false;
     const int bpp = db.bits / 8;
     for (int32_t y = a.top; y < a.bottom; ++y) {
-      const uint8_t* srow = RowOf(src, rows[y - area.top]);
+      const uint8_t* srow = RowOf(src, map.Row(y - area.top));
       uint8_t* drow = RowOf(db, y);
       if (same && contiguous) {
-        std::memmove(drow + a.left * bpp, srow + cols[a.left - area.left] * bpp,
+        std::memmove(drow + a.left * bpp, srow + map.Col(a.left - area.left) * bpp,
                      static_cast<size_t>(a.right - a.left) * bpp);
       } else if (same) {
         for (int32_t x = a.left; x < a.right; ++x)
-          std::memmove(drow + x * bpp, srow + cols[x - area.left] * bpp, bpp);
+          std::memmove(drow + x * bpp, srow + map.Col(x - area.left) * bpp, bpp);
       } else if (db.bits == 8) {
         for (int32_t x = a.left; x < a.right; ++x)
-          drow[x] = NearestIndex(db.colors, ReadRgb(sf, srow, cols[x - area.left]));
+          drow[x] = NearestIndex(db.colors, ReadRgb(sf, srow, map.Col(x - area.left)));
       } else {
-        for (int32_t x = a.left; x < a.right; ++x) WriteRgb(df, drow, x, ReadRgb(sf, srow, cols[x - area.left]));
+        for (int32_t x = a.left; x < a.right; ++x) WriteRgb(df, drow, x, ReadRgb(sf, srow, map.Col(x - area.left)));
       }
     }
   }
@@ -398,6 +475,8 @@ PixelStore* StoreOf(WindowRec& top) {
     st.width = c.cx;
     st.height = c.cy;
     st.dirty = {0, 0, c.cx, c.cy};
+    st.rects.clear();
+    st.rectsOverflow = true;
   }
   return &st;
 }
@@ -412,7 +491,14 @@ void PresentAll() {
     if (st.width <= 0 || st.height <= 0) continue;
     Rect area = Intersect(st.dirty, {0, 0, st.width, st.height});
     backend::StoreView view{st.pixels.data(), st.width, st.height};
+    if (!st.rectsOverflow && !st.rects.empty()) {
+      view.rects = st.rects.data();
+      view.rectCount = static_cast<int32_t>(st.rects.size());
+    }
     backend::Current().Present(r->os, view, area);
+    st.lastRects.assign(view.rects, view.rects + view.rectCount);
+    st.rects.clear();
+    st.rectsOverflow = false;
     st.dirty = {};
     st.exposed = false;
     ++st.presents;
@@ -463,10 +549,8 @@ void CopyToStore(WindowRec& top, const uint8_t* pixels, int32_t width, int32_t h
   src.pixels = const_cast<uint8_t*>(pixels);
   const Format f = FormatOf(src);
   const int32_t w = std::min(width, st->width), h = std::min(height, st->height);
-  std::vector<int32_t> cols(static_cast<size_t>(std::max(w, 0)));
-  for (int32_t x = 0; x < w; ++x) cols[x] = x;
   for (int32_t y = 0; y < h; ++y)
-    RowToStore(src, f, RowOf(src, y), cols.data(), w, st->pixels.data() + static_cast<size_t>(y) * st->width);
+    Row16To32(src, f, RowOf(src, y), w, st->pixels.data() + static_cast<size_t>(y) * st->width);
   MarkDirty(*st, {0, 0, w, h});
 }
 
@@ -672,10 +756,9 @@ bool BitBlt(Dc dst, int32_t x, int32_t y, int32_t w, int32_t h, Dc src, int32_t 
   GdiObj* s = core::SourceBitmap(src);
   if (!d || !s) return false;
   if (!ClipSource(*s, x, y, w, h, sx, sy)) return true;
-  std::vector<int32_t> cols(static_cast<size_t>(w)), rows(static_cast<size_t>(h));
-  for (int32_t i = 0; i < w; ++i) cols[i] = sx + i;
-  for (int32_t i = 0; i < h; ++i) rows[i] = sy + i;
-  return core::CopyPixels(*d, {x, y, x + w, y + h}, *s, cols, rows);
+  core::SourceMap map;
+  map.dx = sx, map.dy = sy;
+  return core::CopyPixels(*d, {x, y, x + w, y + h}, *s, map);
 }
 
 bool StretchBlt(Dc dst, int32_t x, int32_t y, int32_t w, int32_t h, Dc src, int32_t sx, int32_t sy, int32_t sw,
@@ -701,8 +784,9 @@ bool StretchBlt(Dc dst, int32_t x, int32_t y, int32_t w, int32_t h, Dc src, int3
     if (r >= 0 && r < s->height) r0 = std::min(r0, i), r1 = std::max(r1, i);
   }
   if (c1 < c0 || r1 < r0) return true;
-  std::vector<int32_t> ccols(cols.begin() + c0, cols.begin() + c1 + 1), crows(rows.begin() + r0, rows.begin() + r1 + 1);
-  return core::CopyPixels(*d, {x + c0, y + r0, x + c1 + 1, y + r1 + 1}, *s, ccols, crows);
+  core::SourceMap map;
+  map.cols = cols.data() + c0, map.rows = rows.data() + r0;
+  return core::CopyPixels(*d, {x + c0, y + r0, x + c1 + 1, y + r1 + 1}, *s, map);
 }
 
 bool PatBlt(Dc dc, int32_t x, int32_t y, int32_t w, int32_t h, Rop rop) {

@@ -98,7 +98,13 @@ void InvalidateWindow(WindowRec& r, const Rect* client, bool erase, int children
 
 std::vector<Rect> VisibleRegion(const WindowRec& r) {
   std::vector<Rect> out;
-  if (!IsVisible(r.id) || r.state == backend::ShowState::Minimized) return out;
+  VisibleRegionInto(r, out);
+  return out;
+}
+
+void VisibleRegionInto(const WindowRec& r, std::vector<Rect>& out) {
+  out.clear();
+  if (!IsVisible(r.id) || r.state == backend::ShowState::Minimized) return;
   out.push_back(ClientInTop(r));
   for (const WindowRec* x = &r; x && x->parent;) {
     WindowRec* p = FindLocal(x->parent);
@@ -116,7 +122,6 @@ std::vector<Rect> VisibleRegion(const WindowRec& r) {
       WindowRec* c = FindLocal(k);
       if (c && (c->style & WS_VISIBLE)) Subtract(out, WindowInTop(*c));
     }
-  return out;
 }
 
 void ExposeArea(WindowRec& top, const Rect& area, Wnd skip) {

@@ -30,11 +30,18 @@ inline bool SameRect(const Rect& a, const Rect& b) {
   return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }
 
+// The work list of Subtract and IntersectAll, swapped with the caller's: both
+// keep their memory, so neither allocates once they are big enough.
+inline std::vector<Rect>& RectScratch() {
+  thread_local std::vector<Rect> scratch;
+  return scratch;
+}
+
 // Takes `cut` out of every rectangle of the list (the pieces stay disjoint).
 inline void Subtract(std::vector<Rect>& list, const Rect& cut) {
   if (IsEmpty(cut)) return;
-  std::vector<Rect> out;
-  out.reserve(list.size() + 4);
+  std::vector<Rect>& out = RectScratch();
+  out.clear();
   for (const Rect& r : list) {
     Rect i = Intersect(r, cut);
     if (IsEmpty(i)) {
@@ -51,7 +58,8 @@ inline void Subtract(std::vector<Rect>& list, const Rect& cut) {
 
 // Keeps only what lies inside `clip`.
 inline void IntersectAll(std::vector<Rect>& list, const Rect& clip) {
-  std::vector<Rect> out;
+  std::vector<Rect>& out = RectScratch();
+  out.clear();
   for (const Rect& r : list)
     if (Rect i = Intersect(r, clip); !IsEmpty(i)) out.push_back(i);
   list.swap(out);

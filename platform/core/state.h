@@ -32,9 +32,12 @@ struct PixelStore {
   int32_t width = 0, height = 0;
   std::vector<uint32_t> pixels;  // 0x00RRGGBB
   Rect dirty{};                  // bounding box; empty when nothing changed
+  std::vector<Rect> rects;       // the changed rectangles, unless too many (then only `dirty`)
+  bool rectsOverflow = false;
   bool exposed = false;          // show again even without changes
   uint32_t presents = 0;
   Rect lastPresent{};
+  std::vector<Rect> lastRects;
 };
 
 struct WindowRec {
@@ -250,6 +253,8 @@ Size ClientSizeOf(const WindowRec& r);
 // area of r minus what covers it (higher siblings of r and its ancestors; its
 // visible children with WS_CLIPCHILDREN).
 std::vector<Rect> VisibleRegion(const WindowRec& r);
+// The same into a list the caller keeps (no allocation once it is big enough).
+void VisibleRegionInto(const WindowRec& r, std::vector<Rect>& out);
 // Invalidates, in every visible window of the top-level window `top`, what lies
 // under `area` (top-level client coordinates), except the subtree of `skip`.
 void ExposeArea(WindowRec& top, const Rect& area, Wnd skip);

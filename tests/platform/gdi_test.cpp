@@ -121,6 +121,60 @@ TEST_F(Gdi, SixteenBitFormatsToThirtyTwoBits) {
   EXPECT_EQ(Show(dc, 1, 1).At(0, 0), 0xFF0000u);
 }
 
+// A channel of `width` bits to 8 by repeating its bits, as the conversion was
+// first written: the reference for the straight loops that replaced it.
+uint32_t ReferenceExpand(uint32_t v, int width) {
+  if (width >= 8) return v >> (width - 8);
+  uint32_t out = 0;
+  int have = 0;
+  while (have < 8) out = (out << width) | v, have += width;
+  return out >> (have - 8);
+}
+uint32_t ReferenceRgb(uint16_t v, const uint32_t masks[3]) {
+  uint32_t rgb = 0;
+  for (int i = 0; i < 3; ++i) {
+    uint32_t m = masks[i];
+    int shift = 0, width = 0;
+    while (!(m & 1)) m >>= 1, ++shift;
+    while (m & 1) m >>= 1, ++width;
+    rgb = rgb << 8 | ReferenceExpand((v >> shift) & ((1u << width) - 1), width);
+  }
+  return rgb;
+}
+
+// Random pictures in the display's formats and in odd bit fields (channels of
+// 2 to 10 bits), blitted in random pieces to random places.
+TEST_F(Gdi, SixteenBitBlitsConvertAsTheBitRepetitionOnRandomPictures) {
+  const uint32_t formats[][3] = {{0x7C00, 0x3E0, 0x1F}, {0xF800, 0x7E0, 0x1F}, {0xF00, 0xF0, 0xF},
+                                 {0xFC00, 0x3E0, 0x1F}, {0xC000, 0x3000, 0xFFF}, {0xFFC0, 0x38, 0x7}};
+  uint32_t seed = 3;
+  auto next = [&seed](uint32_t n) {
+    seed = seed * 1664525u + 1013904223u;
+    return static_cast<int32_t>((seed >> 8) % n);
+  };
+  for (const auto& masks : formats) {
+    pf::gdi::BitmapInfo info = Info(37, -23, 16, pf::gdi::BiBitfields);
+    std::memcpy(info.masks, masks, sizeof masks);
+    void* bits = nullptr;
+    pf::Dc src = MemoryDib(info, &bits);
+    auto* px = static_cast<uint16_t*>(bits);  // stride 76 bytes: 38 pixels
+    for (int i = 0; i < 38 * 23; ++i) px[i] = static_cast<uint16_t>(next(65536));
+    pf::Dc dc = pf::gdi::GetDC(frame);
+    for (int piece = 0; piece < 20; ++piece) {
+      const int w = 1 + next(37), h = 1 + next(23), sx = next(38 - w), sy = next(24 - h);
+      const int x = next(64 - w + 1), y = next(48 - h + 1);
+      ASSERT_TRUE(pf::gdi::BitBlt(dc, x, y, w, h, src, sx, sy, pf::gdi::Rop::SrcCopy));
+      const pf::headless::Image shot = pf::headless::Snapshot(frame);
+      for (int j = 0; j < h; ++j)
+        for (int i = 0; i < w; ++i)
+          ASSERT_EQ(shot.At(x + i, y + j), ReferenceRgb(px[(sy + j) * 38 + sx + i], masks))
+              << "masks " << masks[0] << " piece " << piece;
+    }
+    pf::gdi::ReleaseDC(frame, dc);
+    pf::gdi::DeleteDC(src);
+  }
+}
+
 TEST_F(Gdi, RowOrderStrideAndTwentyFourBits) {
   // 3 x 2 at 24 bits: stride 12 (9 rounded to 4); a positive height stores the bottom row first.
   void* bits = nullptr;
@@ -242,6 +296,12 @@ TEST_F(Gdi, ChangesArePresentedOncePerWait) {
   EXPECT_EQ(after.lastArea.top, 2);
   EXPECT_EQ(after.lastArea.right, 11);
   EXPECT_EQ(after.lastArea.bottom, 21);
+  // Only the two changed rectangles go up, not the box around them.
+  ASSERT_EQ(after.lastRects.size(), 2u);
+  EXPECT_EQ(after.lastRects[0].left, 1);
+  EXPECT_EQ(after.lastRects[0].bottom, 4);
+  EXPECT_EQ(after.lastRects[1].left, 10);
+  EXPECT_EQ(after.lastRects[1].bottom, 21);
   pf::IdleUntil(pf::TimeMs() + 50);  // nothing changed: nothing presented
   EXPECT_EQ(pf::headless::Presents(frame).count, after.count);
 }

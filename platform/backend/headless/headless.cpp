@@ -601,6 +601,7 @@ PresentStats Presents(Wnd topLevel) {
   if (!r || !r->store) return st;
   st.count = r->store->presents;
   st.lastArea = r->store->lastPresent;
+  st.lastRects = r->store->lastRects;
   return st;
 }
 

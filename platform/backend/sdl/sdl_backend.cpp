@@ -244,16 +244,26 @@ class SdlBackend final : public backend::Backend {
     // Whole factors in a window when the picture fits; full screen fills the screen's height or width.
     const bool whole = g_integerScaling && !r->fullscreen && ow >= store.width && oh >= store.height;
     SDL_RenderSetIntegerScale(r->renderer, whole ? SDL_TRUE : SDL_FALSE);
-    Rect up = all ? Rect{0, 0, store.width, store.height} : area;
-    up.left = std::max(up.left, 0), up.top = std::max(up.top, 0);
-    up.right = std::min(up.right, store.width), up.bottom = std::min(up.bottom, store.height);
-    if (up.right > up.left && up.bottom > up.top) {
+    // Only the changed rectangles go up (all of it after the texture was made).
+    auto upload = [&](Rect up) {
+      up.left = std::max(up.left, 0), up.top = std::max(up.top, 0);
+      up.right = std::min(up.right, store.width), up.bottom = std::min(up.bottom, store.height);
+      if (up.right <= up.left || up.bottom <= up.top) return;
       SDL_Rect rect{up.left, up.top, up.right - up.left, up.bottom - up.top};
       SDL_UpdateTexture(r->texture, &rect, store.pixels + static_cast<size_t>(up.top) * store.width + up.left,
                         store.width * 4);
+    };
+    if (all || !store.rects)
+      upload(all ? Rect{0, 0, store.width, store.height} : area);
+    else
+      for (int32_t i = 0; i < store.rectCount; ++i) upload(store.rects[i]);
+    // The picture is drawn whole each present (a renderer's frame is not kept);
+    // the bars around a scaled picture are cleared only when there are bars.
+    const bool fills = int64_t{ow} * store.height == int64_t{oh} * store.width && (!whole || ow % store.width == 0);
+    if (!fills) {
+      SDL_SetRenderDrawColor(r->renderer, 0, 0, 0, 255);
+      SDL_RenderClear(r->renderer);
     }
-    SDL_SetRenderDrawColor(r->renderer, 0, 0, 0, 255);
-    SDL_RenderClear(r->renderer);
     SDL_RenderCopy(r->renderer, r->texture, nullptr, nullptr);
     SDL_RenderPresent(r->renderer);
   }

@@ -198,6 +198,7 @@ bool SavePng(const Image& image, const char* hostPath);
 struct PresentStats {
   uint32_t count = 0;
   Rect lastArea{};
+  std::vector<Rect> lastRects;  // what the last present uploaded (empty: all of lastArea)
 };
 PresentStats Presents(Wnd topLevel);
 
