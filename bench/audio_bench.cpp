@@ -3,6 +3,7 @@
 // beside a plain memcpy of the same sample bytes into the output.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -51,32 +52,37 @@ struct Voices {
   }
 };
 
-void Report(benchmark::State& state) {
+using Clock = std::chrono::steady_clock;
+
+// Frames mixed, and the time they took against their duration at 44.1 kHz.
+void Report(benchmark::State& state, Clock::time_point start) {
+  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
   const double frames = static_cast<double>(state.iterations()) * kFrames;
   state.SetItemsProcessed(static_cast<int64_t>(frames));
-  state.counters["realtime_%"] = benchmark::Counter(frames / 44100.0 / 100.0, benchmark::Counter::kIsRate |
-                                                                                benchmark::Counter::kInvert);
+  state.counters["realtime_%"] = 100.0 * seconds / (frames / 44100.0);
 }
 
 void BM_Mix16Voices(benchmark::State& state) {
   Voices voices(false);
   std::vector<int16_t> out(kFrames * 2);
+  const Clock::time_point start = Clock::now();
   for (auto _ : state) {
     pf::core::mixer::Render(out.data(), kFrames);
     benchmark::DoNotOptimize(out.data());
   }
-  Report(state);
+  Report(state, start);
 }
 BENCHMARK(BM_Mix16Voices);
 
 void BM_Mix16VoicesResampled(benchmark::State& state) {
   Voices voices(true);
   std::vector<int16_t> out(kFrames * 2);
+  const Clock::time_point start = Clock::now();
   for (auto _ : state) {
     pf::core::mixer::Render(out.data(), kFrames);
     benchmark::DoNotOptimize(out.data());
   }
-  Report(state);
+  Report(state, start);
 }
 BENCHMARK(BM_Mix16VoicesResampled);
 
@@ -85,13 +91,14 @@ void BM_MemcpySameBytes(benchmark::State& state) {
   std::vector<std::vector<uint8_t>> sources(kVoices, std::vector<uint8_t>(44100 * 4, 3));
   std::vector<uint8_t> out(kFrames * 4);
   size_t at = 0;
+  const Clock::time_point start = Clock::now();
   for (auto _ : state) {
     for (int v = 0; v < kVoices; ++v) std::memcpy(out.data(), sources[v].data() + at, out.size());
     at = (at + out.size()) % (sources[0].size() - out.size());
     benchmark::DoNotOptimize(out.data());
     benchmark::ClobberMemory();
   }
-  Report(state);
+  Report(state, start);
 }
 BENCHMARK(BM_MemcpySameBytes);
 
