@@ -142,17 +142,14 @@ bool StartPlayer() {
 #ifdef PF_HAVE_FLUIDSYNTH
   Sequencer& q = Q();
   if (!q.hasSong || !EnsureSynth()) return false;
-  StopPlayer();
-  {
-    std::lock_guard<std::mutex> g(core::mixer::Lock());
-    q.player = new_fluid_player(Sy().synth);
-    if (!q.player) return false;
-    if (fluid_player_add_mem(q.player, q.song.data(), q.song.size()) != FLUID_OK ||
-        fluid_player_play(q.player) != FLUID_OK) {
-      delete_fluid_player(q.player);
-      q.player = nullptr;
-      return false;
-    }
+  StopPlayer();  // out of the mix now: the player is made without the mixer lock
+  q.player = new_fluid_player(Sy().synth);
+  if (!q.player) return false;
+  if (fluid_player_add_mem(q.player, q.song.data(), q.song.size()) != FLUID_OK ||
+      fluid_player_play(q.player) != FLUID_OK) {
+    delete_fluid_player(q.player);
+    q.player = nullptr;
+    return false;
   }
   if (!q.inMixer) {
     core::mixer::AddSource(&Sy());
