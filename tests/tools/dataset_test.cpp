@@ -188,6 +188,12 @@ TEST_F(DataSetTest, EveryFileLoadsThroughItsReader) {
       EXPECT_EQ(f.samplesPerSecond, 22050u);
       EXPECT_GT(f.dataSize, 0u);
       GKFree(image);
+    } else if (ext == ".mid") {
+      // The sequencer opens music files by their path: they are loose.
+      EXPECT_EQ(e.volume, "-");
+      const MidiSummary m = ReadMidi(Bytes(name));
+      EXPECT_EQ(m.fault, "");
+      EXPECT_GT(m.noteOns, 0);
     } else {
       ADD_FAILURE() << "no reader check for " << name;
     }

@@ -109,6 +109,8 @@ void BuildDataSet(const Options& o) {
     const std::vector<int> types = BuildParts(data, set);
     BuildPuzzles(data, set, types);
     BuildSounds(data, set);
+    BuildMusic(data, set);
+    BuildVoiceClips(data, set);
     if (!sheets.empty()) WriteContactSheets(set, sheets);
     // The tables, texts and animations the steps loaded stay shared otherwise.
     GKUnloadAllTexts();

@@ -33,6 +33,8 @@ void BuildInterfaces(const std::string& data, DataSet& set);
 std::vector<int> BuildParts(const std::string& data, DataSet& set);
 void BuildPuzzles(const std::string& data, DataSet& set, const std::vector<int>& types);
 void BuildSounds(const std::string& data, DataSet& set);
+void BuildMusic(const std::string& data, DataSet& set);
+void BuildVoiceClips(const std::string& data, DataSet& set);
 void WriteContactSheets(const DataSet& set, const std::string& folder);
 
 // Sources of a folder of data/, sorted by name ("*.json" and the like).
