@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "engine/core/directsound.h"
 #include "engine/core/format.h"
 #include "engine/core/input.h"
 #include "engine/core/settings.h"
@@ -10,29 +11,34 @@
 #include "engine/core/text.h"
 #include "engine/core/timer.h"
 #include "engine/core/volume.h"
+#include "engine/core/wavedevice.h"
 #include "engine/interface/button.h"
 #include "game/framework/loop_hooks.h"
 #include "game/framework/voice_clips.h"
 
 namespace {
 
-// Until the engine's devices are linked in, every factory reports a missing
-// back end, which is what the game does on a machine without sound.
+// Until the MIDI device is linked in, its factory reports a missing back end,
+// which is what the game does on a machine without a sequencer.
 int32_t NoDevice(int32_t, int32_t) {
   GKLastError = GK_ERR_SOUND_UNAVAILABLE;
   return 0;
 }
-void NoFormat(int32_t, int32_t, int32_t) {}
-int32_t NoInstances() { return 0; }
 
 constexpr SoundDeviceFactories kEngineDevices = {
-    .createDirect = NoDevice,
-    .setPrimaryFormat = NoFormat,
-    .createWave = NoDevice,
+    .createDirect = [](int32_t base, int32_t count) -> int32_t {
+      return GKSoundDeviceDirect::Create(base, count, nullptr, false);
+    },
+    .setPrimaryFormat = [](int32_t channels, int32_t rate, int32_t bits) {
+      GKSoundDeviceDirect::SetPrimaryFormat(channels, rate, bits);
+    },
+    .createWave = [](int32_t base, int32_t count) -> int32_t { return GKSoundDeviceWave::Create(base, count); },
     .createMidi = NoDevice,
-    .createDirectStream = NoDevice,
-    .directInstances = NoInstances,
-    .createVoice = NoDevice,
+    .createDirectStream = [](int32_t base, int32_t count) -> int32_t {
+      return GKSoundDeviceDirectStream::Create(base, count, nullptr);
+    },
+    .directInstances = [] { return GKSoundDeviceDirect::InstanceCount(); },
+    .createVoice = CreateStreamingVoiceDevice,
 };
 
 int32_t ModeZero() { return 0; }

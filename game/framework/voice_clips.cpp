@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 #include <vector>
 
 #include "engine/core/array.h"
+#include "engine/core/directsound.h"
 #include "engine/core/format.h"
 #include "engine/core/memory.h"
 #include "engine/core/soundroute.h"
@@ -55,7 +57,26 @@ uint8_t Loudness(const uint8_t* frame, const GKWaveFormat& f) {
   return static_cast<uint8_t>(std::min(peak, 255));
 }
 
+// The voice device: an effects device whose every id plays the current clip,
+// loaded whole. The loaded sound is unloaded when its voice ends, so the next
+// play of any id loads the file that is current then.
+class StreamingVoiceDevice : public GKSoundDeviceDirect {
+ public:
+  StreamingVoiceDevice(int32_t base, int32_t count) : GKSoundDeviceDirect(base, count, false) {}
+  const char* GetFileName(int32_t) override { return gCurrentFile; }
+};
+
 }  // namespace
+
+int32_t CreateStreamingVoiceDevice(int32_t base, int32_t count) {
+  StreamingVoiceDevice* device = new (std::nothrow) StreamingVoiceDevice(base, count);
+  if (!device) {
+    GKLastError = GK_ERR_NO_MEMORY;
+    return 0;
+  }
+  GKSoundDeviceDirect::CountInstance();
+  return 1;
+}
 
 const char* VoiceClipFileName(int32_t clip, int32_t number) {
   if (clip < 0 || clip > 12) return nullptr;

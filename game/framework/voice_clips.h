@@ -36,6 +36,11 @@ bool CreateVoiceDevice(int32_t first, int32_t count);
 // The file of the clip last taken from the queue ("" before any): every id of
 // the voice device plays it.
 const char* GetVoiceFileName();
+// Makes the StreamingVoiceDevice for base .. base + count and counts it as a
+// DirectSound instance: 1, or 0 with GKLastError 8. Only while DirectSound
+// devices exist (CreateVoiceDevice checks).
+int32_t CreateStreamingVoiceDevice(int32_t base, int32_t count);
+
 // The envelope of the current clip (one entry per ms), and its length.
 const uint8_t* GetVoiceEnvelope(int32_t* lengthMs);
 // Builds the envelope of a wave file as the queue does for each clip it
