@@ -434,6 +434,7 @@ uint32_t OutputRate() { return core::mixer::Rate(); }
 namespace pf::core {
 // Layer reset: the wave voice goes with the old device.
 void ResetAudio() {
+  ResetSequencer();
   audio::StopWaveImage();
   audio::Wv().device.reset();
   mixer::Reset();

@@ -30,3 +30,8 @@ void Render(int16_t* out, int frames);
 void Reset();
 
 }  // namespace pf::core::mixer
+
+namespace pf::core {
+// Layer reset of the sequencer (core/sequencer.cpp): no song, aux volume full.
+void ResetSequencer();
+}  // namespace pf::core
