@@ -5,6 +5,7 @@
 #include "engine/core/directsound.h"
 #include "engine/core/format.h"
 #include "engine/core/input.h"
+#include "engine/core/mididevice.h"
 #include "engine/core/settings.h"
 #include "engine/core/soundroute.h"
 #include "engine/core/strings.h"
@@ -18,13 +19,6 @@
 
 namespace {
 
-// Until the MIDI device is linked in, its factory reports a missing back end,
-// which is what the game does on a machine without a sequencer.
-int32_t NoDevice(int32_t, int32_t) {
-  GKLastError = GK_ERR_SOUND_UNAVAILABLE;
-  return 0;
-}
-
 constexpr SoundDeviceFactories kEngineDevices = {
     .createDirect = [](int32_t base, int32_t count) -> int32_t {
       return GKSoundDeviceDirect::Create(base, count, nullptr, false);
@@ -33,7 +27,7 @@ constexpr SoundDeviceFactories kEngineDevices = {
       GKSoundDeviceDirect::SetPrimaryFormat(channels, rate, bits);
     },
     .createWave = [](int32_t base, int32_t count) -> int32_t { return GKSoundDeviceWave::Create(base, count); },
-    .createMidi = NoDevice,
+    .createMidi = [](int32_t base, int32_t count) -> int32_t { return GKSoundDeviceMidi::Create(base, count); },
     .createDirectStream = [](int32_t base, int32_t count) -> int32_t {
       return GKSoundDeviceDirectStream::Create(base, count, nullptr);
     },

@@ -110,6 +110,34 @@ TEST_F(DataSetSounds, EveryTrackOfTheListsHasItsFiles) {
   EXPECT_NE(GameSound.FindTrackText(1012), nullptr);
 }
 
+// Each MIDI track through the engine's MIDI device: FluidSynth renders it into
+// the headless mixer in virtual time, and it is heard.
+TEST_F(DataSetSounds, EveryMidiTrackIsHeardThroughTheSequencer) {
+  ResetSoundDeviceFactories();
+  GKSetSettingInt(nullptr, "DirectSound", 0);
+  GameSound.Init();
+  ASSERT_EQ(GameSound.GetMusicMode(), GK_MUSIC_MIDI);
+  ASSERT_NE(GKFindSoundDevice(999), nullptr) << "no sequencer (SoundFont missing?)";
+  const GKArray<MusicTrack>& list = GameSound.Tracks(GK_MUSIC_MIDI);
+  int heard = 0;
+  for (int32_t i = 0; i < list.GetSize(); ++i) {
+    if (list[i].alias) continue;
+    SCOPED_TRACE(list[i].id);
+    ASSERT_EQ(GameSound.PlayMusic(list[i].id), list[i].id);
+    const uint64_t from = pf::headless::AudioFrame();
+    for (int f = 0; f < 40; ++f) {
+      pf::headless::Advance(50);
+      GameSound.Update();
+      GKServiceSounds();
+    }
+    const pf::headless::AudioLevel level = pf::headless::MeasureAudio(from, pf::headless::AudioFrame());
+    EXPECT_GT(level.rmsL, 300);
+    heard += level.rmsL > 300;
+    GameSound.PlayMusic(0);
+  }
+  EXPECT_GE(heard, 4);
+}
+
 TEST_F(DataSetSounds, EveryVoiceClipGivesAnEnvelope) {
   int clips = 0;
   for (const Entry& e : Manifest()) {

@@ -7,6 +7,7 @@
 
 #include "engine/core/directsound.h"
 #include "game/framework/program_loop.h"
+#include "pf/mci.h"
 #include "tests/game/framework/sound_doubles.h"
 
 namespace {
@@ -101,6 +102,40 @@ TEST_F(SoundCapture, TheVoiceIsHeardAsTheMouthMoves) {
     }
   }
   EXPECT_EQ(levels.back(), -1);
+}
+
+// MIDI music on the sequencer: heard with the SoundFont; without it the device
+// is not made (error 14) and the manager's MIDI channel stays silent while the
+// effects play on.
+TEST_F(SoundCapture, MidiMusicAndTheMissingSoundFont) {
+  WriteText("MidiMusic.gkt", "1000 Essai\r\n");
+  // Two bars of a chord, held.
+  const std::string song = [] {
+    std::string t = std::string("\x00\xC0\x00\x00\x90\x3C\x60\x00\x40\x60\x00\x43\x60", 13);
+    t += std::string("\x8F\x00\x80\x3C\x40\x00\x40\x40\x00\x43\x40\x00\xFF\x2F\x00", 15);
+    std::string f = std::string("MThd\0\0\0\x06\0\0\0\x01\x01\xE0MTrk\0\0\0", 21);
+    return f + static_cast<char>(t.size()) + t;
+  }();
+  ASSERT_TRUE(files_fixture::WriteFile("C:\\sx_1000.mid", song));
+  GKSetSettingInt(nullptr, "DirectSound", 0);
+  GameSound.Init();
+  ASSERT_NE(GKFindSoundDevice(GK_MUSIC_BASE), nullptr);
+  ASSERT_EQ(GameSound.PlayMusic(1000), 1000);
+  for (int i = 0; i < 20; ++i) Frame();
+  EXPECT_GT(Rms(500), 300);
+  GameSound.Shutdown();
+  GameSound.Reset();
+
+  pf::mci::SetSoundFont("/nonexistent/none.sf2");
+  GameSound.Init();
+  EXPECT_EQ(GameSound.GetMusicMode(), GK_MUSIC_MIDI);
+  EXPECT_EQ(GKFindSoundDevice(GK_MUSIC_BASE), nullptr);
+  EXPECT_EQ(GameSound.PlayMusic(1000), 0);
+  for (int i = 0; i < 10; ++i) Frame();
+  EXPECT_NE(GKFindSoundDevice(GK_EFFECTS_BASE), nullptr);
+  // What the manager met: the sequencer's probe fails with error 14.
+  EXPECT_EQ(GameSoundDevices.createMidi(GK_MUSIC_BASE, 999), 0);
+  EXPECT_EQ(GKLastError, GK_ERR_SOUND_UNAVAILABLE);
 }
 
 // No audio device at all: the effects fall back to the wave device, the music
