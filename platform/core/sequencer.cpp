@@ -160,7 +160,12 @@ bool StartPlayer() {
 bool Playing() {
 #ifdef PF_HAVE_FLUIDSYNTH
   std::lock_guard<std::mutex> g(core::mixer::Lock());
-  return Q().player && fluid_player_get_status(Q().player) == FLUID_PLAYER_PLAYING;
+  fluid_player_t* p = Q().player;
+  if (!p || fluid_player_get_status(p) != FLUID_PLAYER_PLAYING) return false;
+  // The song ends with its last event (the player itself lingers a while for
+  // release tails); before its first period it is not loaded and has no length.
+  const int total = fluid_player_get_total_ticks(p);
+  return total <= 0 || fluid_player_get_current_tick(p) < total;
 #else
   return false;
 #endif
