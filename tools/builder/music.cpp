@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
-#include <memory>
 #include <sstream>
 #include <stdexcept>
 
@@ -246,19 +245,14 @@ std::vector<int16_t> RenderTrack(const MusicTrackSource& track) {
 // out, which the game reads as empty.
 void BuildMusic(const std::string& data, DataSet& set) {
   std::map<int, MusicTrackSource> tracks;
-  std::map<int, const Json*> where;
-  std::vector<std::unique_ptr<JsonDocument>> docs;
-  for (const std::string& path : SourcesIn((fs::path(data) / "music").string(), ".json")) {
-    docs.push_back(JsonDocument::Load(path));
-    const Json& root = docs.back()->Root();
-    root.AllowKeys({"tracks"});
-    for (const Json& t : root.Get("tracks").Items()) {
-      MusicTrackSource track = ReadTrack(t);
-      if (tracks.count(track.id)) t.Get("id").Fail("track " + std::to_string(track.id) + " is made twice");
-      where[track.id] = &t;
-      tracks[track.id] = std::move(track);
-    }
-  }
+  // Where each alias stands, for the message.
+  std::map<int, std::pair<std::string, int>> where;
+  ForEachSourceItem((fs::path(data) / "music").string(), "tracks", [&](const Json& t) {
+    MusicTrackSource track = ReadTrack(t);
+    if (tracks.count(track.id)) t.Get("id").Fail("track " + std::to_string(track.id) + " is made twice");
+    if (track.alias) where[track.id] = {t.file(), t.Get("alias").line()};
+    tracks[track.id] = std::move(track);
+  });
   std::vector<std::string> lines;
   for (const auto& [id, track] : tracks) {
     // The game follows aliases to a real track; one that never gets there
@@ -267,7 +261,7 @@ void BuildMusic(const std::string& data, DataSet& set) {
     for (size_t hops = 0; tracks.at(to).alias; ++hops) {
       to = tracks.at(to).alias;
       if (!tracks.count(to) || hops > tracks.size())
-        where.at(id)->Get("alias").Fail("the alias does not lead to a track with notes");
+        throw SourceError(where.at(id).first, where.at(id).second, "the alias does not lead to a track with notes");
     }
     char line[64];
     if (track.alias)

@@ -210,42 +210,28 @@ void AddVoiceClip(DataSet& set, const std::string& name, const std::string& text
 // "compressed": true}]}; each sound is "sx_%04d.wav", compressed ones in the
 // "GKW1" form made by the engine's compressor.
 void BuildSounds(const std::string& data, DataSet& set) {
-  for (const std::string& path : SourcesIn((fs::path(data) / "sounds").string(), ".json")) {
-    auto doc = JsonDocument::Load(path);
-    const Json& root = doc->Root();
-    root.AllowKeys({"sounds"});
-    for (const Json& s : root.Get("sounds").Items()) {
-      const int64_t id = s.GetInt("id", 999, 9999);
-      char name[16];
-      std::snprintf(name, sizeof(name), "sx_%04d.wav", static_cast<int>(id));
-      if (set.FindFile(name)) s.Get("id").Fail(std::string(name) + " is made twice");
-      AddWave(set, name, Synthesise(s), s.Find("compressed") && s.Get("compressed").Bool());
-    }
-  }
+  ForEachSourceItem((fs::path(data) / "sounds").string(), "sounds", [&](const Json& s) {
+    const int64_t id = s.GetInt("id", 999, 9999);
+    char name[16];
+    std::snprintf(name, sizeof(name), "sx_%04d.wav", static_cast<int>(id));
+    if (set.FindFile(name)) s.Get("id").Fail(std::string(name) + " is made twice");
+    AddWave(set, name, Synthesise(s), s.Find("compressed") && s.Get("compressed").Bool());
+  });
 }
-
-}  // namespace builder
-
-namespace builder {
 
 // data/voice/*.json: {"clips": [{"clip": row, "number": n, "text": "..."}]},
 // each spoken into the file the game's clip table names.
 void BuildVoiceClips(const std::string& data, DataSet& set) {
-  for (const std::string& path : SourcesIn((fs::path(data) / "voice").string(), ".json")) {
-    auto doc = JsonDocument::Load(path);
-    const Json& root = doc->Root();
-    root.AllowKeys({"clips"});
-    for (const Json& c : root.Get("clips").Items()) {
-      c.AllowKeys({"clip", "number", "use", "text"});
-      const char* name = VoiceClipFileName(static_cast<int32_t>(c.GetInt("clip", 0, 12)),
-                                           static_cast<int32_t>(c.GetInt("number", 0, 9999)));
-      if (!name) c.Fail("no clip file for that row and number");
-      if (set.FindFile(name)) c.Get("number").Fail(std::string(name) + " is made twice");
-      const std::string text = c.Get("text").Text();
-      if (text.empty() || text.size() > 400) c.Get("text").Fail("a clip's text is 1 to 400 characters");
-      AddVoiceClip(set, name, text);
-    }
-  }
+  ForEachSourceItem((fs::path(data) / "voice").string(), "clips", [&](const Json& c) {
+    c.AllowKeys({"clip", "number", "use", "text"});
+    const char* name = VoiceClipFileName(static_cast<int32_t>(c.GetInt("clip", 0, 12)),
+                                         static_cast<int32_t>(c.GetInt("number", 0, 9999)));
+    if (!name) c.Fail("no clip file for that row and number");
+    if (set.FindFile(name)) c.Get("number").Fail(std::string(name) + " is made twice");
+    const std::string text = c.Get("text").Text();
+    if (text.empty() || text.size() > 400) c.Get("text").Fail("a clip's text is 1 to 400 characters");
+    AddVoiceClip(set, name, text);
+  });
 }
 
 }  // namespace builder

@@ -109,14 +109,9 @@ TEST_F(SoundCapture, TheVoiceIsHeardAsTheMouthMoves) {
 // effects play on.
 TEST_F(SoundCapture, MidiMusicAndTheMissingSoundFont) {
   WriteText("MidiMusic.gkt", "1000 Essai\r\n");
-  // Two bars of a chord, held.
-  const std::string song = [] {
-    std::string t = std::string("\x00\xC0\x00\x00\x90\x3C\x60\x00\x40\x60\x00\x43\x60", 13);
-    t += std::string("\x8F\x00\x80\x3C\x40\x00\x40\x40\x00\x43\x40\x00\xFF\x2F\x00", 15);
-    std::string f = std::string("MThd\0\0\0\x06\0\0\0\x01\x01\xE0MTrk\0\0\0", 21);
-    return f + static_cast<char>(t.size()) + t;
-  }();
-  ASSERT_TRUE(files_fixture::WriteFile("C:\\sx_1000.mid", song));
+  // A held chord.
+  ASSERT_TRUE(files_fixture::WriteFile(
+      "C:\\sx_1000.mid", files_fixture::MidiSong({{0, 2000, 60}, {0, 2000, 64}, {0, 2000, 67}})));
   GKSetSettingInt(nullptr, "DirectSound", 0);
   GameSound.Init();
   ASSERT_NE(GKFindSoundDevice(GK_MUSIC_BASE), nullptr);

@@ -143,21 +143,12 @@ inline std::string NameFor(int32_t id) {
 
 // A mono wave file of 16-bit samples.
 inline files_fixture::Bytes Wave16(const std::vector<int16_t>& samples, uint32_t rate = 22050) {
-  GKWaveFormat f;
-  f.formatTag = 1;
-  f.channels = 1;
-  f.samplesPerSecond = rate;
-  f.bitsPerSample = 16;
-  f.blockAlign = 2;
-  f.bytesPerSecond = rate * 2;
-  f.dataSize = static_cast<uint32_t>(samples.size() * 2);
-  files_fixture::Bytes out(GK_WAVE_HEADER);
-  GKWriteWaveHeader(out.data(), f, "RIFF");
+  files_fixture::Bytes bytes;
   for (int16_t s : samples) {
-    out.push_back(static_cast<uint8_t>(s & 0xFF));
-    out.push_back(static_cast<uint8_t>((s >> 8) & 0xFF));
+    bytes.push_back(static_cast<uint8_t>(s & 0xFF));
+    bytes.push_back(static_cast<uint8_t>((s >> 8) & 0xFF));
   }
-  return out;
+  return files_fixture::Wave({1, rate, 16}, bytes);
 }
 
 // A clip of stretches, each {ms, amplitude}: a 441 Hz square wave of that

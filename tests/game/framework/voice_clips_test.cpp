@@ -32,18 +32,7 @@ class VoiceTest : public SoundTest {
 };
 
 files_fixture::Bytes Wave8(const std::vector<uint8_t>& samples, uint16_t channels = 1, uint32_t rate = 11025) {
-  GKWaveFormat f;
-  f.formatTag = 1;
-  f.channels = channels;
-  f.samplesPerSecond = rate;
-  f.bitsPerSample = 8;
-  f.blockAlign = channels;
-  f.bytesPerSecond = rate * channels;
-  f.dataSize = static_cast<uint32_t>(samples.size());
-  files_fixture::Bytes out(GK_WAVE_HEADER);
-  GKWriteWaveHeader(out.data(), f, "RIFF");
-  out.insert(out.end(), samples.begin(), samples.end());
-  return out;
+  return files_fixture::Wave({channels, rate, 8}, samples);
 }
 
 TEST(VoiceClipFileName, FollowsTheClipTable) {
