@@ -7,7 +7,19 @@
 //
 // Start-up calls GameSound.Init() (InitGameResources) and GameSound.Shutdown()
 // (ShutdownGame); Init installs GameSound.Update(), UpdateVoiceQueue and
-// GKServiceSounds in the program loops' hooks.
+// GKServiceSounds in the program loops' hooks. The profile and the game mode
+// reach the manager through GameSoundStateHooks.
+//
+// Where this differs from the plain reading of the design:
+// - "DirectSound is on" means the setting asks for it and the DirectSound
+//   device was made: without an audio device the effects go to the wave device
+//   and the music to MIDI (with no digital list), as with the setting off.
+// - Update leaves the music alone while no track is current, so music a
+//   screen starts by sound id (the intro's 1000) is not stopped the next frame.
+// - A track list is read through its own table, so a list of more than 100
+//   lines does not run into the next mode's ids; a line shorter than the
+//   five-character id field has an empty entry; an alias cycle is "not found".
+// - SetMusicVolume keeps the volume within 0..100.
 #pragma once
 
 #include <cstdint>

@@ -2,6 +2,12 @@
 // on a sound device of their own (ids 9000 to 9999, every id playing the
 // current clip), and a loudness envelope of the playing clip, read 300 ms ahead
 // of the playing position, moves the professor's mouth and ducks the music.
+//
+// The envelope holds, per millisecond, the peak loudness of that millisecond's
+// samples (both 8- and 16-bit, every channel), normalised to 0..255 over the
+// clip, not the last raw data byte: a raw byte of a 16-bit clip is half a
+// sample and one of an 8-bit clip the waveform, so the mouth would not follow
+// the voice. A clip claiming more than an hour gets none.
 #pragma once
 
 #include <cstdint>

@@ -104,6 +104,23 @@ TEST_F(SoundCapture, TheVoiceIsHeardAsTheMouthMoves) {
   EXPECT_EQ(levels.back(), -1);
 }
 
+// Every id of the voice device plays the current clip: the clip that ended is
+// unloaded, so the next one is read from its own file.
+TEST_F(SoundCapture, EachClipIsReadFromItsOwnFile) {
+  Write("Goal0001.wav", Wave16(Stretches({{400, 0}})));
+  Write("Goal0002.wav", Wave16(Stretches({{200, 0}, {400, 16000}})));
+  GameSound.Init();
+  ASSERT_EQ(QueueVoiceClip(0, 1, 0), 1);
+  ASSERT_EQ(QueueVoiceClip(0, 2, 0), 1);  // alone in the queue; waits for the voice
+  for (int i = 0; i < 8; ++i) Frame();
+  EXPECT_LT(Rms(350), 50);
+  EXPECT_STREQ(GetVoiceFileName(), "Goal0001.wav");
+  for (int i = 0; i < 8; ++i) Frame();  // the second starts once the first has ended
+  EXPECT_STREQ(GetVoiceFileName(), "Goal0002.wav");
+  for (int i = 0; i < 2; ++i) Frame();
+  EXPECT_GT(Rms(100), 4000);
+}
+
 // MIDI music on the sequencer: heard with the SoundFont; without it the device
 // is not made (error 14) and the manager's MIDI channel stays silent while the
 // effects play on.
