@@ -125,6 +125,19 @@ TEST_F(GameSoundManagerTest, AliasesResolveAndCyclesEnd) {
   EXPECT_FALSE(GKIsSoundPlaying(1002));
 }
 
+// A list longer than the 100 ids between two modes' tables keeps every line,
+// and the next mode's list keeps its own.
+TEST_F(GameSoundManagerTest, ALongListKeepsToItsOwnTable) {
+  std::string text;
+  for (int i = 0; i < 120; ++i) text += std::to_string(1000 + i) + " T" + std::to_string(i) + "\r\n";
+  WriteText("noMusic.gkt", text);
+  GameSound.Init();
+  EXPECT_EQ(GameSound.Tracks(GK_MUSIC_NONE).GetSize(), 120);
+  EXPECT_STREQ(GameSound.Tracks(GK_MUSIC_NONE)[119].text, "T119");
+  EXPECT_EQ(GameSound.Tracks(GK_MUSIC_MIDI).GetSize(), 4);
+  EXPECT_STREQ(GameSound.FindTrackText(1012), "Atelier");
+}
+
 TEST_F(GameSoundManagerTest, SwitchingModeRestartsTheTrackOnTheNewDevice) {
   GameSound.Init();
   ASSERT_EQ(GameSound.PlayMusic(1000), 1000);
