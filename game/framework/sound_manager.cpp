@@ -48,10 +48,11 @@ constexpr int32_t kModeNoMusicWork = 10;
 
 const char* const kListFiles[4] = {"noMusic.gkt", "MidiMusic.gkt", "DigitalMusic.gkt", "RedbookMusic.gkt"};
 
-bool MusicDeviceExists() {
+// The device owning the music channel, found without touching GKLastError.
+GKSoundDevice* MusicDevice() {
   for (GKSoundDevice* d = GKFirstSoundDevice(); d; d = d->GetNext())
-    if (d->Owns(kMusicChannel)) return true;
-  return false;
+    if (d->Owns(kMusicChannel)) return d;
+  return nullptr;
 }
 
 }  // namespace
@@ -90,7 +91,7 @@ void GameSoundManager::Init() {
   ProgramLoopHooks.updateGameSound = [] { GameSound.Update(); };
   ProgramLoopHooks.updateVoiceQueue = UpdateVoiceQueue;
   ProgramLoopHooks.serviceSounds = GKServiceSounds;
-  if (MusicDeviceExists()) return;
+  if (MusicDevice()) return;
   GKAddVolume("Music.gkv", 0);
   GKAddVolume("Sounds.gkv", 0);
   GKSetCursor(GK_CURSOR_WAIT, GK_CURSOR_APPLY);
@@ -157,11 +158,7 @@ int32_t GameSoundManager::SetMusicMode(int32_t mode) {
   if (mode == musicMode_) return previous;
   const int32_t restart = currentTrack_ && GKIsSoundPlaying(currentTrack_) ? currentTrack_ : 0;
   GKStopSound(kMusicChannel);
-  for (GKSoundDevice* d = GKFirstSoundDevice(); d; d = d->GetNext())
-    if (d->Owns(kMusicChannel)) {
-      d->Release();
-      break;
-    }
+  if (GKSoundDevice* d = MusicDevice()) d->Release();
   if (mode == GK_MUSIC_MIDI) {
     GameSoundDevices.createMidi(kMusicChannel, 999);
   } else if (mode == GK_MUSIC_DIGITAL) {
