@@ -13,6 +13,20 @@
 // callback takes neither: it only mixes the buffers, and the timer is killed with
 // the device lock not held, so that a running refill can finish.
 //
+// Where this differs from the DirectSound original:
+// - streams are PCM or "GKW1" only (no format converter here): other wave formats
+//   make Play return 0; a buffer is never lost, so ServiceVoice (v, 1) does nothing;
+// - a stream's ring gets silence wherever the file gives less than asked (never
+//   stale bytes), a loop's data size read again is never more than the file holds,
+//   and a stream ends when its last real byte has played (the silence after it does
+//   not keep the voice);
+// - the timer finds a voice's device among the live DirectSound devices under the
+//   device lock and skips a voice no device owns; a device's Release stops its own
+//   voices first; the refill's notification goes straight to its device;
+// - pausing counts paused devices, not Pause calls, so pausing one device twice
+//   cannot put the others to sleep; use counts stop at 255 instead of wrapping;
+// - SetPan and SetFrequency with the base id touch the device's own voices only.
+//
 // Ranges: a device-volume change (SetVolume with the base id) and IsPlaying of the
 // base id take the sound ids base + 1 .. base + count, the last id of the range
 // included; Stop of the base id takes base .. base + count.

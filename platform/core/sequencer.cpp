@@ -121,13 +121,20 @@ bool EnsureSynth() {
 void StopPlayer() {
 #ifdef PF_HAVE_FLUIDSYNTH
   Sequencer& q = Q();
-  std::lock_guard<std::mutex> g(core::mixer::Lock());
-  if (q.player) {
-    fluid_player_stop(q.player);
-    delete_fluid_player(q.player);
-    q.player = nullptr;
+  {
+    std::lock_guard<std::mutex> g(core::mixer::Lock());
+    if (q.player) {
+      fluid_player_stop(q.player);
+      delete_fluid_player(q.player);
+      q.player = nullptr;
+    }
+    if (Sy().synth) fluid_synth_all_sounds_off(Sy().synth, -1);
   }
-  if (Sy().synth) fluid_synth_all_sounds_off(Sy().synth, -1);
+  // Out of the mix until the next play: no reverb tail after a stop.
+  if (q.inMixer) {
+    core::mixer::RemoveSource(&Sy());
+    q.inMixer = false;
+  }
 #endif
 }
 
@@ -135,17 +142,14 @@ bool StartPlayer() {
 #ifdef PF_HAVE_FLUIDSYNTH
   Sequencer& q = Q();
   if (!q.hasSong || !EnsureSynth()) return false;
-  StopPlayer();
-  {
-    std::lock_guard<std::mutex> g(core::mixer::Lock());
-    q.player = new_fluid_player(Sy().synth);
-    if (!q.player) return false;
-    if (fluid_player_add_mem(q.player, q.song.data(), q.song.size()) != FLUID_OK ||
-        fluid_player_play(q.player) != FLUID_OK) {
-      delete_fluid_player(q.player);
-      q.player = nullptr;
-      return false;
-    }
+  StopPlayer();  // out of the mix now: the player is made without the mixer lock
+  q.player = new_fluid_player(Sy().synth);
+  if (!q.player) return false;
+  if (fluid_player_add_mem(q.player, q.song.data(), q.song.size()) != FLUID_OK ||
+      fluid_player_play(q.player) != FLUID_OK) {
+    delete_fluid_player(q.player);
+    q.player = nullptr;
+    return false;
   }
   if (!q.inMixer) {
     core::mixer::AddSource(&Sy());
