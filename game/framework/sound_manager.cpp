@@ -23,9 +23,8 @@ constexpr SoundDeviceFactories kEngineDevices = {
     .createDirect = [](int32_t base, int32_t count) -> int32_t {
       return GKSoundDeviceDirect::Create(base, count, nullptr, false);
     },
-    .setPrimaryFormat = [](int32_t channels, int32_t rate, int32_t bits) {
-      GKSoundDeviceDirect::SetPrimaryFormat(channels, rate, bits);
-    },
+    .setPrimaryFormat = [](int32_t channels, int32_t rate,
+                           int32_t bits) { GKSoundDeviceDirect::SetPrimaryFormat(channels, rate, bits); },
     .createWave = [](int32_t base, int32_t count) -> int32_t { return GKSoundDeviceWave::Create(base, count); },
     .createMidi = [](int32_t base, int32_t count) -> int32_t { return GKSoundDeviceMidi::Create(base, count); },
     .createDirectStream = [](int32_t base, int32_t count) -> int32_t {

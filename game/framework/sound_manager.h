@@ -41,7 +41,7 @@ constexpr int32_t GK_MUSIC_NONE = 0, GK_MUSIC_MIDI = 1, GK_MUSIC_DIGITAL = 2, GK
 // when the device was made, 0 with GKLastError set (13 range taken, 14 no back
 // end, 8 out of memory).
 struct SoundDeviceFactories {
-  int32_t (*createDirect)(int32_t base, int32_t count);        // DirectSound effects
+  int32_t (*createDirect)(int32_t base, int32_t count);  // DirectSound effects
   void (*setPrimaryFormat)(int32_t channels, int32_t rate, int32_t bits);
   int32_t (*createWave)(int32_t base, int32_t count);          // the one-channel fallback
   int32_t (*createMidi)(int32_t base, int32_t count);          // the sequencer

@@ -13,7 +13,7 @@
 #include <cstdint>
 
 struct VoiceRequest {
-  int32_t clip = 0;       // 0..12, a row of the clip table
+  int32_t clip = 0;  // 0..12, a row of the clip table
   int32_t number = 0;
   int32_t delay = 0;      // ms, counted once the request heads the queue and the voice is idle
   int32_t startTime = 0;  // ms of the clock when it may start; 0 until it heads the queue

@@ -10,8 +10,8 @@
 #include <stdexcept>
 
 #include "tools/builder/builder.h"
-#include "tools/builder/source.h"
 #include "tools/builder/sounds.h"
+#include "tools/builder/source.h"
 #include "tools/builder/texts.h"
 
 namespace fs = std::filesystem;
@@ -182,13 +182,16 @@ std::string MidiFile(const MusicTrackSource& track) {
     for (const MusicNote& n : p.notes) {
       const uint32_t on = static_cast<uint32_t>(std::lround(n.beat * kTicksPerBeat));
       const uint32_t off = static_cast<uint32_t>(std::lround((n.beat + n.length) * kTicksPerBeat)) - 1;
-      events.push_back({on, 3, std::string{static_cast<char>(0x90 | ch), static_cast<char>(n.pitch),
-                                           static_cast<char>(n.velocity)}});
-      events.push_back({std::max(on, off), 2, std::string{static_cast<char>(0x80 | ch), static_cast<char>(n.pitch), 64}});
+      events.push_back(
+          {on, 3,
+           std::string{static_cast<char>(0x90 | ch), static_cast<char>(n.pitch), static_cast<char>(n.velocity)}});
+      events.push_back(
+          {std::max(on, off), 2, std::string{static_cast<char>(0x80 | ch), static_cast<char>(n.pitch), 64}});
     }
   }
-  std::stable_sort(events.begin(), events.end(),
-                   [](const Event& a, const Event& b) { return a.tick != b.tick ? a.tick < b.tick : a.order < b.order; });
+  std::stable_sort(events.begin(), events.end(), [](const Event& a, const Event& b) {
+    return a.tick != b.tick ? a.tick < b.tick : a.order < b.order;
+  });
   std::string body;
   uint32_t last = 0;
   for (const Event& e : events) {

@@ -127,8 +127,8 @@ TEST_F(SoundCapture, EachClipIsReadFromItsOwnFile) {
 TEST_F(SoundCapture, MidiMusicAndTheMissingSoundFont) {
   WriteText("MidiMusic.gkt", "1000 Essai\r\n");
   // A held chord.
-  ASSERT_TRUE(files_fixture::WriteFile(
-      "C:\\sx_1000.mid", files_fixture::MidiSong({{0, 2000, 60}, {0, 2000, 64}, {0, 2000, 67}})));
+  ASSERT_TRUE(files_fixture::WriteFile("C:\\sx_1000.mid",
+                                       files_fixture::MidiSong({{0, 2000, 60}, {0, 2000, 64}, {0, 2000, 67}})));
   GKSetSettingInt(nullptr, "DirectSound", 0);
   GameSound.Init();
   ASSERT_NE(GKFindSoundDevice(GK_MUSIC_BASE), nullptr);

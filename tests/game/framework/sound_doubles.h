@@ -118,7 +118,9 @@ inline int32_t Missing() {
 }
 
 inline void InstallDoubles() {
-  GameSoundDevices.createDirect = [](int32_t b, int32_t c) { return gNoDirect ? Missing() : Make("direct", b, c, true); };
+  GameSoundDevices.createDirect = [](int32_t b, int32_t c) {
+    return gNoDirect ? Missing() : Make("direct", b, c, true);
+  };
   GameSoundDevices.setPrimaryFormat = [](int32_t ch, int32_t rate, int32_t bits) {
     gLog.push_back("format " + std::to_string(ch) + " " + std::to_string(rate) + " " + std::to_string(bits));
   };

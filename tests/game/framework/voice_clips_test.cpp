@@ -39,9 +39,8 @@ TEST(VoiceClipFileName, FollowsTheClipTable) {
   const struct {
     int32_t clip, number;
     const char* name;
-  } cases[] = {{0, 12, "Goal0012.wav"}, {1, 3, "Help0003.wav"},   {2, 5, "Hint1005.wav"},
-               {8, 0, "Hint7000.wav"},  {9, 42, "Help1042.wav"},  {12, 3, "Help4003.wav"},
-               {13, 0, nullptr},        {-1, 0, nullptr}};
+  } cases[] = {{0, 12, "Goal0012.wav"}, {1, 3, "Help0003.wav"},  {2, 5, "Hint1005.wav"}, {8, 0, "Hint7000.wav"},
+               {9, 42, "Help1042.wav"}, {12, 3, "Help4003.wav"}, {13, 0, nullptr},       {-1, 0, nullptr}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.clip);
     const char* name = VoiceClipFileName(c.clip, c.number);
@@ -132,16 +131,22 @@ TEST_F(VoiceTest, EnvelopeEdgeCases) {
       {"8-bit silence", Wave8(std::vector<uint8_t>(1102, 0x80)), 99, 0, 0},
       {"8-bit bytes all equal off centre", Wave8(std::vector<uint8_t>(1102, 0x20)), 99, 0, 0},
       {"shorter than a millisecond", Wave8(std::vector<uint8_t>(5, 0xFF)), -1, 0, 0},
-      {"8-bit stereo, one loud channel", Wave8([] {
-         std::vector<uint8_t> s;
-         for (int i = 0; i < 2205; ++i) s.insert(s.end(), {0x80, static_cast<uint8_t>(i < 1102 ? 0x80 : 0xFF)});
-         return s;
-       }(), 2), 200, 0, 254},
-      {"no bytes per second", [] {
+      {"8-bit stereo, one loud channel",
+       Wave8(
+           [] {
+             std::vector<uint8_t> s;
+             for (int i = 0; i < 2205; ++i) s.insert(s.end(), {0x80, static_cast<uint8_t>(i < 1102 ? 0x80 : 0xFF)});
+             return s;
+           }(),
+           2),
+       200, 0, 254},
+      {"no bytes per second",
+       [] {
          files_fixture::Bytes b = Wave8(std::vector<uint8_t>(100, 0x80));
          b[28] = b[29] = b[30] = b[31] = 0;
          return b;
-       }(), -1, 0, 0},
+       }(),
+       -1, 0, 0},
       {"truncated header", files_fixture::Bytes(30, 0), -1, 0, 0},
   };
   for (const auto& c : cases) {
