@@ -26,12 +26,11 @@ class SoundCapture : public SoundTest {
     GameSound.Shutdown();
     SoundTest::TearDown();
   }
-  // A frame of the game's loop: the sound steps the loop hooks reach.
+  // The update step of a frame of the screens' loop, which reaches the sound
+  // work through the hooks Init installed.
   static void Frame(uint32_t ms = 50) {
     pf::headless::Advance(ms);
-    ProgramLoopHooks.updateVoiceQueue();
-    ProgramLoopHooks.updateGameSound();
-    ProgramLoopHooks.serviceSounds();
+    ScreenProgramLoop.Update();
   }
   // RMS of the left side over the last `ms` of the capture.
   static double Rms(uint32_t ms) {
