@@ -122,6 +122,12 @@ void ClearVoice(GKSoundDeviceDirect::Voice& v) {
   v.compressed = false;
 }
 
+// At program exit the back end goes down even when devices were left (the
+// timer thread must not outlive the program's sound state).
+struct ExitShutdown {
+  ~ExitShutdown() { GKSoundDeviceDirect::Shutdown(); }
+} gExitShutdown;
+
 }  // namespace
 
 pf::CriticalSection& GKSoundDeviceLock() {
