@@ -101,23 +101,49 @@ double MemcpyFrameMicros() {
   });
 }
 
-// A window with the renderer and streaming texture the back end makes (the
-// accelerated renderer where there is a display, else the software one), to
-// time the back end's upload of the same rectangles from a 32-bit store and
-// SDL's own render and present apart from each other.
+// A window presented the way the back end presents, to time its upload of the
+// same rectangles from a 32-bit store apart from SDL's own part: without a
+// display, rows copied into the window surface, then SDL updates those
+// rectangles; with one, a streaming texture updated per rectangle, then SDL
+// renders and presents it.
 struct RawWindow {
   SDL_Window* win = nullptr;
   SDL_Renderer* renderer = nullptr;
   SDL_Texture* texture = nullptr;
+  SDL_Surface* surface = nullptr;
   std::vector<uint32_t> store = std::vector<uint32_t>(kW * kH, 0x123456);
   RawWindow() {
     const char* driver = SDL_GetCurrentVideoDriver();
     const bool display = driver && std::strcmp(driver, "offscreen") && std::strcmp(driver, "dummy");
     win = SDL_CreateWindow("raw", 0, 0, kW, kH, SDL_WINDOW_HIDDEN);
-    if (display) renderer = SDL_CreateRenderer(win, -1, SDL_RENDERER_ACCELERATED);
+    if (!display) {
+      surface = SDL_GetWindowSurface(win);
+      return;
+    }
+    renderer = SDL_CreateRenderer(win, -1, SDL_RENDERER_ACCELERATED);
     if (!renderer) renderer = SDL_CreateRenderer(win, -1, SDL_RENDERER_SOFTWARE);
     texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, kW, kH);
     SDL_RenderSetLogicalSize(renderer, kW, kH);
+  }
+  void Upload(const std::vector<SDL_Rect>& rects) {
+    for (const SDL_Rect& r : rects) {
+      const uint32_t* from = store.data() + static_cast<size_t>(r.y) * kW + r.x;
+      if (!surface) {
+        SDL_UpdateTexture(texture, &r, from, kW * 4);
+        continue;
+      }
+      for (int y = 0; y < r.h; ++y)
+        std::memcpy(static_cast<uint8_t*>(surface->pixels) + static_cast<size_t>(r.y + y) * surface->pitch + r.x * 4,
+                    from + static_cast<size_t>(y) * kW, static_cast<size_t>(r.w) * 4);
+    }
+  }
+  void Show(const std::vector<SDL_Rect>& rects) {
+    if (surface) {
+      SDL_UpdateWindowSurfaceRects(win, rects.data(), static_cast<int>(rects.size()));
+      return;
+    }
+    SDL_RenderCopy(renderer, texture, nullptr, nullptr);
+    SDL_RenderPresent(renderer);
   }
 };
 
@@ -129,9 +155,10 @@ RawWindow& Raw() {
 // Presents of the scene's rectangles: before each (untimed) the rectangles are
 // drawn into the 16-bit buffer, as the engine does, so the blits read pixels
 // just drawn. Counters: the layer's blits (16 to 32 bits into the store), its
-// upload of the rectangles, their sum (the layer's share), SDL's own render
-// and present, the whole wait that presents through the back end, and a
-// frame memcpy with the share as its ratio.
+// upload of the rectangles, their sum (the layer's share), SDL's own part
+// (updating the window surface's rectangles, or rendering and presenting the
+// texture), the whole wait that presents through the back end, and a frame
+// memcpy with the share as its ratio.
 void Present(benchmark::State& state, const std::vector<SDL_Rect>& rects) {
   Scene& s = TheScene();
   if (!s.ok) {
@@ -156,14 +183,8 @@ void Present(benchmark::State& state, const std::vector<SDL_Rect>& rects) {
     blitUs += std::chrono::duration<double, std::micro>(t1 - t0).count();
   }
   RawWindow& raw = Raw();
-  const double uploadUs = MicrosPerCall([&] {
-    for (const SDL_Rect& r : rects)
-      SDL_UpdateTexture(raw.texture, &r, raw.store.data() + static_cast<size_t>(r.y) * kW + r.x, kW * 4);
-  });
-  const double sdlUs = MicrosPerCall([&] {
-    SDL_RenderCopy(raw.renderer, raw.texture, nullptr, nullptr);
-    SDL_RenderPresent(raw.renderer);
-  });
+  const double uploadUs = MicrosPerCall([&] { raw.Upload(rects); });
+  const double sdlUs = MicrosPerCall([&] { raw.Show(rects); });
   static const double memcpyUs = MemcpyFrameMicros();
   const double n = static_cast<double>(state.iterations());
   state.counters["blit_us"] = blitUs / n;
