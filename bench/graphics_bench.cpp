@@ -1,6 +1,9 @@
 // Blits of GKBuffer beside SDL2's SDL_BlitSurface doing the same work on the
 // same pixels, and beside memcpy of the same bytes; dirty-list adds beside a
-// plain vector of rectangles.
+// plain vector of rectangles. Every blit goes into an 800 x 600 buffer: the
+// small ones over a grid of places, half of them at odd columns (unaligned
+// for 32-bit words); colour keys on a sprite-like picture (opaque inside a
+// transparent border, as the game's sprites), not on noise.
 #include <SDL2/SDL.h>
 #include <benchmark/benchmark.h>
 
@@ -23,18 +26,31 @@ constexpr Size kSizes[] = {{32, 32}, {128, 128}, {800, 600}};
 
 enum class Work { Copy16, ColorKey16, Index8To16 };
 
+constexpr int kDstW = 800, kDstH = 600;
+
 // The pixels of one run: a source bitmap (16-bit 555 or 8-bit with a
-// palette) and a 16-bit destination buffer, with SDL surfaces over the very
-// same memory.
+// palette) and a 16-bit 800 x 600 destination buffer, with SDL surfaces over
+// the very same memory, and the places the bitmap is drawn at.
 struct Scene {
-  Scene(Work work, int w, int h) : dst(w, h, 16, true) {
+  Scene(Work work, int w, int h) : dst(kDstW, kDstH, 16, true) {
     std::mt19937 rng(7);
     const int bpp = work == Work::Index8To16 ? 1 : 2;
     const int stride = (w * bpp + 3) & ~3;
     src.resize(static_cast<size_t>(stride) * h);
-    for (size_t i = 0; i < src.size(); ++i) src[i] = (rng() % 5 == 0) ? 0 : static_cast<uint8_t>(rng());
-    if (bpp == 2)
-      for (size_t i = 1; i < src.size(); i += 2) src[i] &= 0x7F;
+    // Sprite-like: an opaque ellipse of varied colours (never the key 0) in a
+    // transparent border.
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const double dx = (x + 0.5) / w - 0.5, dy = (y + 0.5) / h - 0.5;
+        const bool inside = work != Work::ColorKey16 || dx * dx + dy * dy < 0.2;
+        const uint32_t v = inside ? 1 + rng() % 0x7FFE : 0;
+        if (bpp == 1) {
+          src[static_cast<size_t>(y) * stride + x] = static_cast<uint8_t>(rng());
+        } else {
+          src[static_cast<size_t>(y) * stride + 2 * x] = static_cast<uint8_t>(v);
+          src[static_cast<size_t>(y) * stride + 2 * x + 1] = static_cast<uint8_t>(v >> 8);
+        }
+      }
     GKPaletteEntry e[256];
     for (auto& x : e) x = {static_cast<uint8_t>(rng()), static_cast<uint8_t>(rng()), static_cast<uint8_t>(rng()), 0};
     palette = std::make_unique<GKPalette>(e, 0, 256);
@@ -46,8 +62,18 @@ struct Scene {
     bitmap.remap = bpp == 1 ? palette->GetRemapTable() : nullptr;
     dst.ClearFlags(GK_TRANSPARENT);
     if (work == Work::ColorKey16) dst.SetFlags(GK_TRANSPARENT);
+    // A grid of places covering the buffer, every other one a column further
+    // (odd: not on a 4-byte boundary).
+    if (w == kDstW) {
+      places.push_back({0, 0, w, h});
+    } else {
+      int i = 0;
+      for (int y = 0; y + h <= kDstH; y += h)
+        for (int x = 0; x + w + 1 <= kDstW; x += w + 1, ++i) places.push_back({x + (i % 2), y, w, h});
+    }
 
-    sdlDst = SDL_CreateRGBSurfaceWithFormatFrom(dst.GetPixels(), w, h, 16, dst.GetStride(), SDL_PIXELFORMAT_RGB555);
+    sdlDst = SDL_CreateRGBSurfaceWithFormatFrom(dst.GetPixels(), kDstW, kDstH, 16, dst.GetStride(),
+                                                SDL_PIXELFORMAT_RGB555);
     sdlSrc = SDL_CreateRGBSurfaceWithFormatFrom(src.data(), w, h, bpp * 8, stride,
                                                 bpp == 1 ? SDL_PIXELFORMAT_INDEX8 : SDL_PIXELFORMAT_RGB555);
     if (bpp == 1) {
@@ -61,17 +87,19 @@ struct Scene {
     SDL_FreeSurface(sdlSrc);
     SDL_FreeSurface(sdlDst);
   }
+  int64_t Pixels() const { return static_cast<int64_t>(places.size()) * bitmap.width * bitmap.height; }
   std::vector<uint8_t> src;
   std::unique_ptr<GKPalette> palette;
   GKBitmap bitmap;
   GKBuffer dst;
+  std::vector<SDL_Rect> places;
   SDL_Surface* sdlSrc = nullptr;
   SDL_Surface* sdlDst = nullptr;
 };
 
-void SetCounters(benchmark::State& state, int w, int h) {
-  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(w) * h);
-  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(w) * h * 2);
+void SetCounters(benchmark::State& state, int w, int h, int64_t pixels) {
+  state.SetItemsProcessed(state.iterations() * pixels);
+  state.SetBytesProcessed(state.iterations() * pixels * 2);
   state.SetLabel(std::to_string(w) + "x" + std::to_string(h));
 }
 
@@ -80,10 +108,10 @@ void BM_Gearkit(benchmark::State& state) {
   const Size s = kSizes[state.range(0)];
   Scene scene(W, s.w, s.h);
   for (auto _ : state) {
-    scene.dst.Draw(&scene.bitmap, 0, 0, 0);
+    for (const SDL_Rect& at : scene.places) scene.dst.Draw(&scene.bitmap, at.x, at.y, 0);
     benchmark::ClobberMemory();
   }
-  SetCounters(state, s.w, s.h);
+  SetCounters(state, s.w, s.h, scene.Pixels());
 }
 
 template <Work W>
@@ -91,22 +119,26 @@ void BM_SDL(benchmark::State& state) {
   const Size s = kSizes[state.range(0)];
   Scene scene(W, s.w, s.h);
   for (auto _ : state) {
-    SDL_BlitSurface(scene.sdlSrc, nullptr, scene.sdlDst, nullptr);
+    for (SDL_Rect at : scene.places) SDL_BlitSurface(scene.sdlSrc, nullptr, scene.sdlDst, &at);
     benchmark::ClobberMemory();
   }
-  SetCounters(state, s.w, s.h);
+  SetCounters(state, s.w, s.h, scene.Pixels());
 }
 
-// memcpy of the destination's bytes, row by row as the pixels lie.
+// memcpy of the same rows at the same places.
 void BM_Memcpy(benchmark::State& state) {
   const Size s = kSizes[state.range(0)];
-  const size_t row = static_cast<size_t>(s.w) * 2, stride = (row + 3) & ~size_t{3};
-  std::vector<uint8_t> a(stride * s.h, 1), b(stride * s.h);
+  Scene scene(Work::Copy16, s.w, s.h);
+  const size_t row = static_cast<size_t>(s.w) * 2;
+  uint8_t* dst = scene.dst.GetPixels();
+  const intptr_t stride = scene.dst.GetStride();
   for (auto _ : state) {
-    for (int y = 0; y < s.h; ++y) std::memcpy(b.data() + y * stride, a.data() + y * stride, row);
+    for (const SDL_Rect& at : scene.places)
+      for (int y = 0; y < s.h; ++y)
+        std::memcpy(dst + (at.y + y) * stride + at.x * 2, scene.src.data() + y * scene.bitmap.stride, row);
     benchmark::ClobberMemory();
   }
-  SetCounters(state, s.w, s.h);
+  SetCounters(state, s.w, s.h, scene.Pixels());
 }
 
 void Sizes(benchmark::internal::Benchmark* b) {

@@ -4,6 +4,8 @@
 // of one moving ball (beside erasing and drawing its box directly).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 
@@ -69,11 +71,18 @@ struct Machine175 {
   }
 };
 
+// Also reports the slowest frame (worst_us) and the mean (mean_us) as timed
+// frame by frame.
 void Cycle(benchmark::State& state, bool draw) {
   Machine175 m(draw, static_cast<int32_t>(state.range(0)));
   int32_t frame = 0;
+  double worst = 0, total = 0;
   for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
     m.Frame(draw);
+    const double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+    worst = std::max(worst, us);
+    total += us;
     if (++frame == kCycle) {
       state.PauseTiming();
       m.Rewind();
@@ -82,6 +91,8 @@ void Cycle(benchmark::State& state, bool draw) {
     }
   }
   state.SetItemsProcessed(state.iterations());
+  state.counters["worst_us"] = worst;
+  state.counters["mean_us"] = total / static_cast<double>(state.iterations());
 }
 
 void BM_StepWithoutDrawing(benchmark::State& state) { Cycle(state, false); }

@@ -8,9 +8,10 @@
 // one 32-bit 800 x 600 frame, and the share as a ratio of that memcpy.
 //
 // BM_SdlPath compares the ways SDL can show the changed rectangles, all with
-// the same rectangles of the same frame: a streaming 32-bit texture updated
-// per rectangle, a streaming 16-bit (555) texture updated per rectangle from
-// the 16-bit frame, and the window surface with its rectangles updated.
+// the same rectangles of the same frame: a streaming 32-bit texture (RGB888,
+// or ARGB8888 drawn without blending) updated per rectangle, a streaming
+// 16-bit (555) texture updated per rectangle from the 16-bit frame, and the
+// window surface with its rectangles updated.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
@@ -36,6 +37,7 @@ void UseDriver() { ::setenv("SDL_VIDEODRIVER", "offscreen", 0); }
 struct Scene {
   pf::Wnd window = 0;
   pf::Dc windowDc = 0, bufferDc = 0;
+  uint16_t* frame = nullptr;  // the 16-bit buffer's pixels
   bool ok = false;
   Scene() {
     UseDriver();
@@ -54,8 +56,8 @@ struct Scene {
     pf::Gdi bm = pf::gdi::CreateDIBSection(bufferDc, info, &bits);
     if (!bm) return;
     pf::gdi::SelectObject(bufferDc, bm);
-    auto* px = static_cast<uint16_t*>(bits);
-    for (int i = 0; i < kW * kH; ++i) px[i] = static_cast<uint16_t>(i * 2654435761u >> 17);
+    frame = static_cast<uint16_t*>(bits);
+    for (int i = 0; i < kW * kH; ++i) frame[i] = static_cast<uint16_t>(i * 2654435761u >> 17);
     windowDc = pf::gdi::GetDC(window);
     pf::gdi::BitBlt(windowDc, 0, 0, kW, kH, bufferDc, 0, 0, pf::gdi::Rop::SrcCopy);
     pf::IdleUntil(pf::TimeMs());  // the first present makes the texture
@@ -99,72 +101,113 @@ double MemcpyFrameMicros() {
   });
 }
 
-// SDL's own part of the layer's present: the whole texture rendered and
-// presented, on a window and renderer of the kind the back end makes.
-double SdlRenderPresentMicros() {
-  const char* driver = SDL_GetCurrentVideoDriver();
-  const bool display = driver && std::strcmp(driver, "offscreen") && std::strcmp(driver, "dummy");
-  SDL_Window* win = SDL_CreateWindow("sdl", 0, 0, kW, kH, SDL_WINDOW_HIDDEN);
-  SDL_Renderer* r = display ? SDL_CreateRenderer(win, -1, SDL_RENDERER_ACCELERATED) : nullptr;
-  if (!r) r = SDL_CreateRenderer(win, -1, SDL_RENDERER_SOFTWARE);
-  SDL_Texture* t = SDL_CreateTexture(r, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, kW, kH);
-  SDL_RenderSetLogicalSize(r, kW, kH);
-  const double us = MicrosPerCall([&] {
-    SDL_RenderCopy(r, t, nullptr, nullptr);
-    SDL_RenderPresent(r);
-  });
-  SDL_DestroyTexture(t);
-  SDL_DestroyRenderer(r);
-  SDL_DestroyWindow(win);
-  return us;
+// A window presented the way the back end presents, to time its upload of the
+// same rectangles from a 32-bit store apart from SDL's own part: without a
+// display, rows copied into the window surface, then SDL updates those
+// rectangles; with one, a streaming texture updated per rectangle, then SDL
+// renders and presents it.
+struct RawWindow {
+  SDL_Window* win = nullptr;
+  SDL_Renderer* renderer = nullptr;
+  SDL_Texture* texture = nullptr;
+  SDL_Surface* surface = nullptr;
+  std::vector<uint32_t> store = std::vector<uint32_t>(kW * kH, 0x123456);
+  RawWindow() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const bool display = driver && std::strcmp(driver, "offscreen") && std::strcmp(driver, "dummy");
+    win = SDL_CreateWindow("raw", 0, 0, kW, kH, SDL_WINDOW_HIDDEN);
+    if (!display) {
+      surface = SDL_GetWindowSurface(win);
+      return;
+    }
+    renderer = SDL_CreateRenderer(win, -1, SDL_RENDERER_ACCELERATED);
+    if (!renderer) renderer = SDL_CreateRenderer(win, -1, SDL_RENDERER_SOFTWARE);
+    texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, kW, kH);
+    SDL_RenderSetLogicalSize(renderer, kW, kH);
+  }
+  void Upload(const std::vector<SDL_Rect>& rects) {
+    for (const SDL_Rect& r : rects) {
+      const uint32_t* from = store.data() + static_cast<size_t>(r.y) * kW + r.x;
+      if (!surface) {
+        SDL_UpdateTexture(texture, &r, from, kW * 4);
+        continue;
+      }
+      for (int y = 0; y < r.h; ++y)
+        std::memcpy(static_cast<uint8_t*>(surface->pixels) + static_cast<size_t>(r.y + y) * surface->pitch + r.x * 4,
+                    from + static_cast<size_t>(y) * kW, static_cast<size_t>(r.w) * 4);
+    }
+  }
+  void Show(const std::vector<SDL_Rect>& rects) {
+    if (surface) {
+      SDL_UpdateWindowSurfaceRects(win, rects.data(), static_cast<int>(rects.size()));
+      return;
+    }
+    SDL_RenderCopy(renderer, texture, nullptr, nullptr);
+    SDL_RenderPresent(renderer);
+  }
+};
+
+RawWindow& Raw() {
+  static RawWindow raw;
+  return raw;
 }
 
-void Report(benchmark::State& state, double totalMicros) {
+// Presents of the scene's rectangles: before each (untimed) the rectangles are
+// drawn into the 16-bit buffer, as the engine does, so the blits read pixels
+// just drawn. Counters: the layer's blits (16 to 32 bits into the store), its
+// upload of the rectangles, their sum (the layer's share), SDL's own part
+// (updating the window surface's rectangles, or rendering and presenting the
+// texture), the whole wait that presents through the back end, and a frame
+// memcpy with the share as its ratio.
+void Present(benchmark::State& state, const std::vector<SDL_Rect>& rects) {
+  Scene& s = TheScene();
+  if (!s.ok) {
+    state.SkipWithError("no SDL display");
+    return;
+  }
+  uint16_t* px = s.frame;
+  double blitUs = 0, waitUs = 0;
+  uint16_t ink = 1;
+  for (auto _ : state) {
+    state.PauseTiming();
+    ++ink;
+    for (const SDL_Rect& r : rects)
+      for (int y = r.y; y < r.y + r.h; ++y) std::fill_n(px + static_cast<size_t>(y) * kW + r.x, r.w, ink);
+    state.ResumeTiming();
+    const auto t0 = Clock::now();
+    for (const SDL_Rect& r : rects)
+      pf::gdi::BitBlt(s.windowDc, r.x, r.y, r.w, r.h, s.bufferDc, r.x, r.y, pf::gdi::Rop::SrcCopy);
+    const auto t1 = Clock::now();
+    pf::IdleUntil(pf::TimeMs());  // the wait presents
+    waitUs += std::chrono::duration<double, std::micro>(Clock::now() - t1).count();
+    blitUs += std::chrono::duration<double, std::micro>(t1 - t0).count();
+  }
+  RawWindow& raw = Raw();
+  const double uploadUs = MicrosPerCall([&] { raw.Upload(rects); });
+  const double sdlUs = MicrosPerCall([&] { raw.Show(rects); });
   static const double memcpyUs = MemcpyFrameMicros();
-  static const double sdlUs = SdlRenderPresentMicros();
-  const double perPresent = totalMicros / static_cast<double>(state.iterations());
-  state.counters["memcpy_frame_us"] = memcpyUs;
+  const double n = static_cast<double>(state.iterations());
+  state.counters["blit_us"] = blitUs / n;
+  state.counters["upload_us"] = uploadUs;
+  state.counters["layer_us"] = blitUs / n + uploadUs;
   state.counters["sdl_render_present_us"] = sdlUs;
-  state.counters["layer_us"] = perPresent - sdlUs;
-  state.counters["layer_per_memcpy"] = (perPresent - sdlUs) / memcpyUs;
+  state.counters["present_wait_us"] = waitUs / n;
+  state.counters["memcpy_frame_us"] = memcpyUs;
+  state.counters["layer_per_memcpy"] = (blitUs / n + uploadUs) / memcpyUs;
 }
 
 void BM_PresentDirtyRects(benchmark::State& state) {
-  Scene& s = TheScene();
-  if (!s.ok) {
-    state.SkipWithError("no SDL display");
-    return;
-  }
-  const std::vector<SDL_Rect> rects = Scattered(static_cast<int>(state.range(0)));
-  const auto start = Clock::now();
-  for (auto _ : state) {
-    for (const SDL_Rect& r : rects)
-      pf::gdi::BitBlt(s.windowDc, r.x, r.y, r.w, r.h, s.bufferDc, r.x, r.y, pf::gdi::Rop::SrcCopy);
-    pf::IdleUntil(pf::TimeMs());  // the wait presents
-  }
-  Report(state, std::chrono::duration<double, std::micro>(Clock::now() - start).count());
-  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(rects.size()));
+  Present(state, Scattered(static_cast<int>(state.range(0))));
+  state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_PresentDirtyRects)->Arg(1)->Arg(20)->Arg(200)->Unit(benchmark::kMicrosecond);
 
-void BM_PresentFullFrame(benchmark::State& state) {
-  Scene& s = TheScene();
-  if (!s.ok) {
-    state.SkipWithError("no SDL display");
-    return;
-  }
-  const auto start = Clock::now();
-  for (auto _ : state) {
-    pf::gdi::BitBlt(s.windowDc, 0, 0, kW, kH, s.bufferDc, 0, 0, pf::gdi::Rop::SrcCopy);
-    pf::IdleUntil(pf::TimeMs());
-  }
-  Report(state, std::chrono::duration<double, std::micro>(Clock::now() - start).count());
-}
+void BM_PresentFullFrame(benchmark::State& state) { Present(state, {{0, 0, kW, kH}}); }
 BENCHMARK(BM_PresentFullFrame)->Unit(benchmark::kMicrosecond);
 
 // ---- The ways SDL can show changed rectangles -----------------------------------------------
 
-enum Path { kTexture32, kTexture555, kWindowSurface };
+enum Path { kTexture32, kTexture555, kWindowSurface, kTextureArgbNoBlend };
 
 // range(0): the path; range(1): 20 rectangles, or 0 for the full frame.
 void BM_SdlPath(benchmark::State& state) {
@@ -204,9 +247,13 @@ void BM_SdlPath(benchmark::State& state) {
     SDL_RendererInfo info;
     SDL_GetRendererInfo(r, &info);
     state.SetLabel(std::string(driver ? driver : "?") + "/" + info.name);
-    const bool wide = path == kTexture32;
-    SDL_Texture* t = SDL_CreateTexture(r, wide ? SDL_PIXELFORMAT_RGB888 : SDL_PIXELFORMAT_RGB555,
+    const bool wide = path != kTexture555;
+    SDL_Texture* t = SDL_CreateTexture(r,
+                                       path == kTexture32            ? SDL_PIXELFORMAT_RGB888
+                                       : path == kTextureArgbNoBlend ? SDL_PIXELFORMAT_ARGB8888
+                                                                     : SDL_PIXELFORMAT_RGB555,
                                        SDL_TEXTUREACCESS_STREAMING, kW, kH);
+    if (path == kTextureArgbNoBlend) SDL_SetTextureBlendMode(t, SDL_BLENDMODE_NONE);
     SDL_RenderSetLogicalSize(r, kW, kH);
     for (auto _ : state) {
       for (const SDL_Rect& rect : rects) {
@@ -224,6 +271,6 @@ void BM_SdlPath(benchmark::State& state) {
   }
   SDL_DestroyWindow(win);
 }
-BENCHMARK(BM_SdlPath)->ArgsProduct({{kTexture32, kTexture555, kWindowSurface}, {20, 0}})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SdlPath)->ArgsProduct({{kTexture32, kTextureArgbNoBlend, kTexture555, kWindowSurface}, {20, 0}})->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -119,8 +119,9 @@ size_t GKLzEncode(void* output, const void* input, size_t size) {
 
 namespace {
 
-// Copies exactly n bytes (n <= 66) where the source ends at or before the
-// destination starts, with a few fixed-size moves in place of a byte loop.
+// Copies exactly n bytes (n <= 66, or any n with the source 16 or more bytes
+// before the destination) with a few fixed-size moves in place of a byte loop;
+// each 16 bytes are read before they are written.
 inline void CopyShort(uint8_t* dst, const uint8_t* src, size_t n) {
   if (n >= 16) {
     size_t i = 0;
@@ -143,24 +144,27 @@ inline void CopyShort(uint8_t* dst, const uint8_t* src, size_t n) {
   }
 }
 
-// A match of length n from distance d back: non-overlapping matches move as a
-// block; overlapping ones repeat their pattern of d bytes, the copied span
-// doubling each time, which gives what a front-to-back byte copy gives.
+// A match of length n from distance d back, written exactly (nothing past
+// its end), giving what a front-to-back byte copy gives: a match that does
+// not overlap what it writes is one block; one that does repeats the d bytes
+// before it, from there when they are 16 or more, else laid out once in a
+// 16-byte pattern stored again every whole number of patterns.
 inline void CopyMatch(uint8_t* dst, size_t d, size_t n) {
   const uint8_t* from = dst - d;
-  if (d >= n) {
-    CopyShort(dst, from, n);
-  } else if (d == 1) {
-    std::memset(dst, from[0], n);
-  } else {
-    size_t done = 0, span = d;
-    while (done < n) {
-      const size_t step = std::min(span, n - done);
-      std::memcpy(dst + done, from, step);  // from [from, from + span) to just after it: no overlap
-      done += step;
-      span += step;
-    }
+  if (d >= n) return CopyShort(dst, from, n);
+  if (d >= 16) {
+    // Whole patterns from the d bytes before the match (read from there, not
+    // from what was just stored).
+    for (size_t k = 0; k < n; k += d) CopyShort(dst + k, from, std::min(d, n - k));
+    return;
   }
+  uint8_t pattern[16];
+  CopyShort(pattern, from, d);
+  for (size_t have = d; have < 16; have *= 2) CopyShort(pattern + have, pattern, std::min(have, 16 - have));
+  const size_t step = 16 - 16 % d;
+  size_t k = 0;
+  for (; k + 16 <= n; k += step) std::memcpy(dst + k, pattern, 16);
+  CopyShort(dst + k, pattern, n - k);  // the rest starts a whole pattern on
 }
 
 // The number of literal tokens (flag bit 0) from token t on, at most limit.
@@ -207,7 +211,10 @@ size_t GKLzDecode(const void* stream, size_t streamSize, void* output, size_t ou
       const size_t run = LiteralRun(flags, t, std::min(tokens - t, outputSize - written));
       const size_t have = streamSize - tokenAt;
       const size_t n = std::min(run, have);
-      std::memcpy(out + written, in + tokenAt, n);
+      if (n <= GK_LZ_MAX_MATCH)
+        CopyShort(out + written, in + tokenAt, n);
+      else
+        std::memcpy(out + written, in + tokenAt, n);
       written += n;
       tokenAt += n;
       if (n < run) return fail(written);

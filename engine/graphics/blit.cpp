@@ -162,6 +162,21 @@ void LookupRows(const GKPlainBlit& a) {
   for (int32_t j = 0; j < a.rows; ++j) {
     int32_t k = 0;
     if constexpr (!Transparent) {
+      // Eight indices read as one word (bytes reversed when mirrored).
+      for (; k + 8 <= w; k += 8) {
+        uint64_t idx;
+        if constexpr (Mirror) {
+          std::memcpy(&idx, s - k - 7, 8);
+          idx = __builtin_bswap64(idx);
+        } else {
+          std::memcpy(&idx, s + k, 8);
+        }
+        auto at = [&](int b) { return static_cast<uint64_t>(remap[(idx >> (8 * b)) & 255]); };
+        const uint64_t lo = at(0) | at(1) << 16 | at(2) << 32 | at(3) << 48;
+        const uint64_t hi = at(4) | at(5) << 16 | at(6) << 32 | at(7) << 48;
+        std::memcpy(d + 2 * k, &lo, 8);
+        std::memcpy(d + 2 * k + 8, &hi, 8);
+      }
       for (; k + 4 <= w; k += 4) {
         const uint64_t v = static_cast<uint64_t>(remap[s[dir * k]]) |
                            (static_cast<uint64_t>(remap[s[dir * (k + 1)]]) << 16) |

@@ -20,6 +20,7 @@
 #include "pf/time.h"
 #include "pf/window.h"
 #include "platform/core/state.h"
+#include "tests/support/platform/sdl_readback.h"
 
 namespace {
 
@@ -129,10 +130,8 @@ TEST(SdlSmoke, APictureIsPresentedAndReadBack) {
   pf::IdleUntil(pf::TimeMs() + 5);  // presents
   SDL_Window* win = SDL_GetWindowFromID(pf::core::OsWindowOf(w));
   ASSERT_NE(win, nullptr);
-  SDL_Renderer* renderer = SDL_GetRenderer(win);
-  ASSERT_NE(renderer, nullptr);
-  std::vector<uint32_t> read(64 * 48);
-  ASSERT_EQ(SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_RGB888, read.data(), 64 * 4), 0) << SDL_GetError();
+  std::vector<uint32_t> read;
+  ASSERT_TRUE(sdl_fixture::ReadShownPixels(win, 64, 48, read)) << SDL_GetError();
   EXPECT_EQ(read[10 * 64 + 5] & 0xFFFFFF, 0xFF0000u);
   EXPECT_EQ(read[24 * 64 + 44] & 0xFFFFFF, 0x00FF00u);
   EXPECT_EQ(read[5 * 64 + 60] & 0xFFFFFF, 0u);

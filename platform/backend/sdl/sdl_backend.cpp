@@ -216,10 +216,56 @@ class SdlBackend final : public backend::Backend {
     SDL_SetWindowFullscreen(r->win, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
   }
 
-  // One upload of the changed area, one present.
+  // Without a display SDL draws with its software renderer, whose every
+  // present copies the whole texture into the window's surface (and encodes
+  // and decodes it again when it changed); measured, writing the changed
+  // rectangles into the window surface and updating only those costs a small
+  // part of that. Taken when the picture is shown unscaled; with a display the
+  // streaming texture was cheaper.
+  template <typename W>  // Window, declared below
+  bool PresentOnSurface(W& r, const backend::StoreView& store, const Rect& area) {
+    if (!noWindowManager_ || r.renderer || r.fullscreen) return false;
+    int ww = 0, wh = 0;
+    SDL_GetWindowSize(r.win, &ww, &wh);
+    if (ww != store.width || wh != store.height) return false;
+    SDL_Surface* sf = SDL_GetWindowSurface(r.win);
+    if (!sf || sf->format->BytesPerPixel != 4 || sf->format->Rmask != 0xFF0000 || sf->format->Gmask != 0xFF00 ||
+        sf->format->Bmask != 0xFF)
+      return false;
+    const bool all = sf != r.surface;  // a new surface (first present, or resized) holds nothing yet
+    r.surface = sf;
+    SDL_Rect rects[64];
+    int count = 0;
+    auto put = [&](Rect up) {
+      up.left = std::max(up.left, 0), up.top = std::max(up.top, 0);
+      up.right = std::min(up.right, store.width), up.bottom = std::min(up.bottom, store.height);
+      if (up.right <= up.left || up.bottom <= up.top) return;
+      const size_t bytes = static_cast<size_t>(up.right - up.left) * 4;
+      for (int32_t y = up.top; y < up.bottom; ++y)
+        std::memcpy(static_cast<uint8_t*>(sf->pixels) + static_cast<size_t>(y) * sf->pitch + up.left * 4,
+                    store.pixels + static_cast<size_t>(y) * store.width + up.left, bytes);
+      if (count == 64) {
+        SDL_UpdateWindowSurfaceRects(r.win, rects, count);
+        count = 0;
+      }
+      rects[count++] = SDL_Rect{up.left, up.top, up.right - up.left, up.bottom - up.top};
+    };
+    if (SDL_MUSTLOCK(sf)) SDL_LockSurface(sf);
+    if (all || !store.rects)
+      put(all ? Rect{0, 0, store.width, store.height} : area);
+    else
+      for (int32_t i = 0; i < store.rectCount; ++i) put(store.rects[i]);
+    if (SDL_MUSTLOCK(sf)) SDL_UnlockSurface(sf);
+    if (count) SDL_UpdateWindowSurfaceRects(r.win, rects, count);
+    else SDL_UpdateWindowSurface(r.win);  // nothing changed: shown again
+    return true;
+  }
+
+  // One upload of the changed rectangles, one present.
   void Present(OsWindow w, const backend::StoreView& store, const Rect& area) override {
     Window* r = Find(w);
     if (!r || !store.pixels || store.width <= 0 || store.height <= 0) return;
+    if (PresentOnSurface(*r, store, area)) return;
     if (!r->renderer) {
       // Without a display (the offscreen driver) the software renderer: no GL stack.
       if (!noWindowManager_) r->renderer = SDL_CreateRenderer(r->win, -1, SDL_RENDERER_ACCELERATED);
@@ -393,6 +439,7 @@ class SdlBackend final : public backend::Backend {
     SDL_Renderer* renderer = nullptr;
     SDL_Texture* texture = nullptr;
     int texW = 0, texH = 0;
+    SDL_Surface* surface = nullptr;  // the window surface when presenting through it
     bool fullscreen = false;
     Size size{};
     Point lastMouse{};

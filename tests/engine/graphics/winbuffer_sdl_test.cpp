@@ -17,6 +17,7 @@
 #include "pf/time.h"
 #include "pf/window.h"
 #include "tests/engine/graphics/window_scene.h"
+#include "tests/support/platform/sdl_readback.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
@@ -65,10 +66,10 @@ TEST(WinBufferSdl, OffscreenDriverPresentsTheBuffer) {
   SDL_GetWindowSize(os, &w, &h);
   EXPECT_EQ(w, 160);
   EXPECT_EQ(h, 120);
-  // What the renderer holds, where it can be read back.
-  if (SDL_Renderer* r = SDL_GetRenderer(os)) {
-    std::vector<uint32_t> pixels(160 * 120);
-    if (SDL_RenderReadPixels(r, nullptr, SDL_PIXELFORMAT_RGB888, pixels.data(), 160 * 4) == 0) {
+  // What the window shows, read back.
+  {
+    std::vector<uint32_t> pixels;
+    if (sdl_fixture::ReadShownPixels(os, 160, 120, pixels)) {
       view->Prepare(0);
       int bad = 0;
       for (int y = 0; y < 120; ++y)
