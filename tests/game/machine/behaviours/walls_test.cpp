@@ -8,6 +8,7 @@
 #include "engine/graphics/buffer.h"
 #include "game/machine/draw/machinedraw.h"
 #include "game/machine/edit/edithandles.h"
+#include "game/machine/files/machinefile.h"
 #include "game/machine/machinehooks.h"
 #include "tests/game/machine/behaviours/behaviour_fixture.h"
 
@@ -184,6 +185,18 @@ TEST_F(WallsTest, HitTestOfCapAreas) {
   EXPECT_FALSE(HitTestJointCaps(lying, 80, 116, 99, 130));
   lying->value = 0;
   EXPECT_FALSE(HitTestJointCaps(lying, 100, 100, 115, 115));
+}
+
+TEST_F(WallsTest, ALoadedMachineHasItsCaps) {
+  Wall(1, 100, 100, 16, 64);
+  Wall(1, 116, 120, 64, 16)->value = 0;  // saved without its cap
+  ASSERT_EQ(WriteMachineFile("caps.gkm"), 1);
+  LoadMachine("caps.gkm", 1);
+  Part* lying = nullptr;
+  for (Part* p = StaticPartList.next; p; p = p->next)
+    if (p->shapeHeight == 16) lying = p;
+  ASSERT_NE(lying, nullptr);
+  EXPECT_EQ(lying->value, 3);
 }
 
 TEST_F(WallsTest, AFullPoolOfWallsIsWalkedOnce) {
