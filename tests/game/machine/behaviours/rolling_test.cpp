@@ -10,6 +10,7 @@
 #include "game/machine/behaviours/shared.h"
 #include "game/machine/files/machinefile.h"
 #include "game/machine/machinehooks.h"
+#include "game/machine/model/fixed.h"
 #include "game/machine/sim/physics.h"
 #include "tests/game/machine/behaviours/behaviour_fixture.h"
 
@@ -188,6 +189,31 @@ TEST_F(RollingTest, ABumperThrowsABallAwayFromItsCentre) {
     frames.push_back(bumper->state);
   }
   EXPECT_EQ(frames, (std::vector<int32_t>{1, 2, 2, 0}));
+}
+
+TEST_F(RollingTest, TheSpongeShowsHowItWasTouched) {
+  InstallType(59, 3, 24, 24, {{0, 1}}, {Box(24, 24)});
+  Part sponge{};
+  sponge.type = 59;
+  struct Case {
+    int32_t angle, frame;
+  };
+  // Floor or ceiling: frame 2; a wall either side: 1; a slope keeps the frame.
+  const Case cases[] = {{0, 2}, {0x8000, 2}, {0x4000, 1}, {-0x4000, 1}, {0x2000, 1}, {0x10000 + 0x4000, 1}};
+  for (const Case& c : cases) {
+    sponge.contactAngle = AsS16(c.angle);
+    EXPECT_EQ(GetPartType(59)->OnContact(&sponge), 1);
+    EXPECT_EQ(sponge.state, c.frame) << c.angle;
+  }
+  // Touched by another part it does nothing of its own; its tick rests it.
+  Part ball{};
+  ball.type = 0;
+  ball.contact = &sponge;
+  sponge.state = 1;
+  EXPECT_EQ(GetPartType(59)->OnContact(&ball), 1);
+  EXPECT_EQ(sponge.state, 1);
+  GetPartType(59)->Tick(&sponge);
+  EXPECT_EQ(sponge.state, 0);
 }
 
 TEST_F(RollingTest, DragOnlyWithGravity) {

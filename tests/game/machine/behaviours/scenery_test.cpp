@@ -169,6 +169,25 @@ TEST_F(BackdropTest, PanelsSideBySideContinueOnePattern) {
   EXPECT_EQ(buf.GetPixel(120, 80), empty);
 }
 
+TEST_F(BackdropTest, TheOverlayPartDrawsItsBackFrameInItsOtherLayer) {
+  // Frames 0-4 in colours 40-44, their back frames 5-9 in 50-54.
+  InstallColouredAnim(71, std::vector<PartRect>(10, PartRect{0, 0, 20, 20}), {40, 41, 42, 43, 44, 50, 51, 52, 53, 54});
+  Part* p = PlacePart(71, 100, 100, -1, -1, 2);
+  GKBuffer& buf = field->buffer();
+  GKBuffer probe(1, 1, 16, true);
+  auto colour = [&](int32_t index) {
+    probe.Clear(index);
+    return probe.GetPixel(0, 0);
+  };
+  buf.Clear(0);
+  GetPartType(71)->Draw(p, 0);
+  EXPECT_EQ(buf.GetPixel(110, 110), colour(42));
+  buf.Clear(0);
+  GetPartType(71)->Draw(p, 4);
+  EXPECT_EQ(buf.GetPixel(110, 110), colour(52));
+  EXPECT_EQ(p->state, 2);
+}
+
 TEST_F(BackdropTest, AnEmptyTileDrawsNothing) {
   InstallColouredAnim(122, {PartRect{0, 0, 0, 12}}, {40});
   Part* p = PlacePart(122, 100, 50, 96, 80);
