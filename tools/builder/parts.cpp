@@ -410,6 +410,12 @@ std::string Animation(const PartSource& s) {
     w = std::max(w, f.x + f.w);
     h = std::max(h, f.y + f.h);
   }
+  // The machine drawing mirrors a frame within the animation's width and
+  // moves it by the part's width less frame 0's: width-sized types (their
+  // frame n as wide as the part) land in their box only when the animation
+  // is as wide as frame 0.
+  const bool widthSized = s.type == 2 || (s.type >= 99 && s.type <= 102) || s.type == 126;
+  if (widthSized && !anim.frames.empty()) w = anim.frames[0].x + anim.frames[0].w;
   anim.width = static_cast<uint16_t>(w);
   anim.height = static_cast<uint16_t>(h);
   for (const Sequence& q : s.sequences)
