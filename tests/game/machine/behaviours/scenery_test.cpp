@@ -122,23 +122,14 @@ TEST_F(SceneryTest, SwitchedDecorations) {
   EXPECT_EQ(seen, (std::vector<int32_t>{1, 2, 0, 1}));
 }
 
-class BackdropTest : public ::testing::Test {
+class BackdropTest : public DrawingTest {
  protected:
   void SetUp() override {
-    field = StartDrawingMachine();
-    previous = GKSetCurrentBuffer(&field->buffer());
+    DrawingTest::SetUp();
     // A 16 x 12 tile: a filled box with a dark outline.
     InstallColouredAnim(121, {PartRect{0, 0, 16, 12}}, {40});
     InstallColouredAnim(203, {PartRect{0, 0, 16, 12}}, {40});  // its own animation, 121's descriptor
-    PlayfieldScrollX = PlayfieldScrollY = 0;
   }
-  void TearDown() override {
-    GKSetCurrentBuffer(previous);
-    field.reset();
-    ResetMachine();
-  }
-  std::unique_ptr<Playfield> field;
-  GKBuffer* previous = nullptr;
 };
 
 TEST_F(BackdropTest, PanelsSideBySideContinueOnePattern) {

@@ -222,21 +222,12 @@ TEST_F(WallsTest, AFullPoolOfWallsIsWalkedOnce) {
 
 namespace {
 
-class JointCapDrawingTest : public ::testing::Test {
+class JointCapDrawingTest : public behaviour_test::DrawingTest {
  protected:
   void SetUp() override {
-    field = StartDrawingMachine();
-    previous = GKSetCurrentBuffer(&field->buffer());
+    DrawingTest::SetUp();
     InstallColouredAnim(1, std::vector<PartRect>(18, PartRect{0, 0, 16, 16}), {70}, {{0, 1}, {3, 2}, {6, 3}});
-    PlayfieldScrollX = PlayfieldScrollY = 0;
   }
-  void TearDown() override {
-    GKSetCurrentBuffer(previous);
-    field.reset();
-    ResetMachine();
-  }
-  std::unique_ptr<Playfield> field;
-  GKBuffer* previous = nullptr;
   // The pixels of the cap's box (100, 120, 16, 16) that the drawing changed.
   std::vector<GKRect> ChangedRows(const GKBuffer& before) {
     std::vector<GKRect> rows;
