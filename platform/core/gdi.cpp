@@ -327,27 +327,27 @@ void Row16To32(const GdiObj& src, const Format& f, const uint8_t* in, int32_t n,
   const bool is565 = src.masks[0] == 0xF800 && src.masks[1] == 0x7E0 && src.masks[2] == 0x1F;
 #if defined(__SSE2__)
   // The display's two formats eight pixels at a time in 16-bit lanes (SSE2,
-  // the x86-64 baseline): each channel widened, then green and blue paired
-  // under red into 32-bit pixels.
+  // the x86-64 baseline). Repeating the bits of a 5-bit channel c is
+  // (c * 33) >> 2, of a 6-bit one (c * 65) >> 4; green comes out already
+  // moved to its byte, then green and blue pair under red into 32-bit pixels.
   if (is555 || is565) {
-    const __m128i five = _mm_set1_epi16(31), six = _mm_set1_epi16(63);
+    const __m128i five = _mm_set1_epi16(31), high = _mm_set1_epi16(static_cast<int16_t>(0xFF00));
+    const __m128i times33 = _mm_set1_epi16(33);
     int32_t i = 0;
     for (; i + 8 <= n; i += 8) {
       const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 2 * i));
-      __m128i r, g;
+      __m128i r, g8;
       if (is555) {
         r = _mm_and_si128(_mm_srli_epi16(v, 10), five);
-        g = _mm_and_si128(_mm_srli_epi16(v, 5), five);
-        g = _mm_or_si128(_mm_slli_epi16(g, 3), _mm_srli_epi16(g, 2));
+        g8 = _mm_mullo_epi16(_mm_and_si128(v, _mm_set1_epi16(0x3E0)), _mm_set1_epi16(66));  // (g * 33) << 6
       } else {
         r = _mm_srli_epi16(v, 11);
-        g = _mm_and_si128(_mm_srli_epi16(v, 5), six);
-        g = _mm_or_si128(_mm_slli_epi16(g, 2), _mm_srli_epi16(g, 4));
+        g8 = _mm_mullo_epi16(_mm_srli_epi16(_mm_and_si128(v, _mm_set1_epi16(0x7E0)), 1), _mm_set1_epi16(65));
       }
-      r = _mm_or_si128(_mm_slli_epi16(r, 3), _mm_srli_epi16(r, 2));
-      __m128i b = _mm_and_si128(v, five);
-      b = _mm_or_si128(_mm_slli_epi16(b, 3), _mm_srli_epi16(b, 2));
-      const __m128i gb = _mm_or_si128(_mm_slli_epi16(g, 8), b);
+      g8 = _mm_and_si128(g8, high);
+      r = _mm_srli_epi16(_mm_mullo_epi16(r, times33), 2);
+      const __m128i b = _mm_srli_epi16(_mm_mullo_epi16(_mm_and_si128(v, five), times33), 2);
+      const __m128i gb = _mm_or_si128(g8, b);
       _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi16(gb, r));
       _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 4), _mm_unpackhi_epi16(gb, r));
     }
