@@ -132,9 +132,13 @@ struct RawWindow {
         SDL_UpdateTexture(texture, &r, from, kW * 4);
         continue;
       }
-      for (int y = 0; y < r.h; ++y)
-        std::memcpy(static_cast<uint8_t*>(surface->pixels) + static_cast<size_t>(r.y + y) * surface->pitch + r.x * 4,
-                    from + static_cast<size_t>(y) * kW, static_cast<size_t>(r.w) * 4);
+      if (r.w == kW && surface->pitch == kW * 4)
+        std::memcpy(static_cast<uint8_t*>(surface->pixels) + static_cast<size_t>(r.y) * surface->pitch, from,
+                    static_cast<size_t>(kW) * 4 * r.h);
+      else
+        for (int y = 0; y < r.h; ++y)
+          std::memcpy(static_cast<uint8_t*>(surface->pixels) + static_cast<size_t>(r.y + y) * surface->pitch + r.x * 4,
+                      from + static_cast<size_t>(y) * kW, static_cast<size_t>(r.w) * 4);
     }
   }
   void Show(const std::vector<SDL_Rect>& rects) {

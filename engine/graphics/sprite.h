@@ -91,5 +91,6 @@ void SelectBlendSpans(uint32_t drawFlags, int32_t format);
 // format other than 555 and 565.
 GKBlendSpanSet GKGetBlendSpanSet(uint32_t drawFlags, int32_t format);
 // The same blends one pixel at a time, as first written: the reference the
-// block routines above are tested and measured against.
+// routines above (eight pixels at a time in normal mode) are tested and
+// measured against.
 GKBlendSpanSet GKGetPixelBlendSpanSet(uint32_t drawFlags, int32_t format);

@@ -5,6 +5,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/core/rects.h"
 #include "platform/core/state.h"
 
@@ -314,17 +318,50 @@ inline uint32_t Widen(uint32_t v, const Channel& ch) {
 // n 16-bit pixels to 0x00RRGGBB: straight loops the compiler widens, the
 // display's two formats with fixed shifts.
 void Row16To32(const GdiObj& src, const Format& f, const uint8_t* in, int32_t n, uint32_t* out) {
-  auto read = [in](int32_t i) {
+  auto read = [&in](int32_t i) {
     uint16_t v;
     std::memcpy(&v, in + 2 * i, 2);
     return uint32_t{v};
   };
-  if (src.masks[0] == 0x7C00 && src.masks[1] == 0x3E0 && src.masks[2] == 0x1F) {
+  const bool is555 = src.masks[0] == 0x7C00 && src.masks[1] == 0x3E0 && src.masks[2] == 0x1F;
+  const bool is565 = src.masks[0] == 0xF800 && src.masks[1] == 0x7E0 && src.masks[2] == 0x1F;
+#if defined(__SSE2__)
+  // The display's two formats eight pixels at a time in 16-bit lanes (SSE2,
+  // the x86-64 baseline). Repeating the bits of a 5-bit channel c is
+  // (c * 33) >> 2, of a 6-bit one (c * 65) >> 4; green comes out already
+  // moved to its byte, then green and blue pair under red into 32-bit pixels.
+  if (is555 || is565) {
+    const __m128i five = _mm_set1_epi16(31), high = _mm_set1_epi16(static_cast<int16_t>(0xFF00));
+    const __m128i times33 = _mm_set1_epi16(33);
+    int32_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 2 * i));
+      __m128i r, g8;
+      if (is555) {
+        r = _mm_and_si128(_mm_srli_epi16(v, 10), five);
+        g8 = _mm_mullo_epi16(_mm_and_si128(v, _mm_set1_epi16(0x3E0)), _mm_set1_epi16(66));  // (g * 33) << 6
+      } else {
+        r = _mm_srli_epi16(v, 11);
+        g8 = _mm_mullo_epi16(_mm_srli_epi16(_mm_and_si128(v, _mm_set1_epi16(0x7E0)), 1), _mm_set1_epi16(65));
+      }
+      g8 = _mm_and_si128(g8, high);
+      r = _mm_srli_epi16(_mm_mullo_epi16(r, times33), 2);
+      const __m128i b = _mm_srli_epi16(_mm_mullo_epi16(_mm_and_si128(v, five), times33), 2);
+      const __m128i gb = _mm_or_si128(g8, b);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi16(gb, r));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 4), _mm_unpackhi_epi16(gb, r));
+    }
+    in += 2 * i;
+    out += i;
+    n -= i;
+  }
+#endif
+  if (is555) {
     for (int32_t i = 0; i < n; ++i) {
       const uint32_t v = read(i);
       out[i] = Widen<10, 5>(v) << 16 | Widen<5, 5>(v) << 8 | Widen<0, 5>(v);
     }
-  } else if (src.masks[0] == 0xF800 && src.masks[1] == 0x7E0 && src.masks[2] == 0x1F) {
+  } else if (is565) {
     for (int32_t i = 0; i < n; ++i) {
       const uint32_t v = read(i);
       out[i] = Widen<11, 5>(v) << 16 | Widen<5, 6>(v) << 8 | Widen<0, 5>(v);
@@ -403,6 +440,15 @@ bool CopyPixels(DcRec& dd, const Rect& dst, GdiObj& srcIn, const SourceMap& map)
     Rect a = Intersect(area, c);
     if (IsEmpty(a)) continue;
     if (t.store) {
+      // Whole 16-bit rows lying one after the other in both: one straight run.
+      const int32_t n = a.right - a.left;
+      if (!map.cols && !map.rows && src.bits == 16 && n == t.store->width && src.stride == 2 * n &&
+          a.bottom - a.top > 1 && RowOf(src, map.Row(1)) == RowOf(src, map.Row(0)) + src.stride) {
+        Row16To32(src, sf, RowOf(src, map.Row(a.top - area.top)) + 2 * static_cast<ptrdiff_t>(a.left - area.left + map.dx),
+                  n * (a.bottom - a.top), t.store->pixels.data() + static_cast<size_t>(a.top) * t.store->width);
+        MarkDirty(*t.store, a);
+        continue;
+      }
       for (int32_t y = a.top; y < a.bottom; ++y) {
         const uint8_t* srow = RowOf(src, map.Row(y - area.top));
         uint32_t* out = t.store->pixels.data() + static_cast<size_t>(y) * t.store->width;

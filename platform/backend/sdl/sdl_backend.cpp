@@ -241,9 +241,15 @@ class SdlBackend final : public backend::Backend {
       up.right = std::min(up.right, store.width), up.bottom = std::min(up.bottom, store.height);
       if (up.right <= up.left || up.bottom <= up.top) return;
       const size_t bytes = static_cast<size_t>(up.right - up.left) * 4;
-      for (int32_t y = up.top; y < up.bottom; ++y)
-        std::memcpy(static_cast<uint8_t*>(sf->pixels) + static_cast<size_t>(y) * sf->pitch + up.left * 4,
-                    store.pixels + static_cast<size_t>(y) * store.width + up.left, bytes);
+      if (bytes == static_cast<size_t>(sf->pitch) && bytes == static_cast<size_t>(store.width) * 4)
+        // Whole rows in one move: row by row the two pictures' rows can sit a
+        // few bytes apart modulo 4 KiB, which stalls every load on the stores.
+        std::memcpy(static_cast<uint8_t*>(sf->pixels) + static_cast<size_t>(up.top) * sf->pitch,
+                    store.pixels + static_cast<size_t>(up.top) * store.width, bytes * (up.bottom - up.top));
+      else
+        for (int32_t y = up.top; y < up.bottom; ++y)
+          std::memcpy(static_cast<uint8_t*>(sf->pixels) + static_cast<size_t>(y) * sf->pitch + up.left * 4,
+                      store.pixels + static_cast<size_t>(y) * store.width + up.left, bytes);
       if (count == 64) {
         SDL_UpdateWindowSurfaceRects(r.win, rects, count);
         count = 0;
