@@ -45,6 +45,24 @@ namespace {
 StartupTest* current = nullptr;
 }
 
+namespace {
+
+// Every shared resource still listed (fonts, bitmap tables, texts) let go.
+void ReleaseResources() {
+  for (int guard = 0; GKResource* r = GKFirstResource(); ++guard) {
+    if (guard > 100000) {
+      GKResetResources();
+      break;
+    }
+    if (r->GetLockCount() > 0)
+      r->AddLock(-r->GetLockCount());
+    else
+      r->Remove();
+  }
+}
+
+}  // namespace
+
 void StartupTest::CleanState() {
   ResetScreens();
   ResetMessageDialog();
@@ -74,6 +92,7 @@ void StartupTest::CleanState() {
   GKResetEngineHooks();
   GKResetAppFrame();
   GKRemoveAllVolumes();
+  ReleaseResources();
   GKResetResources();
   GKResetSettings();
   GKBitmapTable::ResetDefaultFlags();
