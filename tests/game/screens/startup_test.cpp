@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -303,6 +304,109 @@ TEST_F(StartupTest, AnotherCopyEndsTheStartAtOnce) {
   hl::AddOtherInstance("Blimbles");
   EXPECT_EQ(RunGame(), -1);
   EXPECT_EQ(WinControl::Instance().GetFrameWindow(), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+uint32_t NoClicks(uint32_t, uint32_t flags) { return flags; }
+
+// A dialog from the stock data set over the first screen, run from the frame
+// probe (as a control's handler would), with what happens inside it scripted
+// by the dialog depth.
+class DialogTest : public StartupTest {
+ protected:
+  // Runs the game; at frame 2 opens the outer dialog, and `inside` acts at
+  // each dialog frame. Returns the outer dialog's result.
+  int32_t RunOuter(std::function<void(int depth)> inside) {
+    int32_t outer = 0x7fffffff;
+    int dialogFrames = 0;
+    probe = [&, inside](int f) {
+      if (DialogDepth > 0 && ++dialogFrames > 400) {
+        ADD_FAILURE() << "the dialog did not end";
+        return SetDialogResult(-99);
+      }
+      if (DialogDepth > 0) return inside(DialogDepth);
+      if (f == 2) {
+        GKAddVolume("BlimbleTitle.gkv", 0);
+        RunModalDialog("BlimbleTitle.gki", NoClicks, nullptr, nullptr);
+        outer = DialogResult;
+        savedAfter = SavedScreenCount();
+        WriteSettings("QuickExit=1\r\n");
+        hl::Close(Frame());
+      }
+    };
+    EXPECT_EQ(RunGame(), 0);
+    return outer;
+  }
+  int32_t savedAfter = -1;
+};
+
+TEST_F(DialogTest, EscapeInANestedDialogClosesOnlyTheInnerOne) {
+  int32_t inner = 0;
+  int outerFramesAfter = 0;
+  bool innerDone = false, typed = false;
+  const int32_t outer = RunOuter([&](int depth) {
+    if (depth == 1 && !innerDone) {
+      innerDone = true;
+      // Neither dialog has a cancel control: Escape ends the inner one (a
+      // dialog without buttons) by the loop's own test.
+      GKClearHotspotFlags(GK_HOT_CANCEL, 34001, 0);
+      inner = MessageDialog("Une question sans bouton.", nullptr, nullptr);
+      return;
+    }
+    if (depth == 2) {
+      // The outer background control is out of the list meanwhile.
+      EXPECT_EQ(GKFindHotspot(DIALOG_BACKGROUND_ID, 0)->group, MESSAGE_PANEL_ID);
+      if (!typed) hl::Type(pf::VK_ESCAPE);
+      typed = true;
+      return;
+    }
+    if (depth == 1 && ++outerFramesAfter == 3) SetDialogResult(5);
+  });
+  EXPECT_EQ(inner, -1);
+  // The outer dialog outlived the Escape and ended with its own result.
+  EXPECT_EQ(outerFramesAfter, 3);
+  EXPECT_EQ(outer, 5);
+  EXPECT_EQ(savedAfter, 0);
+}
+
+TEST_F(DialogTest, AResultSetRightAfterANestedDialogSurvives) {
+  int32_t answer = 0;
+  bool asked = false, typed = false;
+  const int32_t outer = RunOuter([&](int depth) {
+    if (depth == 1 && !asked) {
+      asked = true;
+      // "Are you sure?", then the outer dialog's result at once.
+      answer = MessageDialog("Vraiment ?", "Oui", "Non");
+      SetDialogResult(7);
+      return;
+    }
+    if (depth == 2 && !typed) hl::Type('O', "o");
+    typed = typed || depth == 2;
+  });
+  EXPECT_EQ(answer, 1);
+  EXPECT_EQ(outer, 7);
+}
+
+TEST_F(DialogTest, ANestedResultLeftAloneDoesNotEndTheOuterDialog) {
+  int32_t answer = 0;
+  bool asked = false, typed = false;
+  int after = 0;
+  const int32_t outer = RunOuter([&](int depth) {
+    if (depth == 1 && !asked) {
+      asked = true;
+      answer = MessageDialog("Vraiment ?", "Oui", "Non");
+      return;
+    }
+    if (depth == 2 && !typed) hl::Type('N', "n");
+    typed = typed || depth == 2;
+    if (depth == 1 && asked && ++after == 4) SetDialogResult(3);
+  });
+  EXPECT_EQ(answer, 0);
+  EXPECT_EQ(after, 4);
+  EXPECT_EQ(outer, 3);
 }
 
 }  // namespace
