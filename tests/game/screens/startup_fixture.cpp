@@ -1,5 +1,7 @@
 #include "tests/game/screens/startup_fixture.h"
 
+#include "tests/support/game/game_state.h"
+
 #include "engine/core/app.h"
 #include "engine/core/format.h"
 #include "engine/core/hooks.h"
@@ -45,63 +47,7 @@ namespace {
 StartupTest* current = nullptr;
 }
 
-namespace {
-
-// Every shared resource still listed (fonts, bitmap tables, texts) let go.
-void ReleaseResources() {
-  for (int guard = 0; GKResource* r = GKFirstResource(); ++guard) {
-    if (guard > 100000) {
-      GKResetResources();
-      break;
-    }
-    if (r->GetLockCount() > 0)
-      r->AddLock(-r->GetLockCount());
-    else
-      r->Remove();
-  }
-}
-
-}  // namespace
-
-void StartupTest::CleanState() {
-  ResetScreens();
-  ResetMessageDialog();
-  WinControl::Instance().Reset();
-  ResetWinControlHooks();
-  ResetStartup();
-  ResetStartupHooks();
-  ResetGameWiring();
-  ResetProgramLoops();
-  ResetLoopHooks();
-  GameText::Reset();
-  GKUnloadText(60000);
-  GKUnloadText(GAME_TEXT_FIRST_ID);
-  GKFreeSoundDevices();
-  GKResetHotspots();
-  GKResetFocus();
-  GKResetKeyHandlers();
-  GKResetPushButtons();
-  GKResetButtons();
-  GKResetInterfaces();
-  GKResetInputState();
-  GKResetWindowShell();
-  GKResetWindowBuffers();
-  GKResetDirectDraw();
-  GKResetCurrentBuffer();
-  GKResetPalettes();
-  GKResetEngineHooks();
-  GKResetAppFrame();
-  GKRemoveAllVolumes();
-  ReleaseResources();
-  GKResetResources();
-  GKResetSettings();
-  GKBitmapTable::ResetDefaultFlags();
-  ReleaseEraseRects();
-  ReleasePartPool();
-  ResetMachineHooks();
-  ResetRunControl();
-  ResetEditing();
-}
+void StartupTest::CleanState() { ResetGameState(); }
 
 void StartupTest::SetUp() {
   current = this;
