@@ -25,6 +25,7 @@
 #include "engine/interface/interface.h"
 #include "engine/interface/pushbutton.h"
 #include "game/framework/game_text.h"
+#include "pf/mci.h"
 #include "game/machine/goals.h"
 #include "game/machine/goalstate.h"
 #include "game/machine/machinefile.h"
@@ -188,6 +189,11 @@ TEST_F(DataSetTest, EveryFileLoadsThroughItsReader) {
       EXPECT_EQ(f.samplesPerSecond, 22050u);
       EXPECT_GT(f.dataSize, 0u);
       GKFree(image);
+    } else if (ext == ".mid") {
+      // The sequencer opens music files by their path: they are loose.
+      EXPECT_EQ(e.volume, "-");
+      const std::string b = Bytes(name);
+      EXPECT_TRUE(pf::mci::IsMidiFile(reinterpret_cast<const uint8_t*>(b.data()), b.size()));
     } else {
       ADD_FAILURE() << "no reader check for " << name;
     }
