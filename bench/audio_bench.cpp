@@ -14,18 +14,10 @@
 
 namespace {
 
+using pf::audio::Pcm;
+
 constexpr int kFrames = 1024;  // one SDL period
 constexpr int kVoices = 16;
-
-pf::audio::WaveFormat Pcm(uint16_t channels, uint32_t rate, uint16_t bits) {
-  pf::audio::WaveFormat f;
-  f.channels = channels;
-  f.samplesPerSec = rate;
-  f.bitsPerSample = bits;
-  f.blockAlign = static_cast<uint16_t>(channels * bits / 8);
-  f.bytesPerSec = f.blockAlign * rate;
-  return f;
-}
 
 struct Voices {
   std::unique_ptr<pf::audio::Device> device;
@@ -62,8 +54,9 @@ void Report(benchmark::State& state, Clock::time_point start) {
   state.counters["realtime_%"] = 100.0 * seconds / (frames / 44100.0);
 }
 
+// Arg 0: every voice 44100 Hz stereo; 1: resampled formats.
 void BM_Mix16Voices(benchmark::State& state) {
-  Voices voices(false);
+  Voices voices(state.range(0) != 0);
   std::vector<int16_t> out(kFrames * 2);
   const Clock::time_point start = Clock::now();
   for (auto _ : state) {
@@ -72,19 +65,7 @@ void BM_Mix16Voices(benchmark::State& state) {
   }
   Report(state, start);
 }
-BENCHMARK(BM_Mix16Voices);
-
-void BM_Mix16VoicesResampled(benchmark::State& state) {
-  Voices voices(true);
-  std::vector<int16_t> out(kFrames * 2);
-  const Clock::time_point start = Clock::now();
-  for (auto _ : state) {
-    pf::core::mixer::Render(out.data(), kFrames);
-    benchmark::DoNotOptimize(out.data());
-  }
-  Report(state, start);
-}
-BENCHMARK(BM_Mix16VoicesResampled);
+BENCHMARK(BM_Mix16Voices)->Arg(0)->Arg(1);
 
 // The same sample bytes (16 voices x 1024 stereo 16-bit frames) copied into the output.
 void BM_MemcpySameBytes(benchmark::State& state) {

@@ -122,6 +122,12 @@ void ClearVoice(GKSoundDeviceDirect::Voice& v) {
   v.compressed = false;
 }
 
+// At program exit the back end goes down even when devices were left (the
+// timer thread must not outlive the program's sound state).
+struct ExitShutdown {
+  ~ExitShutdown() { GKSoundDeviceDirect::Shutdown(); }
+} gExitShutdown;
+
 }  // namespace
 
 pf::CriticalSection& GKSoundDeviceLock() {
@@ -200,12 +206,8 @@ bool GKSoundDeviceDirect::SetPrimaryFormat(int channels, int rate, int bits) {
   if (!channels && !rate && !bits && !b.channels) return false;
   if (!b.device) return false;
   const int c = channels ? channels : b.channels, r = rate ? rate : b.rate, w = bits ? bits : b.bits;
-  pf::audio::WaveFormat f;
-  f.channels = static_cast<uint16_t>(c);
-  f.samplesPerSec = static_cast<uint32_t>(r);
-  f.bitsPerSample = static_cast<uint16_t>(w);
-  f.blockAlign = static_cast<uint16_t>(c * w / 8);
-  f.bytesPerSec = f.blockAlign * f.samplesPerSec;
+  const pf::audio::WaveFormat f =
+      pf::audio::Pcm(static_cast<uint16_t>(c), static_cast<uint32_t>(r), static_cast<uint16_t>(w));
   std::shared_ptr<pf::audio::Buffer> primary;
   if (b.device->CreateBuffer(f, 0, pf::audio::Primary, primary) != pf::audio::kOk) return false;
   const bool ok = primary->SetFormat(f) == pf::audio::kOk;
@@ -218,16 +220,7 @@ bool GKSoundDeviceDirect::SetPrimaryFormat(int channels, int rate, int bits) {
 }
 
 bool GKSoundDeviceDirect::SetDefaultExtension(const char* extension) {
-  if (!extension) {
-    B().extension = ".wav";
-    return true;
-  }
-  if (std::strlen(extension) >= 13) {
-    GKTrace("GKSoundDeviceDirect::SetDefaultExtension: passed invalid string");
-    return false;
-  }
-  B().extension = extension;
-  return true;
+  return GKSetSoundExtension(B().extension, extension, "GKSoundDeviceDirect::SetDefaultExtension: passed invalid string");
 }
 
 void GKSoundDeviceDirect::Shutdown() {
@@ -269,6 +262,16 @@ int GKSoundDeviceDirect::Step(int32_t volume) const {
   if (volume == -1) return std::clamp(deviceVolume_, 0, 100);
   const int64_t v = static_cast<int64_t>(std::max(volume, 0)) * deviceVolume_ / 100;
   return static_cast<int>(std::min<int64_t>(100, v));
+}
+
+int GKSoundDeviceDirect::AdmitStep(int32_t id, int32_t volume, uint32_t flags, int minStep) const {
+  const int step = Step(volume);
+  if (step < minStep || ((flags & GK_SOUND_NOT_TWICE) && VoicePlays(id))) return -1;
+  return step;
+}
+
+pf::audio::WaveFormat GKSoundDeviceDirect::PcmOf(const GKWaveFormat& f) {
+  return pf::audio::Pcm(f.channels, f.samplesPerSecond, f.bitsPerSample);
 }
 
 bool GKSoundDeviceDirect::VoicePlays(int32_t id) const {
@@ -319,9 +322,8 @@ int32_t GKSoundDeviceDirect::Play(int32_t id, int32_t priority, uint32_t flags, 
     Pause(0);
     if (!b.device) return 0;
   }
-  const int step = Step(volume);
-  if (step < kMinEffectStep) return 0;
-  if ((flags & GK_SOUND_NOT_TWICE) && VoicePlays(id)) return 0;
+  const int step = AdmitStep(id, volume, flags, kMinEffectStep);
+  if (step < 0) return 0;
 
   pf::CriticalSection& lock = GKSoundDeviceLock();
   lock.Enter();
@@ -653,14 +655,8 @@ bool GKSoundDeviceDirect::LoadBuffer(const char* fileName, std::shared_ptr<pf::a
   uint8_t* image = GKSound::ReadWave(fileName, false);
   if (!image) return false;
   const GKWaveFormat f = GKReadWaveFormat(image);
-  pf::audio::WaveFormat pcm;
-  pcm.channels = f.channels;
-  pcm.samplesPerSec = f.samplesPerSecond;
-  pcm.bytesPerSec = f.bytesPerSecond;
-  pcm.blockAlign = f.blockAlign;
-  pcm.bitsPerSample = f.bitsPerSample;
   std::shared_ptr<pf::audio::Buffer> buffer;
-  bool ok = f.dataSize > 0 && b.device->CreateBuffer(pcm, f.dataSize, pf::audio::CtrlVolume | pf::audio::CtrlPan,
+  bool ok = f.dataSize > 0 && b.device->CreateBuffer(PcmOf(f), f.dataSize, pf::audio::CtrlVolume | pf::audio::CtrlPan,
                                                      buffer) == pf::audio::kOk;
   if (ok) {
     void* p1 = nullptr;

@@ -137,6 +137,10 @@ class GKSoundDeviceDirect : public GKSoundDevice {
 
   // Attenuation step for a Play volume (-1 = the device volume).
   int Step(int32_t volume) const;
+  // Play's checks after the refusals: the step (-1 when quieter than minStep, or
+  // with flag 4 while the id plays).
+  int AdmitStep(int32_t id, int32_t volume, uint32_t flags, int minStep) const;
+  static pf::audio::WaveFormat PcmOf(const GKWaveFormat& format);
   // The voice for a new sound (stopping the one it takes), or -1.
   int ChooseVoice(int32_t priority, uint32_t flags);
   bool VoicePlays(int32_t id) const;

@@ -38,9 +38,8 @@ int32_t GKSoundDeviceDirectStream::Play(int32_t id, int32_t priority, uint32_t f
   ReapVoices();
   id &= ~GK_VOICE_HANDLE;
   if (id == base_ || paused_ || !enabled_ || !SoundDevice()) return 0;
-  const int step = Step(volume);
-  if (step < kMinStreamStep) return 0;
-  if ((flags & GK_SOUND_NOT_TWICE) && VoicePlays(id)) return 0;
+  const int step = AdmitStep(id, volume, flags, kMinStreamStep);
+  if (step < 0) return 0;
 
   pf::CriticalSection& lock = GKSoundDeviceLock();
   lock.Enter();
@@ -73,13 +72,7 @@ int32_t GKSoundDeviceDirectStream::Play(int32_t id, int32_t priority, uint32_t f
 
   std::shared_ptr<pf::audio::Buffer> ring;
   if (ok) {
-    pf::audio::WaveFormat pcm;
-    pcm.channels = f.channels;
-    pcm.samplesPerSec = f.samplesPerSecond;
-    pcm.bytesPerSec = f.bytesPerSecond;
-    pcm.blockAlign = f.blockAlign;
-    pcm.bitsPerSample = f.bitsPerSample;
-    ok = SoundDevice()->CreateBuffer(pcm, kRing, pf::audio::CtrlVolume | pf::audio::CtrlPan, ring) == pf::audio::kOk;
+    ok = SoundDevice()->CreateBuffer(PcmOf(f), kRing, pf::audio::CtrlVolume | pf::audio::CtrlPan, ring) == pf::audio::kOk;
   }
   if (ok) {
     ring->SetVolume(-100 * GKDirectAttenuation[step]);

@@ -95,16 +95,7 @@ void GKSoundDeviceWave::Release() {
 }
 
 bool GKSoundDeviceWave::SetDefaultExtension(const char* extension) {
-  if (!extension) {
-    W().extension = ".wav";
-    return true;
-  }
-  if (std::strlen(extension) >= 13) {
-    GKTrace("GKSoundDeviceWave::SetDefaultExtension: passed invalid string");
-    return false;
-  }
-  W().extension = extension;
-  return true;
+  return GKSetSoundExtension(W().extension, extension, "GKSoundDeviceWave::SetDefaultExtension: passed invalid string");
 }
 
 int16_t GKSoundDeviceWave::FindCached(int32_t id, int delta) {

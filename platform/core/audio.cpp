@@ -211,6 +211,16 @@ bool IsPcm(const WaveFormat& f) {
   return f.bytesPerSec == static_cast<uint32_t>(f.blockAlign) * f.samplesPerSec;
 }
 
+WaveFormat Pcm(uint16_t channels, uint32_t rate, uint16_t bits) {
+  WaveFormat f;
+  f.channels = channels;
+  f.samplesPerSec = rate;
+  f.bitsPerSample = bits;
+  f.blockAlign = static_cast<uint16_t>(channels * bits / 8);
+  f.bytesPerSec = f.blockAlign * rate;
+  return f;
+}
+
 Buffer::~Buffer() {
   if (!state_) return;
   std::lock_guard<std::mutex> g(M().lock);

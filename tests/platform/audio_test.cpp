@@ -15,19 +15,11 @@
 
 namespace {
 
+using pf::audio::Pcm;
+
 using files_fixture::Bytes;
 using pf::headless::AudioFrame;
 using pf::headless::MeasureAudio;
-
-pf::audio::WaveFormat Pcm(uint16_t channels, uint32_t rate, uint16_t bits) {
-  pf::audio::WaveFormat f;
-  f.channels = channels;
-  f.samplesPerSec = rate;
-  f.bitsPerSample = bits;
-  f.blockAlign = static_cast<uint16_t>(channels * bits / 8);
-  f.bytesPerSec = f.blockAlign * rate;
-  return f;
-}
 
 class Audio : public ::testing::Test {
  protected:

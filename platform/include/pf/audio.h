@@ -35,6 +35,9 @@ struct WaveFormat {
 // PCM with 1 or 2 channels, 8 or 16 bits, a rate of 100 to 200 000 Hz, block align
 // and bytes per second consistent with them.
 bool IsPcm(const WaveFormat& format);
+// The PCM format of that many channels, rate and bits (block align and bytes per
+// second made from them).
+WaveFormat Pcm(uint16_t channels, uint32_t samplesPerSec, uint16_t bitsPerSample);
 
 // Results: 0 success, negative failure.
 constexpr int kOk = 0;

@@ -165,6 +165,16 @@ TEST_F(DirectSound, TheDeviceVolumeReachesEveryIdOfTheRange) {
   EXPECT_STREQ(GKGetSoundFileName(3001), "sx_3001.wav");
 }
 
+TEST_F(DirectSound, ShutdownForcesTheBackEndDownWithDevicesLeft) {
+  WriteLevel(3001, 1000, 300);
+  ASSERT_NE(GKPlaySound(3001, 0, GK_SOUND_LOOP, 0, -1, 0), 0);
+  GKSoundDeviceDirect::Shutdown();
+  EXPECT_EQ(GKSoundDeviceDirect::InstanceCount(), 0);
+  EXPECT_FALSE(GKSoundDeviceDirect::TimerRunning());
+  EXPECT_EQ(Over(50).peakL, 0);
+  EXPECT_EQ(GKPlaySound(3001, 0, 0, 0, -1, 0), 0);  // the device is left without a back end
+}
+
 TEST(DirectSoundBackEnd, NoAudioDeviceLeavesTheEngineRunning) {
   GKFreeSoundDevices();
   pf::headless::Desktop d;

@@ -2,7 +2,8 @@
 // mixing, the 50 ms sound timer refilling streams, and the game thread changing
 // voices all the while (run under the sanitizers of the test build). The dummy
 // audio driver stands in for a sound card; no driver at all leaves the game
-// running without sound.
+// running without sound. Also run under ThreadSanitizer (a build with
+// -fsanitize=thread) when the locking changes.
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -85,7 +86,6 @@ TEST(SdlSound, TheGameThreadTheTimerAndTheCallbackRunTogether) {
   ASSERT_NE(stream, 0);
   std::mt19937 rng(14);
   std::vector<int32_t> handles;
-  uint32_t refills = 0, lastWrite = 0;
   const auto end = Clock::now() + std::chrono::milliseconds(1500);
   for (int n = 0; Clock::now() < end; ++n) {
     const int32_t id = 3001 + static_cast<int32_t>(rng() % 4);
@@ -113,13 +113,19 @@ TEST(SdlSound, TheGameThreadTheTimerAndTheCallbackRunTogether) {
         break;
       default: GKIsSoundPlaying(id); break;
     }
-    if (stream) {
-      const uint32_t w = GKSoundDeviceDirect::GetVoice(stream & 15).writePos;
-      if (w != lastWrite) ++refills, lastWrite = w;
-    }
     std::this_thread::sleep_for(std::chrono::microseconds(200));
   }
-  EXPECT_GT(refills, 5u) << "the timer thread fed the stream";
+  // Left alone, the stream is fed by the timer thread alone.
+  ASSERT_NE(stream, 0);
+  auto writePos = [&] {
+    GKSoundDeviceLock().Enter();  // the timer thread writes it
+    const uint32_t w = GKSoundDeviceDirect::GetVoice(stream & 15).writePos;
+    GKSoundDeviceLock().Leave();
+    return w;
+  };
+  const uint32_t before = writePos();
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  EXPECT_NE(writePos(), before) << "the timer thread fed the stream";
   EXPECT_EQ(GKIsSoundPlaying(1005), 1);
   GKFreeSoundDevices();
   EXPECT_EQ(GKSoundDeviceDirect::InstanceCount(), 0);
