@@ -1,7 +1,5 @@
 #include "game/framework/startup.h"
 
-#include <sys/stat.h>
-
 #include <cstdlib>
 #include <string>
 
@@ -22,6 +20,7 @@
 #include "game/framework/game_text.h"
 #include "game/framework/loop_hooks.h"
 #include "game/framework/message_dialog.h"
+#include "game/framework/profile.h"
 #include "game/framework/program_loop.h"
 #include "game/framework/win_control.h"
 #include "pf/constants.h"
@@ -66,27 +65,6 @@ constexpr StartupHooks kDefaults = {
 std::string dataFolder;
 std::string dataResult;
 std::string searchFolder;
-
-// The folder that stands in for a shared temporary folder: the user's own data
-// folder, made private on first use. Empty when it cannot be named or made.
-std::string XdgDataFolder() {
-  std::string base;
-  if (const char* x = std::getenv("XDG_DATA_HOME"); x && x[0] == '/') {
-    base = x;
-  } else if (const char* home = std::getenv("HOME"); home && home[0] == '/') {
-    base = std::string(home) + "/.local/share";
-  } else {
-    return {};
-  }
-  const std::string host = base + "/blimbles";
-  ::mkdir(base.c_str(), 0700);
-  if (::mkdir(host.c_str(), 0700) != 0) {
-    struct stat st {};
-    if (::stat(host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return {};
-  }
-  const auto win = pf::fs::FromHost(host);
-  return win ? *win : std::string();
-}
 
 bool Writable(const std::string& folder) {
   // A file of its own beside the probe's name, dropped unwritten: an existing
@@ -157,7 +135,7 @@ const char* GetDataFolderPath(const char* name) {
       const std::string folder = cut == std::string::npos ? std::string() : module.substr(0, cut + 1);
       if (!folder.empty() && Writable(folder)) found = folder;
     }
-    if (found.empty()) found = XdgDataFolder();
+    if (found.empty()) found = PersonalDataFolder();
     dataFolder = WithSlash(found);
   }
   dataResult = dataFolder + (name ? name : "");

@@ -1,5 +1,6 @@
 #include "game/screens/game_wiring.h"
 
+#include <cstring>
 #include <memory>
 #include <new>
 #include <vector>
@@ -7,6 +8,7 @@
 #include "engine/core/hooks.h"
 #include "engine/core/input.h"
 #include "engine/core/settings.h"
+#include "engine/core/strings.h"
 #include "engine/core/soundroute.h"
 #include "engine/graphics/anim.h"
 #include "engine/graphics/bitmaptable.h"
@@ -17,10 +19,15 @@
 #include "engine/interface/interface.h"
 #include "game/framework/loop_hooks.h"
 #include "game/framework/message_dialog.h"
+#include "game/framework/profile.h"
+#include "game/framework/profile_wiring.h"
 #include "game/framework/program_loop.h"
 #include "game/framework/screens.h"
+#include "game/framework/sound_manager.h"
 #include "game/framework/startup.h"
+#include "game/framework/voice_clips.h"
 #include "game/framework/win_control.h"
+#include "game/framework/game_text.h"
 #include "game/machine/editing.h"
 #include "game/machine/hooks.h"
 #include "game/machine/machinefile.h"
@@ -119,9 +126,22 @@ void InitMachine() {
   SelectedPart = nullptr;
 }
 
-// After a machine load: the solved indicator follows the profile once profiles
-// land; music and wall joints have no module yet.
-void AfterMachineLoad(const char*, int32_t) { PlayfieldRegion::SetSolvedIndicator(-1); }
+// After a machine load: the machine's music (a file was named), and the solved
+// indicator lit when the file is the profile's current puzzle and it is
+// solved. Wall joints have no module yet.
+void AfterMachineLoad(const char* path, int32_t) {
+  if (path) GameSound.PlayMusic(Machine.music);
+  const char* slash = std::strrchr(MachineFileName, '\\');
+  const char* name = slash ? slash + 1 : MachineFileName;
+  const char* puzzle = UserProfile::GetLevelFileName(UserProfile::GetCurrentSeries(), UserProfile::GetLevelNumberInSeries());
+  const bool solved = puzzle && GKStrICmp(name, puzzle) == 0 && UserProfile::IsLevelSolved(CurrentLevel);
+  PlayfieldRegion::SetSolvedIndicator(solved ? 1 : 0);
+}
+
+// A profile that could not be saved: the player is told (once per failure run).
+void ProfileSaveFailed(const char*) {
+  if (const char* text = GameText::Get(5, 8)) MessageDialog(text, GameText::GetGeneral(0), nullptr);
+}
 
 }  // namespace
 
@@ -165,7 +185,25 @@ void InstallGameWiring() {
     if (gMachineHooks.playfieldBuffer()) InvalidatePlayfield(all);
   };
 
+  // The profile, the sound manager and the voice.
+  InstallProfileMachineHooks();
+  gProfileHooks.setMusicVolume = [](int32_t v) { GameSound.SetMusicVolume(v); };
+  gProfileHooks.setMusicMode = [](int32_t m) { GameSound.SetMusicMode(m); };
+  gProfileHooks.getMusicMode = [] { return GameSound.GetMusicMode(); };
+  gProfileHooks.saveFailed = ProfileSaveFailed;
+  GameSoundStateHooks.gameMode = [] { return GameMode; };
+  GameSoundStateHooks.profileMusicVolume = [] { return static_cast<int32_t>(Profile.musicVolume); };
+  gScreenHooks.stopVoice = StopVoice;
+
   StartupHooks& s = gStartupHooks;
+  s.initSound = [] { GameSound.Init(); };
+  s.shutdownSound = [] {
+    GameSound.Shutdown();
+    GKFreeSoundDevices();
+  };
+  s.loadLastUser = UserProfile::LoadLastUser;
+  s.writeLastUser = UserProfile::WriteLastUser;
+  s.saveProfileAsDefault = UserProfile::SaveAsDefault;
   s.initMachine = InitMachine;
   s.resolveColor = ResolveColorIndex;
   s.machineModified = [] { return MachineModified != 0; };

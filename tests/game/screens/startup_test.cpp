@@ -23,6 +23,7 @@
 #include "game/framework/win_control.h"
 #include "game/screens/placeholder.h"
 #include "pf/constants.h"
+#include "pf/fs.h"
 #include "pf/headless.h"
 #include "pf/process.h"
 #include "pf/time.h"
@@ -90,6 +91,10 @@ TEST_F(StartupTest, FirstScreenThenQuitThroughTheQuestion) {
   const std::string ini = Settings();
   EXPECT_NE(ini.find("ChildX="), std::string::npos);
   EXPECT_NE(ini.find("AppFullscreen=0"), std::string::npos);
+  // The guest's profile, saved in the user folder under the data folder.
+  EXPECT_NE(ini.find("LastUser=Blimbles.sav"), std::string::npos) << ini;
+  EXPECT_TRUE(pf::fs::Exists("C:\\Blimbles\\Joueurs\\Blimbles.sav"));
+  EXPECT_FALSE(pf::fs::Exists("C:\\Blimbles\\TEMP.LEV"));
 }
 
 TEST_F(StartupTest, CloseBoxAsksAndEscapeGoesOn) {
