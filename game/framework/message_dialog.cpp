@@ -237,37 +237,24 @@ ProgInterface* BuildMessageDialog() {
   panel->h = panelH;
 
   const int32_t buttonY = panelH - kFrame.b - kButtonRow.t;
-  GenericTextButton* first = nullptr;
-  GenericTextButton* second = nullptr;
-  if (dlg.first) {
-    first = new GenericTextButton(dialog, 1);
-    first->id = MESSAGE_FIRST_ID;
-    first->label = dlg.first;
-    first->flags |= 0x191;
-    first->w = ButtonWidth(dlg.first);
-    first->h = kButtonHeight;
-    if (dlg.second) {
-      first->x = std::max((panelW / 2 - first->w) / 2, kFrame.l + kButtonRow.l);
-    } else {
-      first->x = (panelW - first->w) / 2;
-      first->flags |= GK_HOT_CANCEL;
-    }
-    first->y = buttonY;
-  }
-  if (dlg.second) {
-    second = new GenericTextButton(dialog, 2);
-    second->id = MESSAGE_SECOND_ID;
-    second->label = dlg.second;
-    second->flags |= 0x1A1;
-    second->w = ButtonWidth(dlg.second);
-    second->h = kButtonHeight;
-    if (dlg.first) {
-      second->x = std::min(panelW / 2 + (panelW / 2 - second->w) / 2, panelW - (kFrame.r + kButtonRow.r) - second->w);
-    } else {
-      second->x = (panelW - second->w) / 2;
-    }
-    second->y = buttonY;
-  }
+  // A button of the row at x (centred when alone), its width from its label.
+  auto button = [&](int32_t kind, const char* label, uint32_t flags, bool alone, auto xOf) -> GenericTextButton* {
+    if (!label) return nullptr;
+    auto* b = new GenericTextButton(dialog, kind);
+    b->id = kind == 1 ? MESSAGE_FIRST_ID : MESSAGE_SECOND_ID;
+    b->label = label;
+    b->flags |= flags;
+    b->w = ButtonWidth(label);
+    b->h = kButtonHeight;
+    b->x = alone ? (panelW - b->w) / 2 : xOf(b->w);
+    b->y = buttonY;
+    return b;
+  };
+  GenericTextButton* first = button(1, dlg.first, dlg.second ? 0x191 : 0x191 | GK_HOT_CANCEL, !dlg.second,
+                                    [&](int32_t w) { return std::max((panelW / 2 - w) / 2, kFrame.l + kButtonRow.l); });
+  GenericTextButton* second = button(2, dlg.second, 0x1A1, !dlg.first, [&](int32_t w) {
+    return std::min(panelW / 2 + (panelW / 2 - w) / 2, panelW - (kFrame.r + kButtonRow.r) - w);
+  });
   auto* hotkeys = new GKIUserButton(dialog, GK_BUTTON_USER, nullptr);
   hotkeys->id = MESSAGE_HOTKEY_ID;
   hotkeys->redrawCount = 1;

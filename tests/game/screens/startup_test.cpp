@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <functional>
 #include <memory>
 #include <string>
@@ -412,6 +413,63 @@ TEST_F(DialogTest, ANestedResultLeftAloneDoesNotEndTheOuterDialog) {
   EXPECT_EQ(answer, 0);
   EXPECT_EQ(after, 4);
   EXPECT_EQ(outer, 3);
+}
+
+// The message dialog's answers and layout, each asked over the first screen.
+TEST_F(DialogTest, MessageDialogAnswers) {
+  struct Case {
+    const char* first;
+    const char* second;
+    std::vector<const char*> keys;  // typed one per frame ("ESC" for Escape)
+    bool clickPanel;
+    int32_t result;
+  };
+  const Case cases[] = {
+      {"D'accord", nullptr, {"ESC"}, false, 1},       // one button: it is the cancel control
+      {"&Oui", "&Non", {"n"}, false, 0},              // hot keys by '&'
+      {"Oui", "Non", {"ESC"}, false, 0},              // Escape presses the second
+      {"Ouvrir", "Oublier", {"o", "ESC"}, false, 0},  // two labels begin with O: no choice
+      {nullptr, nullptr, {}, true, -1},               // no buttons: a click on the panel
+      {nullptr, nullptr, {"ESC"}, false, -1},         // no buttons: Escape gives no yes
+  };
+  size_t index = 0;
+  std::vector<int32_t> results;
+  size_t key = 0;
+  int32_t textW = 0, textH = 0;
+  bool clicked = false;
+  probe = [&](int f) {
+    if (DialogDepth == 1) {
+      const Case& c = cases[index];
+      if (key == 0 && !clicked) MessageDialogTextSize(&textW, &textH);
+      if (key < c.keys.size()) {
+        const std::string k = c.keys[key++];
+        if (k == "ESC")
+          hl::Type(pf::VK_ESCAPE);
+        else
+          hl::Type(std::toupper(k[0]), k.c_str());
+      } else if (c.clickPanel && !clicked) {
+        clicked = true;
+        GKHotspot* panel = GKFindHotspot(MESSAGE_PANEL_ID, 0);
+        ClickAt(Frame(), panel->x + 20, panel->y + 20);
+      }
+      return;
+    }
+    if (f < 2) return;
+    if (index < std::size(cases)) {
+      key = 0;
+      clicked = false;
+      results.push_back(MessageDialog("Une question ?", cases[index].first, cases[index].second));
+      EXPECT_GE(textW, 288);
+      EXPECT_GE(textH, 80);
+      ++index;
+      return;
+    }
+    WriteSettings("QuickExit=1\r\n");
+    hl::Close(Frame());
+  };
+  EXPECT_EQ(RunGame(), 0);
+  ASSERT_EQ(results.size(), std::size(cases));
+  for (size_t i = 0; i < results.size(); ++i) EXPECT_EQ(results[i], cases[i].result) << "case " << i;
 }
 
 }  // namespace
