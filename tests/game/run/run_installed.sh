@@ -111,6 +111,65 @@ if command -v Xvfb > /dev/null && command -v xdotool > /dev/null && [ -n "$xclos
   kill -0 $pid 2> /dev/null && kill -9 $pid
   [ $result -eq 0 ] || break
   done
+  # Full screen and the window's place through the SDL back end, kept across
+  # runs: moved, switched to full screen (Alt+Enter), quit; the next run
+  # starts in full screen (Alt+Enter takes it back to a window, so it was)
+  # and comes back to a window where it was.
+  start_x11() {
+    SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy "$game" >> "$prefix/x11.log" 2>&1 &
+    pid=$!
+    wid=""
+    for ((i = 0; i < 100; ++i)); do
+      sleep 0.1
+      wid=$(xdotool search --onlyvisible --name "Prof.Pim" 2> /dev/null | tail -1)
+      [ -n "$wid" ] && break
+    done
+    sleep 2
+    wid=$(xdotool search --onlyvisible --name "Prof.Pim" 2> /dev/null | tail -1)
+    [ -n "$wid" ]
+  }
+  # Alt held over a frame of the game (its frames latch the keys 20 times a second).
+  alt_enter() {
+    xdotool mousemove --window "$wid" 10 10 keydown alt keydown Return
+    sleep 0.3
+    xdotool keyup Return keyup alt
+    sleep 1.5
+    wid=$(xdotool search --onlyvisible --name "Prof.Pim" 2> /dev/null | tail -1)
+  }
+  geometry() { xdotool getwindowgeometry "$wid" | tr -d ' ' | sed -n 's/^Geometry://p'; }
+  position() { xdotool getwindowgeometry "$wid" | sed -n 's/.*Position: \([0-9]*\),\([0-9]*\).*/\1,\2/p'; }
+  if [ $result -eq 0 ]; then
+    settings $'QuickExit=1\r\n'
+    start_x11 || { result=1; echo "FAIL: no window for the full-screen run" >&2; }
+  fi
+  if [ $result -eq 0 ]; then
+    xdotool windowmove "$wid" 132 96
+    sleep 1
+    alt_enter
+    full=$(geometry)
+    kill -TERM $pid
+    wait_game $pid 20
+    code=$?
+    grep -q "AppFullscreen=1" "$ini" || { result=1; echo "FAIL: full screen not kept ($full): $(cat "$ini")" >&2; }
+    grep -q "ChildX=132" "$ini" || { result=1; echo "FAIL: the place was not kept: $(cat "$ini")" >&2; }
+    # Without a window manager X does not resize a full-screen window: what
+    # is checked is what the game made of the keys and kept.
+    echo "  (full screen: window $full)"
+    [ $code -eq 0 ] || { result=1; echo "FAIL: exit code $code" >&2; }
+  fi
+  if [ $result -eq 0 ]; then
+    start_x11 || { result=1; echo "FAIL: no window for the second run" >&2; }
+    alt_enter
+    back=$(geometry)
+    place=$(position)
+    kill -TERM $pid
+    wait_game $pid 20
+    [ "$back" = "800x600" ] || { result=1; echo "FAIL: back to a window gave $back" >&2; }
+    case "$place" in 132,*) ;; *) result=1; echo "FAIL: the window came back at $place" >&2 ;; esac
+    grep -q "AppFullscreen=0" "$ini" || { result=1; echo "FAIL: windowed not kept: $(cat "$ini")" >&2; }
+    [ $result -eq 0 ] && echo "xvfb: full screen and the window's place kept across runs"
+  fi
+  kill -0 $pid 2> /dev/null && kill -9 $pid
   kill $xvfb 2> /dev/null
   wait $xvfb 2> /dev/null
   [ $result -eq 0 ] || exit 1
