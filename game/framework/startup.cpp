@@ -145,7 +145,7 @@ const char* GetDataFolderPath(const char* name) {
 const char* GetSearchFolder(int32_t index) {
   const char* program = GKGetProgramSection();
   switch (index) {
-    case 1: searchFolder = "."; break;
+    case 1: searchFolder.assign(1, '.'); break;
     case 2: searchFolder = GKGetSetting(program, "InstallPath", ""); break;
     case 3: searchFolder = GKGetSetting(program, "CDPath", ""); break;
     case 4: searchFolder = GKGetSetting(program, "InstallPath", "", VantorIni()); break;
