@@ -12,6 +12,7 @@
 #include "pf/fs.h"
 #include "pf/headless.h"
 #include "pf/process.h"
+#include "tests/game/framework/framework_fixture.h"
 #include "tests/support/files/files.h"
 
 namespace {
@@ -28,19 +29,12 @@ const std::string kTexts = files_fixture::TextTable({
     "06 Difficile", "07 Expert", "08 Deux joueurs", "09 Maison", "xyz", "ab",
 });
 
-const char* DataFolder(const char* name) {
-  static std::string path;
-  path = std::string("C:\\Data\\") + name;
-  return path.c_str();
-}
-
 class GameTextTest : public ::testing::Test {
  protected:
   void SetUp() override {
     pf::headless::Reset();
     Clean();
-    ASSERT_TRUE(files_fixture::MakeFolder("C:\\Game"));
-    ASSERT_TRUE(pf::fs::SetCurrentFolder("C:\\Game"));
+    ASSERT_TRUE(framework_fixture::EnterGameFolder());
   }
   void TearDown() override { Clean(); }
   static void Clean() {
@@ -55,7 +49,7 @@ class GameTextTest : public ::testing::Test {
 
 TEST_F(GameTextTest, GroupsItemsAndPrefixes) {
   ASSERT_TRUE(files_fixture::WriteFile("C:\\Game\\System.gkv", gk_tools::BuildVolume({{"Blimbles.gkt", kTexts}})));
-  GameText::SetDataFolderFunction(DataFolder);
+  GameText::SetDataFolderFunction(framework_fixture::DataFolder);
   const struct {
     int group, item;
     const char* text;
@@ -79,7 +73,7 @@ TEST_F(GameTextTest, GroupsItemsAndPrefixes) {
 
 TEST_F(GameTextTest, CachedTexts) {
   ASSERT_TRUE(files_fixture::WriteFile("C:\\Game\\Blimbles.gkt", kTexts));  // loose works too
-  GameText::SetDataFolderFunction(DataFolder);
+  GameText::SetDataFolderFunction(framework_fixture::DataFolder);
   GameText::Load();
   EXPECT_STREQ(DefaultUserName, "Invit\xE9");
   EXPECT_EQ(HomeMachineFolder, "Machines");

@@ -1,0 +1,17 @@
+// Joins the profile and the machine both ways. Header only: the framework's
+// library does not link the machine's (the machine links the framework), so
+// start-up and the tests, which link both, include this and call it.
+#pragma once
+
+#include "game/framework/profile.h"
+#include "game/machine/hooks.h"
+#include "game/machine/machinefile.h"
+#include "game/machine/playfieldregion.h"
+
+inline void InstallProfileMachineHooks() {
+  gProfileHooks.setSolvedIndicator = PlayfieldRegion::SetSolvedIndicator;
+  gProfileHooks.loadMachine = LoadMachine;
+  gProfileHooks.gameMode = [] { return GameMode; };
+  gMachineHooks.currentLevel = [] { return CurrentLevel; };
+  gMachineHooks.profileOptions = [] { return ProfileOptions; };
+}
