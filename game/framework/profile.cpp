@@ -13,7 +13,7 @@
 #include "engine/core/strings.h"
 #include "engine/core/volume.h"
 #include "game/framework/game_text.h"
-#include "game/machine/fieldio.h"
+#include "game/machine/files/fieldio.h"
 #include "pf/fs.h"
 
 UserProfile Profile;

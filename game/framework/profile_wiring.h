@@ -4,14 +4,14 @@
 #pragma once
 
 #include "game/framework/profile.h"
-#include "game/machine/hooks.h"
-#include "game/machine/machinefile.h"
-#include "game/machine/playfieldregion.h"
+#include "game/machine/draw/playfieldregion.h"
+#include "game/machine/files/machinefile.h"
+#include "game/machine/machinehooks.h"
 
 inline void InstallProfileMachineHooks() {
   gProfileHooks.setSolvedIndicator = PlayfieldRegion::SetSolvedIndicator;
   gProfileHooks.loadMachine = LoadMachine;
   gProfileHooks.gameMode = [] { return GameMode; };
-  gMachineHooks.currentLevel = [] { return CurrentLevel; };
-  gMachineHooks.profileOptions = [] { return ProfileOptions; };
+  gRunHooks.currentLevel = [] { return CurrentLevel; };
+  gModelHooks.profileOptions = [] { return ProfileOptions; };
 }

@@ -678,8 +678,8 @@ TEST_F(ProfileTest, MachineWiring) {
   InstallProfileMachineHooks();
   UserProfile::Reset(nullptr, nullptr);
   Game({2, 2}, 2);
-  EXPECT_EQ(gMachineHooks.currentLevel(), 2);
-  EXPECT_EQ(gMachineHooks.profileOptions(), 0x47);
+  EXPECT_EQ(gRunHooks.currentLevel(), 2);
+  EXPECT_EQ(gModelHooks.profileOptions(), 0x47);
   EXPECT_EQ(PlayfieldRegion::SolvedState(), 0);
   UserProfile::MarkLevelSolved();
   EXPECT_EQ(PlayfieldRegion::SolvedState(), 1);
