@@ -13,6 +13,7 @@
 #include "engine/graphics/font.h"
 #include "engine/graphics/palette.h"
 #include "engine/interface/interface.h"
+#include "game/framework/game_text.h"
 #include "game/framework/loop_hooks.h"
 #include "game/framework/message_dialog.h"
 #include "game/framework/program_loop.h"
@@ -20,6 +21,9 @@
 #include "game/framework/startup.h"
 #include "game/framework/win_control.h"
 #include "game/machine/edit/editing.h"
+#include "game/machine/edit/editorhooks.h"
+#include "game/machine/edit/hintmarkers.h"
+#include "game/machine/edit/partsbin.h"
 #include "game/machine/machinehooks.h"
 #include "game/machine/files/machinefile.h"
 #include "game/machine/model/part.h"
@@ -28,6 +32,7 @@
 #include "game/machine/draw/playfieldregion.h"
 #include "game/machine/draw/redraw.h"
 #include "game/machine/sim/runcontrol.h"
+#include "game/machine/sim/twoplayer.h"
 #include "game/machine/edit/selectionframe.h"
 #include "game/screens/placeholder.h"
 
@@ -151,6 +156,15 @@ void InstallGameWiring() {
   InstallEditorHooks();
   InstallPlayfieldRegionHooks();
   gFileHooks.afterMachineLoad = AfterMachineLoad;
+  // The parts bin, hint markers and two-player turns, and the message dialog
+  // behind the editor's questions.
+  InstallPartsBinHooks();
+  InstallHintMarkerHooks();
+  InstallTwoPlayerHooks();
+  gEditorHooks.messageText = MessageDialog;
+  gEditorHooks.messageDialog = [](int32_t group, int32_t item, int32_t buttonGroup, int32_t buttonItem) {
+    AskGameText(group, item, buttonGroup, buttonItem);
+  };
 
   gWinControlHooks.messageDialog = MessageDialog;
   gWinControlHooks.invalidatePlayfield = [](int32_t all) {
