@@ -15,6 +15,10 @@
 #include <vector>
 
 #include "engine/core/format.h"
+#include "engine/core/resource.h"
+#include "engine/core/text.h"
+#include "engine/core/volume.h"
+#include "game/framework/game_text.h"
 #include "engine/core/hotspot.h"
 #include "engine/core/input.h"
 #include "engine/core/timer.h"
@@ -62,6 +66,33 @@ inline void WriteBinArt() {
   ASSERT_TRUE(files_fixture::WriteFile(pf::fs::CurrentFolder() + "\\Partsbin.gkf", font.FileBytes()));
 }
 
+// A game text file with the groups the bin, markers and turns use; texts
+// name their group and item ("t3/4 %s").
+inline void WriteGameTexts() {
+  std::vector<std::string> lines;
+  for (int32_t g = 0; g < 7; ++g) {
+    lines.push_back("#" + std::to_string(g));
+    for (int32_t i = 0; i < 13; ++i) {
+      std::string item = (i < 10 ? "0" : "") + std::to_string(i) + " t" + std::to_string(g) + "/" + std::to_string(i);
+      if (g == 3 && (i == 4 || i == 10 || i == 11)) item += " %s";
+      if (g == 3 && i == 5) item += " %s %s%s";
+      lines.push_back(item);
+    }
+  }
+  const std::string table = files_fixture::TextTable(lines);
+  ASSERT_TRUE(files_fixture::WriteFile(pf::fs::CurrentFolder() + "\\Blimbles.gkt",
+                                       files_fixture::Bytes(table.begin(), table.end())));
+  GameText::Reset();
+  GameText::Load();
+}
+
+inline void ForgetGameTexts() {
+  GameText::Reset();
+  GKRemoveAllVolumes();
+  GKUnloadAllTexts();
+  GKResetResources();
+}
+
 class BinTest : public ::testing::Test, protected ShellWindows {
  protected:
   static constexpr int32_t kW = 800, kH = 600, kRegionX = 80, kRegionY = 40;
@@ -99,6 +130,7 @@ class BinTest : public ::testing::Test, protected ShellWindows {
     };
     editor_fixture::Dialogs().clear();
     ASSERT_NO_FATAL_FAILURE(WriteBinArt());
+    ASSERT_NO_FATAL_FAILURE(WriteGameTexts());
 
     playfield.x = kRegionX;
     playfield.y = kRegionY;
@@ -131,6 +163,7 @@ class BinTest : public ::testing::Test, protected ShellWindows {
     ResetProgramLoops();
     ResetEditorHooks();
     ResetTwoPlayerGame();
+    ForgetGameTexts();
     ProfileOptions = 0x47;
   }
 
