@@ -25,6 +25,7 @@
 #include "engine/interface/interface.h"
 #include "engine/interface/pushbutton.h"
 #include "game/framework/game_text.h"
+#include "game/machine/edit/selectionframe.h"
 #include "game/machine/model/goals.h"
 #include "game/machine/files/goalstate.h"
 #include "game/machine/files/machinefile.h"
@@ -205,7 +206,7 @@ TEST_F(DataSetTest, GameTextsHoldEveryItemTheGameReads) {
   // Items 0 to count - 1 of each group are read somewhere.
   const Item groups[] = {{0, 14}, {1, 6}, {2, 15}, {3, 18}, {4, 22}, {5, 8}, {6, 10}};
   const std::map<std::pair<int, int>, std::string> formats = {
-      {{1, 2}, "s"}, {{3, 4}, "s"}, {{3, 5}, "ss"}, {{3, 10}, "s"}, {{3, 11}, "s"},
+      {{1, 2}, "s"}, {{3, 4}, "s"}, {{3, 5}, "sss"}, {{3, 10}, "s"}, {{3, 11}, "s"},
   };
   for (const Item& g : groups)
     for (int i = 0; i < g.count; ++i) {
@@ -262,6 +263,7 @@ TEST_F(DataSetTest, InterfacesHoldTheControlsTheirScreensAddress) {
   const Screen screens[] = {
       {"BlimbleSolved.gki", {{18001, 12}, {18002, 12}, {18003, 12}, {18004, 12}}},
       {"BlimbleTitle.gki", {{34001, 12}, {34002, 0}, {34003, 13}, {34004, 13}}},
+      {"Placeholder.gki", {{35000, 0}, {35001, 12}}},
   };
   std::set<std::string> made;
   for (const Entry& e : Manifest())
@@ -387,6 +389,41 @@ TEST_F(DataSetTest, TheBinHasAnIconForEveryTypeMadeAndNoneForTheOthers) {
     EXPECT_EQ(icons->GetBitmap(t) != nullptr, has) << t;
   }
   icons->Remove();
+}
+
+// The selection frame's dashes, a looping sequence of 36 x 36 frames per
+// handle kind, and the hint markers' two arrows.
+TEST_F(DataSetTest, TheHandlesHaveTheFramesDashesAndMarkersTheirCodeDraws) {
+  GKBitmapTable* table = GKBitmapTable::Load("handles.gkb", 0x80);
+  ASSERT_NE(table, nullptr);
+  const int32_t dash[6][2] = {{8, 2}, {8, 2}, {8, 2}, {2, 8}, {2, 8}, {2, 8}};
+  for (int32_t c = 0; c < 6; ++c) {
+    GKBitmap* b = table->GetBitmap(c);
+    ASSERT_NE(b, nullptr) << c;
+    EXPECT_EQ(b->width, dash[c][0]) << c;
+    EXPECT_EQ(b->height, dash[c][1]) << c;
+  }
+  for (int32_t c : {45, 46}) {
+    GKBitmap* b = table->GetBitmap(c);
+    ASSERT_NE(b, nullptr) << c;
+    EXPECT_EQ(b->width, 44);
+    EXPECT_EQ(b->height, 43);
+  }
+  GKAnim* anim = GKAnim::Load("handles.gka");
+  ASSERT_NE(anim, nullptr);
+  std::set<int32_t> starts;
+  for (int32_t kind = 0; kind < kHandleKinds; ++kind) {
+    const int32_t id = HandleSequenceTable[kind];
+    EXPECT_GE(anim->GetSequenceLength(id), 2) << kind;
+    starts.insert(anim->GetSequenceStart(id));
+    GKRect r;
+    ASSERT_TRUE(anim->GetFrameRect(anim->GetSequenceStart(id), r)) << kind;
+    EXPECT_EQ(r.w, 36);
+    EXPECT_EQ(r.h, 36);
+  }
+  EXPECT_EQ(starts.size(), static_cast<size_t>(kHandleKinds));
+  anim->Remove();
+  table->Remove();
 }
 
 // A section per type id, found by counting '!' lines as the readers do, and

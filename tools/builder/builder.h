@@ -31,6 +31,8 @@ void BuildFonts(const std::string& folder, DataSet& set);
 void BuildInterfaces(const std::string& data, DataSet& set);
 // The part types made (ids), for the puzzles.
 std::vector<int> BuildParts(const std::string& data, DataSet& set);
+// The edit handles, selection dashes and hint-marker arrows.
+void BuildHandles(const std::string& data, DataSet& set);
 void BuildPuzzles(const std::string& data, DataSet& set, const std::vector<int>& types);
 void BuildSounds(const std::string& data, DataSet& set);
 void WriteContactSheets(const DataSet& set, const std::string& folder);
