@@ -25,6 +25,7 @@
 #include "engine/interface/interface.h"
 #include "engine/interface/pushbutton.h"
 #include "game/framework/game_text.h"
+#include "game/machine/edit/partsbin.h"
 #include "game/machine/edit/selectionframe.h"
 #include "game/machine/model/goals.h"
 #include "game/machine/files/goalstate.h"
@@ -379,13 +380,16 @@ TEST_F(DataSetTest, PartTypesHaveWhatTheirCodeReads) {
   }
 }
 
-TEST_F(DataSetTest, TheBinHasAnIconForEveryTypeMadeAndNoneForTheOthers) {
+// Every type the free-building bin can show has its icon (the types with a
+// part source the one drawn with it); the types outside the catalogue none.
+TEST_F(DataSetTest, TheBinHasAnIconForEveryCatalogueTypeAndNoneForTheOthers) {
   GKBitmapTable* icons = GKBitmapTable::Load("PartIcons.gkb", 0x80);
   ASSERT_NE(icons, nullptr);
   ASSERT_EQ(icons->GetCount(), kPartTypeCount);
   const std::vector<int> made = PartTypes();
+  std::set<int> listed(BinCatalogue, BinCatalogue + kBinCatalogueSize);
   for (int t = 0; t < kPartTypeCount; ++t) {
-    const bool has = std::find(made.begin(), made.end(), t) != made.end();
+    const bool has = std::find(made.begin(), made.end(), t) != made.end() || listed.count(t);
     EXPECT_EQ(icons->GetBitmap(t) != nullptr, has) << t;
   }
   icons->Remove();
