@@ -95,6 +95,9 @@ void BuildCatalogueIcons(const std::string& data, DataSet& set) {
   auto doc = JsonDocument::Load(path);
   const Json& root = doc->Root();
   root.AllowKeys({"size", "radius", "outline", "drawers", "digitColour", "digitShadow", "scale", "digits"});
+  // The drawers follow the built-in descriptors, not what an earlier build in
+  // the same run loaded into them.
+  ResetPartTypeTable();
 
   // The table the part sources made, cell by cell.
   GKBitmapTable* made = GKBitmapTable::Load(kIconTable, 0x80);

@@ -421,6 +421,7 @@ void InstallHintMarkerHooks() {
       HintMarkerTable::Hide();
   };
   gDrawHooks.drawHintSelection = HintMarkerTable::DrawSelection;
+  ProgramLoopHooks.updateHintMarkerHotspots = HintMarkerTable::UpdateHotspots;
 }
 
 void ResetHintMarkers() {

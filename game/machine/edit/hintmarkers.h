@@ -72,7 +72,7 @@ void DrawHintMarker(GKHotspot* hotspot);
 uint32_t HintMarkerInput(GKHotspot* hotspot, uint32_t state);
 // The playfield's hints control in the building modes.
 void OpenHintPrompt();
-// The table's calls into the file, run and drawing hook tables.
+// The table's calls into the file, run, drawing and program-loop hook tables.
 void InstallHintMarkerHooks();
 // Tests and exit: every hotspot unregistered, the slots empty, orientations 0.
 void ResetHintMarkers();
