@@ -1,5 +1,7 @@
 #include "engine/core/soundroute.h"
 
+#include <cstring>
+
 #include "engine/core/format.h"
 
 namespace {
@@ -136,4 +138,17 @@ const char* GKGetSoundFileName(int32_t id) {
 
 void GKFreeSoundDevices() {
   ForEachDevice([](GKSoundDevice* d) { d->Release(); });
+}
+
+bool GKSetSoundExtension(std::string& extension, const char* text, const char* refusal) {
+  if (!text) {
+    extension = ".wav";
+    return true;
+  }
+  if (std::strlen(text) >= 13) {
+    GKTrace("%s", refusal);
+    return false;
+  }
+  extension = text;
+  return true;
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 constexpr int32_t GK_VOICE_HANDLE = 0x8000000;
 
@@ -93,3 +94,7 @@ void GKNotifySound(int32_t id, int32_t reason);
 const char* GKGetSoundFileName(int32_t id);
 // Release of every device (shutdown, fatal exit).
 void GKFreeSoundDevices();
+
+// A device's default extension: null restores ".wav", a text of fewer than 13
+// characters is taken, a longer one refused (GKTrace of the refusal text).
+bool GKSetSoundExtension(std::string& extension, const char* text, const char* refusal);

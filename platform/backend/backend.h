@@ -127,6 +127,17 @@ class Backend {
   virtual LocalTime GetLocalTime() = 0;
   virtual void TimePeriod(bool begin, uint32_t ms) = 0;
 
+  // Periodic timers; the default runs each on a thread of its own
+  // (core/periodic_timer.cpp).
+  virtual TimerId StartTimer(uint32_t periodMs, TimerProc proc, void* user);
+  virtual void KillTimer(TimerId id);
+
+  // The audio device: stereo 16-bit at about wantRate; pull(out, frames) fills
+  // interleaved frames and may be called from another thread from the moment this
+  // returns true. Opened once; closed by Shutdown. False: no audio device.
+  using AudioPull = void (*)(int16_t* out, int frames);
+  virtual bool OpenAudio(uint32_t wantRate, uint32_t& gotRate, AudioPull pull) { return false; }
+
   // Events, appended in the order they happened.
   virtual void PollEvents(std::vector<RawEvent>& out) = 0;
 

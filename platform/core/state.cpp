@@ -29,7 +29,9 @@ struct ExitHook {
 void Install(std::unique_ptr<Backend> b) {
   std::lock_guard<std::recursive_mutex> lock(InstallLock());
   static ExitHook hook;  // runs at exit before the destructors of objects made earlier
+  core::StopThreadTimers();
   if (Slot()) Slot()->Shutdown();
+  core::ResetAudio();
   Slot() = std::move(b);
   core::ResetState(*Slot());
 }

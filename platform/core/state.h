@@ -225,6 +225,10 @@ Wnd WindowOfOs(backend::OsWindow os);
 // Called by ResetState.
 void InitWindowState();
 void ResetClipboard();
+// Called by backend::Install around the old back end's Shutdown: thread timers stop
+// before it, the mixer and the sequencer are reset after it (its audio device closed).
+void StopThreadTimers();
+void ResetAudio();
 
 // The registry store in its text form (the headless test API).
 void SeedRegistryText(std::string_view text);

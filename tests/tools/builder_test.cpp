@@ -134,8 +134,15 @@ TEST_F(BuilderTest, ABadSourceIsRefusedWithItsFileAndLineAndNothingChanges) {
       // Sounds.
       {"sounds/effects.json", "\"wave\": \"saw\"", "\"wave\": \"sawtooth\"", "\"sawtooth\"", "a wave is sine"},
       // The volume list must not name what is no longer made.
-      {"dataset.json", "\"Voice.gkv\": [\"Goal*.wav\"]", "\"Voice.gkv\": [\"Goal*.wav\", \"Speech*.wav\"]", nullptr,
+      {"dataset.json", "\"Voice.gkv\": [\"Goal*.wav\"", "\"Voice.gkv\": [\"Goal*.wav\", \"Speech*.wav\"", nullptr,
        "matches nothing"},
+      // Music: notes the builder cannot read, an alias that leads nowhere.
+      {"music/tracks.json", "\"Bb5 G5 E5:2\"", "\"Bb5 G5 H5:2\"", "\"Bb5 G5 H5:2\"", "\"H5:2\": a note is C, D"},
+      {"music/tracks.json", "\"A4:4\"]}", "\"A4:0\"]}", "\"A4:0\"]}", "a length is 0..64 beats"},
+      {"music/tracks.json", "\"alias\": 1012}", "\"alias\": 1500}", "\"alias\": 1500}", "does not lead to a track"},
+      // Voice clips: a row of the clip table.
+      {"voice/clips.json", "{\"clip\": 12, \"number\": 1,", "{\"clip\": 13, \"number\": 1,", "\"clip\": 13",
+       "13 is outside 0..12"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.file) + ": " + c.replace);

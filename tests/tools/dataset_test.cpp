@@ -33,6 +33,7 @@
 #include "game/machine/model/partanim.h"
 #include "game/machine/model/partlist.h"
 #include "game/machine/sim/physics.h"
+#include "pf/mci.h"
 #include "tests/support/machine/machine_fixture.h"
 #include "tests/tools/dataset_support.h"
 
@@ -190,6 +191,11 @@ TEST_F(DataSetTest, EveryFileLoadsThroughItsReader) {
       EXPECT_EQ(f.samplesPerSecond, 22050u);
       EXPECT_GT(f.dataSize, 0u);
       GKFree(image);
+    } else if (ext == ".mid") {
+      // The sequencer opens music files by their path: they are loose.
+      EXPECT_EQ(e.volume, "-");
+      const std::string b = Bytes(name);
+      EXPECT_TRUE(pf::mci::IsMidiFile(reinterpret_cast<const uint8_t*>(b.data()), b.size()));
     } else {
       ADD_FAILURE() << "no reader check for " << name;
     }

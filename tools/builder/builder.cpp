@@ -86,6 +86,15 @@ std::vector<std::string> SourcesIn(const std::string& folder, const std::string&
   return out;
 }
 
+void ForEachSourceItem(const std::string& folder, const char* key, const std::function<void(const Json&)>& fn) {
+  for (const std::string& path : SourcesIn(folder, ".json")) {
+    auto doc = JsonDocument::Load(path);
+    const Json& root = doc->Root();
+    root.AllowKeys({key});
+    for (const Json& item : root.Get(key).Items()) fn(item);
+  }
+}
+
 void BuildDataSet(const Options& o) {
   const fs::path out = fs::absolute(o.out).lexically_normal();
   const std::string data = fs::absolute(o.data).lexically_normal().string();
@@ -111,6 +120,8 @@ void BuildDataSet(const Options& o) {
     BuildHandles(data, set);
     BuildPuzzles(data, set, types);
     BuildSounds(data, set);
+    BuildMusic(data, set);
+    BuildVoiceClips(data, set);
     if (!sheets.empty()) WriteContactSheets(set, sheets);
     // The tables, texts and animations the steps loaded stay shared otherwise.
     GKUnloadAllTexts();

@@ -1,6 +1,7 @@
 // The data-set builder: data/ (readable sources) in, the game's files out.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -37,9 +38,14 @@ void BuildHandles(const std::string& data, DataSet& set);
 void BuildCatalogueIcons(const std::string& data, DataSet& set);
 void BuildPuzzles(const std::string& data, DataSet& set, const std::vector<int>& types);
 void BuildSounds(const std::string& data, DataSet& set);
+void BuildMusic(const std::string& data, DataSet& set);
+void BuildVoiceClips(const std::string& data, DataSet& set);
 void WriteContactSheets(const DataSet& set, const std::string& folder);
 
 // Sources of a folder of data/, sorted by name ("*.json" and the like).
 std::vector<std::string> SourcesIn(const std::string& folder, const std::string& extension);
+// Each item of the one array `key` that every "*.json" of a folder holds, in
+// file order.
+void ForEachSourceItem(const std::string& folder, const char* key, const std::function<void(const Json&)>& fn);
 
 }  // namespace builder

@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "engine/core/wave.h"
+#include "game/framework/voice_clips.h"
 #include "pf/base.h"
 #include "tools/builder/builder.h"
 #include "tools/builder/source.h"
@@ -22,8 +23,9 @@ namespace builder {
 
 namespace {
 
-constexpr int kRate = 22050;
 constexpr double kPi = 3.14159265358979;
+
+}  // namespace
 
 std::string WaveFile(const std::vector<int16_t>& samples) {
   GKWaveFormat f;
@@ -42,6 +44,20 @@ std::string WaveFile(const std::vector<int16_t>& samples) {
   }
   return out;
 }
+
+void AddWave(DataSet& set, const std::string& name, const std::vector<int16_t>& samples, bool compressed) {
+  const std::string wave = WaveFile(samples);
+  if (!compressed) {
+    set.Add(name, wave);
+    return;
+  }
+  const std::string plain = name + ".pcm";
+  set.WriteWork(plain, wave);
+  if (!GKSound::Compress(plain.c_str(), name.c_str())) throw BuildError(name + ": the compressor failed");
+  set.AddFromWork(name);
+}
+
+namespace {
 
 // A small fixed noise source, so every build makes the same sounds.
 struct Noise {
@@ -194,26 +210,28 @@ void AddVoiceClip(DataSet& set, const std::string& name, const std::string& text
 // "compressed": true}]}; each sound is "sx_%04d.wav", compressed ones in the
 // "GKW1" form made by the engine's compressor.
 void BuildSounds(const std::string& data, DataSet& set) {
-  for (const std::string& path : SourcesIn((fs::path(data) / "sounds").string(), ".json")) {
-    auto doc = JsonDocument::Load(path);
-    const Json& root = doc->Root();
-    root.AllowKeys({"sounds"});
-    for (const Json& s : root.Get("sounds").Items()) {
-      const int64_t id = s.GetInt("id", 999, 9999);
-      char name[16];
-      std::snprintf(name, sizeof(name), "sx_%04d.wav", static_cast<int>(id));
-      if (set.FindFile(name)) s.Get("id").Fail(std::string(name) + " is made twice");
-      const std::string wave = WaveFile(Synthesise(s));
-      if (s.Find("compressed") && s.Get("compressed").Bool()) {
-        const std::string plain = std::string(name) + ".pcm";
-        set.WriteWork(plain, wave);
-        if (!GKSound::Compress(plain.c_str(), name)) throw BuildError(std::string(name) + ": the compressor failed");
-        set.AddFromWork(name);
-      } else {
-        set.Add(name, wave);
-      }
-    }
-  }
+  ForEachSourceItem((fs::path(data) / "sounds").string(), "sounds", [&](const Json& s) {
+    const int64_t id = s.GetInt("id", 999, 9999);
+    char name[16];
+    std::snprintf(name, sizeof(name), "sx_%04d.wav", static_cast<int>(id));
+    if (set.FindFile(name)) s.Get("id").Fail(std::string(name) + " is made twice");
+    AddWave(set, name, Synthesise(s), s.Find("compressed") && s.Get("compressed").Bool());
+  });
+}
+
+// data/voice/*.json: {"clips": [{"clip": row, "number": n, "text": "..."}]},
+// each spoken into the file the game's clip table names.
+void BuildVoiceClips(const std::string& data, DataSet& set) {
+  ForEachSourceItem((fs::path(data) / "voice").string(), "clips", [&](const Json& c) {
+    c.AllowKeys({"clip", "number", "use", "text"});
+    const char* name = VoiceClipFileName(static_cast<int32_t>(c.GetInt("clip", 0, 12)),
+                                         static_cast<int32_t>(c.GetInt("number", 0, 9999)));
+    if (!name) c.Fail("no clip file for that row and number");
+    if (set.FindFile(name)) c.Get("number").Fail(std::string(name) + " is made twice");
+    const std::string text = c.Get("text").Text();
+    if (text.empty() || text.size() > 400) c.Get("text").Fail("a clip's text is 1 to 400 characters");
+    AddVoiceClip(set, name, text);
+  });
 }
 
 }  // namespace builder

@@ -4,11 +4,22 @@
 // say, so the game's timing is the same either way.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "tools/builder/dataset.h"
 
 namespace builder {
+
+// The rate of every sound the builder makes (16-bit mono).
+constexpr int kRate = 22050;
+
+// A plain wave file of 16-bit mono samples at kRate.
+std::string WaveFile(const std::vector<int16_t>& samples);
+// Adds it to the set as `name`, in the "GKW1" form of the engine's compressor
+// when asked.
+void AddWave(DataSet& set, const std::string& name, const std::vector<int16_t>& samples, bool compressed);
 
 // A spoken clip of French text as a wave file of the set.
 void AddVoiceClip(DataSet& set, const std::string& name, const std::string& text1252);

@@ -6,7 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <deque>
 #include <cstdlib>
@@ -113,7 +115,7 @@ class HeadlessBackend final : public backend::Backend {
   uint32_t NowMs() override { return static_cast<uint32_t>(abs_.load()); }
   void SleepMs(uint32_t ms) override {
     ChargeCost();
-    abs_ += ms;
+    MoveTo(abs_ + ms);
     armed_ = true;
   }
   void WaitUntil(uint32_t deadline) override {
@@ -127,10 +129,10 @@ class HeadlessBackend final : public backend::Backend {
     }
     uint64_t target = now + static_cast<uint64_t>(left);
     if (!items_.empty() && items_.begin()->first.first < target) {
-      abs_ = items_.begin()->first.first;
+      MoveTo(items_.begin()->first.first);
       return;
     }
-    abs_ = target;
+    MoveTo(target);
     armed_ = true;
   }
   void WaitForEvent() override {
@@ -147,7 +149,7 @@ class HeadlessBackend final : public backend::Backend {
       std::abort();
     }
     uint64_t at = items_.begin()->first.first;
-    if (at > abs_) abs_ = at;
+    if (at > abs_) MoveTo(at);
   }
   LocalTime GetLocalTime() override { return local_; }
   void TimePeriod(bool begin, uint32_t ms) override {
@@ -220,7 +222,7 @@ class HeadlessBackend final : public backend::Backend {
   }
   bool LockNamed(const std::string& name, uint32_t ms) override {
     if (!heldByOthers_.count(name)) return true;
-    abs_ += ms;
+    MoveTo(abs_ + ms);
     Log(Channel::Instance, "wait " + name + " timed out");
     return false;
   }
@@ -252,7 +254,75 @@ class HeadlessBackend final : public backend::Backend {
     items_.emplace(std::make_pair(at, seq_++), std::move(item));
   }
   void ScheduleIn(uint32_t in, Action a, Wnd w, RawEvent e = {}) { Schedule(abs_ + in, a, w, std::move(e)); }
-  void Advance(uint32_t ms) { abs_ += ms; }
+  void Advance(uint32_t ms) { MoveTo(abs_ + ms); }
+
+  // ---- Timers and audio: both follow the virtual clock -----------------------------------
+  TimerId StartTimer(uint32_t periodMs, TimerProc proc, void* user) override {
+    const TimerId id = nextTimer_++;
+    timers_[id] = VirtualTimer{periodMs, proc, user, abs_ + periodMs};
+    return id;
+  }
+  void KillTimer(TimerId id) override { timers_.erase(id); }
+  bool OpenAudio(uint32_t wantRate, uint32_t& gotRate, AudioPull pull) override {
+    if (!desktop_.audio) return false;
+    if (!pull_) {
+      pull_ = pull;
+      rate_ = wantRate;
+      audioStart_ = abs_;
+      framesDone_ = 0;
+      capture_ = AudioCapture{};
+      capture_.rate = rate_;
+    }
+    gotRate = rate_;
+    return true;
+  }
+  // Moves the clock to target: due timers fire in order, each after the audio up
+  // to its instant has been mixed.
+  void MoveTo(uint64_t target) {
+    if (target < abs_) target = abs_;
+    if (moving_) {  // a timer callback that waits: time jumps, nothing fires inside
+      RenderTo(target);
+      abs_ = target;
+      return;
+    }
+    moving_ = true;
+    for (;;) {
+      auto next = timers_.end();
+      for (auto it = timers_.begin(); it != timers_.end(); ++it)
+        if (it->second.due <= target && (next == timers_.end() || it->second.due < next->second.due)) next = it;
+      if (next == timers_.end()) break;
+      const uint64_t due = std::max<uint64_t>(next->second.due, abs_);
+      RenderTo(due);
+      abs_ = due;
+      next->second.due = due + next->second.period;
+      const TimerId id = next->first;
+      const VirtualTimer t = next->second;
+      t.proc(id, t.user);
+    }
+    RenderTo(target);
+    abs_ = target;
+    moving_ = false;
+  }
+  void RenderTo(uint64_t at) {
+    if (!pull_ || at <= audioStart_) return;
+    const uint64_t want = (at - audioStart_) * rate_ / 1000;
+    if (want <= framesDone_) return;
+    const uint64_t n = want - framesDone_;
+    std::vector<int16_t>& v = capture_.samples;
+    const size_t old = v.size();
+    v.resize(old + 2 * n);
+    pull_(v.data() + old, static_cast<int>(n));
+    framesDone_ = want;
+    // Keep the newest two minutes once three have piled up.
+    const uint64_t cap = static_cast<uint64_t>(rate_) * 180, keep = static_cast<uint64_t>(rate_) * 120;
+    if (v.size() / 2 > cap) {
+      const uint64_t drop = v.size() / 2 - keep;
+      v.erase(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(2 * drop));
+      capture_.firstFrame += drop;
+    }
+  }
+  uint64_t FramesDone() const { return framesDone_; }
+  AudioCapture capture_;
   bool NextTime(uint32_t& out) const {
     if (items_.empty()) return false;
     out = static_cast<uint32_t>(items_.begin()->first.first);
@@ -282,7 +352,7 @@ class HeadlessBackend final : public backend::Backend {
  private:
   bool HasDue() const { return !items_.empty() && items_.begin()->first.first <= abs_; }
   void ChargeCost() {
-    if (armed_ && frameCost_) abs_ += frameCost_;
+    if (armed_ && frameCost_) MoveTo(abs_ + frameCost_);
     armed_ = false;
   }
   void Apply(const Item& item) {
@@ -308,6 +378,19 @@ class HeadlessBackend final : public backend::Backend {
   uint64_t seq_ = 0;
   bool armed_ = false;
   std::map<Channel, std::vector<std::string>> logs_;
+  struct VirtualTimer {
+    uint32_t period = 0;
+    TimerProc proc = nullptr;
+    void* user = nullptr;
+    uint64_t due = 0;
+  };
+  std::map<TimerId, VirtualTimer> timers_;
+  TimerId nextTimer_ = 1;
+  bool moving_ = false;
+  AudioPull pull_ = nullptr;
+  uint32_t rate_ = 0;
+  uint64_t audioStart_ = 0;
+  uint64_t framesDone_ = 0;
 };
 
 HeadlessBackend& Hb() {
@@ -594,6 +677,32 @@ CursorState CursorInfo() {
   c.clip = s.clip;
   c.hostCaptured = hb.hostCaptured_;
   return c;
+}
+
+const AudioCapture& Audio() { return Hb().capture_; }
+uint64_t AudioFrame() { return Hb().FramesDone(); }
+void SetAudioAvailable(bool available) { Hb().desktop_.audio = available; }
+
+AudioLevel MeasureAudio(uint64_t fromFrame, uint64_t toFrame) {
+  const AudioCapture& c = Hb().capture_;
+  AudioLevel lv;
+  const uint64_t have = c.firstFrame + c.samples.size() / 2;
+  fromFrame = std::max(fromFrame, c.firstFrame);
+  toFrame = std::min(toFrame, have);
+  if (toFrame <= fromFrame) return lv;
+  double sl = 0, sr = 0;
+  for (uint64_t f = fromFrame; f < toFrame; ++f) {
+    const size_t i = static_cast<size_t>(f - c.firstFrame) * 2;
+    const double l = c.samples[i], r = c.samples[i + 1];
+    lv.peakL = std::max(lv.peakL, std::abs(l));
+    lv.peakR = std::max(lv.peakR, std::abs(r));
+    sl += l * l;
+    sr += r * r;
+  }
+  const double n = static_cast<double>(toFrame - fromFrame);
+  lv.rmsL = std::sqrt(sl / n);
+  lv.rmsR = std::sqrt(sr / n);
+  return lv;
 }
 
 Wnd Capture() {

@@ -16,6 +16,7 @@
 #include "pf/constants.h"
 #include "pf/sdl.h"
 #include "platform/backend/backend.h"
+#include "platform/backend/sdl/sdl_audio.h"
 #include "platform/backend/sdl/sdl_keys.h"
 #include "platform/backend/posix/host_info.h"
 #include "platform/backend/posix/registry.h"
@@ -350,8 +351,10 @@ class SdlBackend final : public backend::Backend {
   backend::HostMemory Memory() override { return posix::ReadHostMemory(); }
   int StartupShowCommand() override { return SW_SHOWNORMAL; }
   void DebugOutput(const char* text) override { posix::HostDebugOutput(text); }
+  bool OpenAudio(uint32_t want, uint32_t& got, AudioPull pull) override { return sdl::OpenAudio(want, got, pull); }
   void Shutdown() override {
     if (down_) return;
+    sdl::CloseAudio();
     registry_.Shutdown();
     for (auto& [id, w] : windows_) Release(w);
     windows_.clear();

@@ -49,6 +49,7 @@ struct Desktop {
   std::string programFolder = "C:\\Blimbles";  // folder of ModuleFileName, created
   Metrics metrics{};
   bool warpAllowed = true;  // false: warping the host pointer fails (as on Wayland)
+  bool audio = true;        // false: no audio device (pf::audio::Device::Create fails)
 };
 
 // Fresh layer state with the headless back end installed; every test starts here.
@@ -139,6 +140,28 @@ void SetDiskFree(int64_t bytes);
 void SeedRegistry(std::string_view text);
 // The store in that form.
 std::string RegistryText();
+
+// ---- Audio ------------------------------------------------------------------------------
+// The device opens at 44 100 Hz stereo when the program first asks for sound; from
+// then on every millisecond the virtual clock moves mixes exactly its samples
+// (frames counted from the opening instant) into the capture. Periodic timers fire
+// at their instants in between, so a stream refilled by the sound timer plays as it
+// would in real time. The newest two minutes are kept once three have piled up.
+struct AudioCapture {
+  uint32_t rate = 0;         // 0: no device opened yet
+  uint64_t firstFrame = 0;   // frame number of samples[0]
+  std::vector<int16_t> samples;  // interleaved left, right
+};
+const AudioCapture& Audio();
+// Frames mixed since the device opened (the next frame's number).
+uint64_t AudioFrame();
+// Whether an audio device is there for the next opening (Desktop::audio).
+void SetAudioAvailable(bool available);
+// Peak and RMS of each side over the captured frames [fromFrame, toFrame).
+struct AudioLevel {
+  double peakL = 0, peakR = 0, rmsL = 0, rmsR = 0;
+};
+AudioLevel MeasureAudio(uint64_t fromFrame, uint64_t toFrame);
 
 // ---- Inspection -----------------------------------------------------------------------
 // MessageBox: one line per box, "<caption>|<text>|0x<type hex>|<answer>" (1252).

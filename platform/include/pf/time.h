@@ -1,5 +1,4 @@
-// Millisecond clock, waiting, local date. The periodic timer thread
-// (StartPeriodicTimer, KillTimer) comes in a later phase.
+// Millisecond clock, waiting, local date, the periodic timer.
 #pragma once
 
 #include <cstdint>
@@ -43,5 +42,15 @@ struct LocalTime {
   int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, dayOfWeek = 0;
 };
 LocalTime GetLocalTime();
+
+// timeSetEvent's periodic timer: proc(id, user) every periodMs. SDL and host: on a
+// thread of its own (a late call is not made up for; calls never overlap).
+// Headless: on the thread that moves the virtual clock, at each due instant in
+// order, with the audio mixed up to that instant first. 0 = failure (a period of 0).
+using TimerProc = void (*)(TimerId id, void* user);
+TimerId StartPeriodicTimer(uint32_t periodMs, uint32_t resolutionMs, TimerProc proc, void* user);
+// timeKillEvent: no call starts afterwards; waits for a running call unless made
+// from inside it. Unknown ids do nothing.
+void KillPeriodicTimer(TimerId id);
 
 }  // namespace pf

@@ -12,6 +12,7 @@
 #include "engine/core/memory.h"
 #include "engine/core/window.h"
 #include "engine/graphics/ddbuffer.h"
+#include "tests/support/graphics/font_builder.h"
 #include "engine/graphics/palette.h"
 #include "engine/graphics/winbuffer.h"
 #include "pf/headless.h"
@@ -223,6 +224,33 @@ TEST_F(WindowBufferTest, ScreenBufferShowsWhatTheEngineDrew) {
     EXPECT_FALSE(screen.ContainsPoint(child, kViewW, 5));
     EXPECT_FALSE(screen.ContainsPoint(main, 5, 5));
   }
+}
+
+TEST_F(WindowBufferTest, ScreenBufferTakesDrawingWithoutTheCallerPreparingIt) {
+  // Each drawing call prepares the surface itself: its pixels exist only
+  // while it is locked.
+  GKWinDDBuffer screen(child, false, kViewW, kViewH, 16, true);
+  ASSERT_EQ(screen.GetPixels(), nullptr);
+  scene::Draw(screen);
+  GKFont* font = fixture::FontBuilder(false, 8)
+                     .Glyph('A', 0, 0, 6, {"#####", "#...#", "#####", "#...#", "#...#"})
+                     .Glyph('B', 0, 0, 6, {"####.", "#...#", "####.", "#...#", "####."})
+                     .Build();
+  ASSERT_NE(font, nullptr);
+  screen.SetFont(font);
+  screen.SetColor(0x7FFF);
+  screen.DrawText("AB", 40, 40);
+  screen.SetFont(nullptr);
+  EXPECT_EQ(screen.GetPixels(), nullptr);
+  screen.ShowAll();
+  GKBuffer expected(kViewW, kViewH, 16, true);
+  scene::Draw(expected);
+  expected.SetFont(font);
+  expected.SetColor(0x7FFF);
+  expected.DrawText("AB", 40, 40);
+  expected.SetFont(nullptr);
+  ExpectShows(expected, pf::headless::Snapshot(main));
+  delete font;
 }
 
 TEST_F(WindowBufferTest, ScreenBufferLocksNest) {

@@ -315,4 +315,98 @@ std::vector<std::pair<std::string, Bytes>> MalformedWaves() {
   };
 }
 
+Bytes LevelSamples(uint16_t channels, size_t frames, int16_t level) {
+  Bytes out;
+  out.reserve(frames * channels * 2);
+  for (size_t i = 0; i < frames * channels; ++i) {
+    out.push_back(static_cast<uint8_t>(level));
+    out.push_back(static_cast<uint8_t>(static_cast<uint16_t>(level) >> 8));
+  }
+  return out;
+}
+
+int16_t SawSample(size_t i, int period) { return static_cast<int16_t>(static_cast<int>(i % period) - period / 2); }
+
+Bytes SawSamples(size_t frames, int period) {
+  Bytes out;
+  out.reserve(frames * 2);
+  for (size_t i = 0; i < frames; ++i) {
+    const uint16_t v = static_cast<uint16_t>(SawSample(i, period));
+    out.push_back(static_cast<uint8_t>(v));
+    out.push_back(static_cast<uint8_t>(v >> 8));
+  }
+  return out;
+}
+
+namespace {
+void Vlq(Bytes& out, uint32_t v) {
+  uint8_t tmp[5];
+  int n = 0;
+  do {
+    tmp[n++] = static_cast<uint8_t>(v & 0x7F);
+    v >>= 7;
+  } while (v);
+  while (n--) out.push_back(static_cast<uint8_t>(tmp[n] | (n ? 0x80 : 0)));
+}
+void Be32(Bytes& out, uint32_t v) {
+  for (int s = 24; s >= 0; s -= 8) out.push_back(static_cast<uint8_t>(v >> s));
+}
+Bytes Smf(uint16_t format, uint16_t tracks, const Bytes& track) {
+  Bytes out{'M', 'T', 'h', 'd'};
+  Be32(out, 6);
+  out.insert(out.end(), {static_cast<uint8_t>(format >> 8), static_cast<uint8_t>(format),
+                         static_cast<uint8_t>(tracks >> 8), static_cast<uint8_t>(tracks), 0x01, 0xE0});
+  out.insert(out.end(), {'M', 'T', 'r', 'k'});
+  Be32(out, static_cast<uint32_t>(track.size()));
+  out.insert(out.end(), track.begin(), track.end());
+  return out;
+}
+}  // namespace
+
+Bytes MidiSong(const std::vector<MidiNote>& notes) {
+  struct Event {
+    uint32_t tick;
+    int order;
+    Bytes bytes;
+  };
+  std::vector<Event> events;
+  for (const MidiNote& n : notes) {
+    const uint32_t on = n.startMs * 96 / 100, off = (n.startMs + n.lengthMs) * 96 / 100;
+    events.push_back({on, 0, {static_cast<uint8_t>(0xC0 | n.channel), n.program}});
+    events.push_back({on, 1, {static_cast<uint8_t>(0x90 | n.channel), n.key, n.velocity}});
+    events.push_back({off, -1, {static_cast<uint8_t>(0x80 | n.channel), n.key, 0}});
+  }
+  std::stable_sort(events.begin(), events.end(),
+                   [](const Event& a, const Event& b) { return a.tick != b.tick ? a.tick < b.tick : a.order < b.order; });
+  Bytes track;
+  uint32_t at = 0;
+  for (const Event& e : events) {
+    Vlq(track, e.tick - at);
+    at = e.tick;
+    track.insert(track.end(), e.bytes.begin(), e.bytes.end());
+  }
+  track.insert(track.end(), {0x00, 0xFF, 0x2F, 0x00});
+  return Smf(0, 1, track);
+}
+
+std::vector<std::pair<std::string, Bytes>> MalformedMidis() {
+  const Bytes good = MidiSong({{0, 200, 60, 100, 0, 0}});
+  std::vector<std::pair<std::string, Bytes>> out;
+  out.push_back({"truncated header", Bytes(good.begin(), good.begin() + 10)});
+  Bytes magic = good;
+  magic[0] = 'X';
+  out.push_back({"wrong magic", magic});
+  out.push_back({"no track", Bytes(good.begin(), good.begin() + 14)});
+  Bytes longTrack = good;
+  longTrack[21] = 0xFF;  // track length low byte far past the end
+  longTrack[20] = 0x10;
+  out.push_back({"track past the end", longTrack});
+  out.push_back({"meta past the track", Smf(0, 1, {0x00, 0xFF, 0x01, 0x40, 'a'})});
+  out.push_back({"data byte with top bit", Smf(0, 1, {0x00, 0x90, 0x80, 0x40, 0x00, 0xFF, 0x2F, 0x00})});
+  out.push_back({"running status without status", Smf(0, 1, {0x00, 0x3C, 0x40, 0x00, 0xFF, 0x2F, 0x00})});
+  out.push_back({"format 3", Smf(3, 1, {0x00, 0xFF, 0x2F, 0x00})});
+  out.push_back({"truncated event", Smf(0, 1, {0x00, 0x90, 0x3C})});
+  return out;
+}
+
 }  // namespace files_fixture

@@ -103,4 +103,24 @@ Bytes Gkw1Twin(const Bytes& wave);
 // bytes per second 0, 3 channels, format tag 2, no "data", a short header, no "RIFF".
 std::vector<std::pair<std::string, Bytes>> MalformedWaves();
 
+// 16-bit samples that hold one level (channels x frames), the easiest to measure
+// after mixing; and a sawtooth whose every sample differs from its neighbours
+// (value (i % period) * step - offset), to find gaps and repeats.
+Bytes LevelSamples(uint16_t channels, size_t frames, int16_t level);
+Bytes SawSamples(size_t frames, int period = 20000);
+int16_t SawSample(size_t i, int period = 20000);
+
+// ---- MIDI files ----------------------------------------------------------------------
+struct MidiNote {
+  uint32_t startMs = 0, lengthMs = 0;
+  uint8_t key = 60, velocity = 100, channel = 0, program = 0;
+};
+// A format-0 Standard MIDI File at 120 beats a minute (division 480, 1 ms = 0.96
+// ticks) playing the notes, each after its program change, and an end of track.
+Bytes MidiSong(const std::vector<MidiNote>& notes);
+// Named MIDI files the sequencer must refuse: truncated header, wrong magic, no
+// track, a track longer than the file, a meta length past the track, a data byte
+// with its top bit set, running status without a status, format 3.
+std::vector<std::pair<std::string, Bytes>> MalformedMidis();
+
 }  // namespace files_fixture

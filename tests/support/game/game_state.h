@@ -1,0 +1,9 @@
+// The game's state as at program start, for runs of the real start-up in one
+// process (tests, the start-up benchmark): every module's globals, the shared
+// resources let go, the hooks back to their defaults. The layer is left as it
+// is (a new back end is the caller's).
+#pragma once
+
+void ResetGameState();
+// Every listed shared resource (fonts, bitmap tables, texts) released.
+void ReleaseGameResources();
