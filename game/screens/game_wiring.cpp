@@ -21,6 +21,7 @@
 #include "game/framework/program_loop.h"
 #include "game/framework/screens.h"
 #include "game/framework/startup.h"
+#include "game/framework/voice_clips.h"
 #include "game/framework/win_control.h"
 #include "game/machine/edit/editing.h"
 #include "game/machine/edit/editorhooks.h"
@@ -170,6 +171,8 @@ void InstallGameWiring() {
   InstallHintMarkerHooks();
   InstallTwoPlayerHooks();
   gEditorHooks.messageText = MessageDialog;
+  gEditorHooks.queueVoiceClip = [](int32_t clip, int32_t number, int32_t delay) { QueueVoiceClip(clip, number, delay); };
+  gEditorHooks.stopVoice = StopVoice;
   gEditorHooks.messageDialog = [](int32_t group, int32_t item, int32_t buttonGroup, int32_t buttonItem) {
     AskGameText(group, item, buttonGroup, buttonItem);
   };
