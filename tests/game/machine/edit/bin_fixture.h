@@ -100,13 +100,7 @@ class BinTest : public ::testing::Test, protected ShellWindows {
 
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(Open({}, kW, kH, GKRect(0, 0, kW, kH)));
-    ResetMachine();
-    ResetEditorHooks();
-    ResetEditing();
-    ResetSelectionFrame();
-    PlayfieldRegion::Reset();
-    ReleaseEraseRects();
-    GKResetGameClock();
+    editor_fixture::ResetEditingState();
     GKResetInterfaces();
     GKResetButtons();
     GKResetScrollBars();
@@ -132,17 +126,7 @@ class BinTest : public ::testing::Test, protected ShellWindows {
     ASSERT_NO_FATAL_FAILURE(WriteBinArt());
     ASSERT_NO_FATAL_FAILURE(WriteGameTexts());
 
-    playfield.x = kRegionX;
-    playfield.y = kRegionY;
-    playfield.w = 640;
-    playfield.h = 400;
-    playfield.id = kPlayfieldControlId;
-    playfield.buffer = view.get();
-    playfield.notifyCallback = [](uint32_t, uint32_t result) { return result; };
-    GKAddHotspot(&playfield);
-    InitPlayfieldRegion(kPlayfieldControlId);
-    PlayfieldScrollX = -kRegionX;
-    PlayfieldScrollY = -kRegionY;
+    editor_fixture::AttachPlayfield(playfield, view.get(), GKRect(kRegionX, kRegionY, 640, 400));
     ASSERT_NO_FATAL_FAILURE(LoadBinInterface());
     SelectProgramLoop(1);
     GKSetCurrentBuffer(view.get());
