@@ -70,6 +70,7 @@ void ResetEditorHooks() {
   gEditorHooks.stopVoice = Nothing;
   gEditorHooks.runHints = Nothing;
   gEditorHooks.runHintMake = Nothing;
+  gEditorHooks.runHintPrompt = Nothing;
 }
 
 int32_t AskText(const char* text, int32_t firstGroup, int32_t firstItem, int32_t secondGroup, int32_t secondItem) {

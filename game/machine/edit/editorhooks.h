@@ -41,10 +41,12 @@ struct EditorHooks {
   // the voice stopped.
   void (*queueVoiceClip)(int32_t group, int32_t item, int32_t delay);
   void (*stopVoice)();
-  // The hint dialogs for the selected hint marker: shown to the player, or
-  // the editor of the building modes.
+  // The hint dialogs: the selected marker's hint shown to the player, its
+  // editor in the building modes, and the prompt of the playfield's hints
+  // control there.
   void (*runHints)();
   void (*runHintMake)();
+  void (*runHintPrompt)();
 };
 
 extern EditorHooks gEditorHooks;

@@ -406,7 +406,7 @@ uint32_t HintMarkerInput(GKHotspot* hotspot, uint32_t state) {
   return state;
 }
 
-void OpenHintPrompt() { gEditorHooks.runHintMake(); }
+void OpenHintPrompt() { gEditorHooks.runHintPrompt(); }
 
 void InstallHintMarkerHooks() {
   gFileHooks.hintsRead = HintMarkerTable::Read;

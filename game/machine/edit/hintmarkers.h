@@ -14,6 +14,11 @@
 // - Removing a marker that is not the selected one keeps the selection on the
 //   same marker (it may have moved down a slot); removing the selected one
 //   ends the selection.
+// - A file's orientation is taken modulo 4 (the four pictures there are).
+// - Besides the loop check, clicks do nothing while the machine runs, and a
+//   marker is not drawn without the handles table.
+// - The hint dialogs, the prompt and the professor's voice are reached through
+//   EditorHooks (the dialogs do nothing until their screens are built).
 #pragma once
 
 #include <cstdint>

@@ -14,6 +14,11 @@
 //   profile's current level before the next one is chosen from it.
 // - Texts of the game text file are filled with the players' names by
 //   replacing "%s" alone (a file's text is never used as a printf format).
+// - A new turn's deadline counts from the end of the message that names the
+//   player, so the time the message waited is not taken from the turn.
+// - The turn clock, the turn button and the main menu after a match belong to
+//   the two-player screen, reached through RunHooks (nothing until it is
+//   built); the match's end sets GameMode 7 and GameModeAfterMenu 2.
 #pragma once
 
 #include <cstdint>
