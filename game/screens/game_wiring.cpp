@@ -17,6 +17,7 @@
 #include "engine/graphics/font.h"
 #include "engine/graphics/palette.h"
 #include "engine/interface/interface.h"
+#include "game/framework/game_text.h"
 #include "game/framework/loop_hooks.h"
 #include "game/framework/message_dialog.h"
 #include "game/framework/profile.h"
@@ -27,17 +28,20 @@
 #include "game/framework/startup.h"
 #include "game/framework/voice_clips.h"
 #include "game/framework/win_control.h"
-#include "game/framework/game_text.h"
-#include "game/machine/editing.h"
-#include "game/machine/hooks.h"
-#include "game/machine/machinefile.h"
-#include "game/machine/part.h"
-#include "game/machine/partlist.h"
-#include "game/machine/picking.h"
-#include "game/machine/playfieldregion.h"
-#include "game/machine/redraw.h"
-#include "game/machine/runcontrol.h"
-#include "game/machine/selectionframe.h"
+#include "game/machine/edit/editing.h"
+#include "game/machine/edit/editorhooks.h"
+#include "game/machine/edit/hintmarkers.h"
+#include "game/machine/edit/partsbin.h"
+#include "game/machine/machinehooks.h"
+#include "game/machine/files/machinefile.h"
+#include "game/machine/model/part.h"
+#include "game/machine/model/partlist.h"
+#include "game/machine/edit/picking.h"
+#include "game/machine/draw/playfieldregion.h"
+#include "game/machine/draw/redraw.h"
+#include "game/machine/sim/runcontrol.h"
+#include "game/machine/sim/twoplayer.h"
+#include "game/machine/edit/selectionframe.h"
 #include "game/screens/placeholder.h"
 
 namespace {
@@ -178,11 +182,22 @@ void InstallGameWiring() {
   InstallPlayfieldLoops();
   InstallEditorHooks();
   InstallPlayfieldRegionHooks();
-  gMachineHooks.afterMachineLoad = AfterMachineLoad;
+  gFileHooks.afterMachineLoad = AfterMachineLoad;
+  // The parts bin, hint markers and two-player turns, and the message dialog
+  // behind the editor's questions.
+  InstallPartsBinHooks();
+  InstallHintMarkerHooks();
+  InstallTwoPlayerHooks();
+  gEditorHooks.messageText = MessageDialog;
+  gEditorHooks.queueVoiceClip = [](int32_t clip, int32_t number, int32_t delay) { QueueVoiceClip(clip, number, delay); };
+  gEditorHooks.stopVoice = StopVoice;
+  gEditorHooks.messageDialog = [](int32_t group, int32_t item, int32_t buttonGroup, int32_t buttonItem) {
+    AskGameText(group, item, buttonGroup, buttonItem);
+  };
 
   gWinControlHooks.messageDialog = MessageDialog;
   gWinControlHooks.invalidatePlayfield = [](int32_t all) {
-    if (gMachineHooks.playfieldBuffer()) InvalidatePlayfield(all);
+    if (gDrawHooks.playfieldBuffer()) InvalidatePlayfield(all);
   };
 
   // The profile, the sound manager and the voice.

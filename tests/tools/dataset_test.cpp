@@ -25,13 +25,15 @@
 #include "engine/interface/interface.h"
 #include "engine/interface/pushbutton.h"
 #include "game/framework/game_text.h"
-#include "pf/mci.h"
+#include "game/machine/edit/partsbin.h"
+#include "game/machine/edit/selectionframe.h"
 #include "game/machine/model/goals.h"
 #include "game/machine/files/goalstate.h"
 #include "game/machine/files/machinefile.h"
 #include "game/machine/model/partanim.h"
 #include "game/machine/model/partlist.h"
 #include "game/machine/sim/physics.h"
+#include "pf/mci.h"
 #include "tests/support/machine/machine_fixture.h"
 #include "tests/tools/dataset_support.h"
 
@@ -211,7 +213,7 @@ TEST_F(DataSetTest, GameTextsHoldEveryItemTheGameReads) {
   // Items 0 to count - 1 of each group are read somewhere.
   const Item groups[] = {{0, 14}, {1, 6}, {2, 15}, {3, 18}, {4, 22}, {5, 8}, {6, 10}};
   const std::map<std::pair<int, int>, std::string> formats = {
-      {{1, 2}, "s"}, {{3, 4}, "s"}, {{3, 5}, "ss"}, {{3, 10}, "s"}, {{3, 11}, "s"},
+      {{1, 2}, "s"}, {{3, 4}, "s"}, {{3, 5}, "sss"}, {{3, 10}, "s"}, {{3, 11}, "s"},
   };
   for (const Item& g : groups)
     for (int i = 0; i < g.count; ++i) {
@@ -384,16 +386,54 @@ TEST_F(DataSetTest, PartTypesHaveWhatTheirCodeReads) {
   }
 }
 
-TEST_F(DataSetTest, TheBinHasAnIconForEveryTypeMadeAndNoneForTheOthers) {
+// Every type the free-building bin can show has its icon (the types with a
+// part source the one drawn with it); the types outside the catalogue none.
+TEST_F(DataSetTest, TheBinHasAnIconForEveryCatalogueTypeAndNoneForTheOthers) {
   GKBitmapTable* icons = GKBitmapTable::Load("PartIcons.gkb", 0x80);
   ASSERT_NE(icons, nullptr);
   ASSERT_EQ(icons->GetCount(), kPartTypeCount);
   const std::vector<int> made = PartTypes();
+  std::set<int> listed(BinCatalogue, BinCatalogue + kBinCatalogueSize);
   for (int t = 0; t < kPartTypeCount; ++t) {
-    const bool has = std::find(made.begin(), made.end(), t) != made.end();
+    const bool has = std::find(made.begin(), made.end(), t) != made.end() || listed.count(t);
     EXPECT_EQ(icons->GetBitmap(t) != nullptr, has) << t;
   }
   icons->Remove();
+}
+
+// The selection frame's dashes, a looping sequence of 36 x 36 frames per
+// handle kind, and the hint markers' two arrows.
+TEST_F(DataSetTest, TheHandlesHaveTheFramesDashesAndMarkersTheirCodeDraws) {
+  GKBitmapTable* table = GKBitmapTable::Load("handles.gkb", 0x80);
+  ASSERT_NE(table, nullptr);
+  const int32_t dash[6][2] = {{8, 2}, {8, 2}, {8, 2}, {2, 8}, {2, 8}, {2, 8}};
+  for (int32_t c = 0; c < 6; ++c) {
+    GKBitmap* b = table->GetBitmap(c);
+    ASSERT_NE(b, nullptr) << c;
+    EXPECT_EQ(b->width, dash[c][0]) << c;
+    EXPECT_EQ(b->height, dash[c][1]) << c;
+  }
+  for (int32_t c : {45, 46}) {
+    GKBitmap* b = table->GetBitmap(c);
+    ASSERT_NE(b, nullptr) << c;
+    EXPECT_EQ(b->width, 44);
+    EXPECT_EQ(b->height, 43);
+  }
+  GKAnim* anim = GKAnim::Load("handles.gka");
+  ASSERT_NE(anim, nullptr);
+  std::set<int32_t> starts;
+  for (int32_t kind = 0; kind < kHandleKinds; ++kind) {
+    const int32_t id = HandleSequenceTable[kind];
+    EXPECT_GE(anim->GetSequenceLength(id), 2) << kind;
+    starts.insert(anim->GetSequenceStart(id));
+    GKRect r;
+    ASSERT_TRUE(anim->GetFrameRect(anim->GetSequenceStart(id), r)) << kind;
+    EXPECT_EQ(r.w, 36);
+    EXPECT_EQ(r.h, 36);
+  }
+  EXPECT_EQ(starts.size(), static_cast<size_t>(kHandleKinds));
+  anim->Remove();
+  table->Remove();
 }
 
 // A section per type id, found by counting '!' lines as the readers do, and

@@ -116,6 +116,8 @@ void BuildDataSet(const Options& o) {
     BuildFonts(fonts, set);
     BuildInterfaces(data, set);
     const std::vector<int> types = BuildParts(data, set);
+    BuildCatalogueIcons(data, set);
+    BuildHandles(data, set);
     BuildPuzzles(data, set, types);
     BuildSounds(data, set);
     BuildMusic(data, set);

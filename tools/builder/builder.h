@@ -32,6 +32,10 @@ void BuildFonts(const std::string& folder, DataSet& set);
 void BuildInterfaces(const std::string& data, DataSet& set);
 // The part types made (ids), for the puzzles.
 std::vector<int> BuildParts(const std::string& data, DataSet& set);
+// The edit handles, selection dashes and hint-marker arrows.
+void BuildHandles(const std::string& data, DataSet& set);
+// Icons for the catalogue types that no part source draws (after BuildParts).
+void BuildCatalogueIcons(const std::string& data, DataSet& set);
 void BuildPuzzles(const std::string& data, DataSet& set, const std::vector<int>& types);
 void BuildSounds(const std::string& data, DataSet& set);
 void BuildMusic(const std::string& data, DataSet& set);

@@ -56,6 +56,15 @@ void DataSet::Add(const std::string& name, std::string bytes) {
   files_.push_back(DataFile{name, volume, std::move(bytes)});
 }
 
+void DataSet::Replace(const std::string& name, std::string bytes) {
+  for (DataFile& f : files_)
+    if (Upper(f.name) == Upper(name)) {
+      f.bytes = std::move(bytes);
+      return;
+    }
+  throw BuildError("\"" + name + "\" is not made, so it cannot be completed");
+}
+
 std::string DataSet::WorkPath(const std::string& name) const { return (fs::path(work_) / name).string(); }
 
 std::string DataSet::ReadWork(const std::string& name) const {

@@ -34,6 +34,9 @@ class DataSet {
   // A file of the set; a second file of the same name (ignoring case) is a
   // build fault (BuildError).
   void Add(const std::string& name, std::string bytes);
+  // A file already in the set gets new bytes (BuildError when it is not there):
+  // a later step completing what an earlier one made.
+  void Replace(const std::string& name, std::string bytes);
   // Host path of a name in the work folder.
   std::string WorkPath(const std::string& name) const;
   // Bytes of a file an engine writer wrote into the work folder (BuildError

@@ -15,6 +15,7 @@
 #include "engine/core/settings.h"
 #include "engine/core/soundroute.h"
 #include "engine/core/volume.h"
+#include "engine/graphics/bitmaptable.h"
 #include "engine/graphics/ddbuffer.h"
 #include "engine/graphics/palette.h"
 #include "engine/graphics/winbuffer.h"
@@ -22,6 +23,12 @@
 #include "game/framework/program_loop.h"
 #include "game/framework/screens.h"
 #include "game/framework/win_control.h"
+#include "game/machine/edit/hintmarkers.h"
+#include "game/machine/edit/partsbin.h"
+#include "game/machine/edit/selectionframe.h"
+#include "game/machine/model/modelhooks.h"
+#include "game/machine/draw/drawhooks.h"
+#include "game/machine/files/filehooks.h"
 #include "game/screens/placeholder.h"
 #include "pf/constants.h"
 #include "pf/fs.h"
@@ -96,6 +103,49 @@ TEST_F(StartupTest, FirstScreenThenQuitThroughTheQuestion) {
   EXPECT_NE(ini.find("LastUser=Blimbles.sav"), std::string::npos) << ini;
   EXPECT_TRUE(pf::fs::Exists("C:\\Blimbles\\Joueurs\\Blimbles.sav"));
   EXPECT_FALSE(pf::fs::Exists("C:\\Blimbles\\TEMP.LEV"));
+}
+
+// The game's wiring puts the parts bin, the hint markers and the message
+// dialog behind the machine's hooks: the stock icons and handles are found,
+// and deleting a hint marker asks through the real message dialog.
+TEST_F(StartupTest, TheBinAndHintMarkersWorkThroughTheGamesWiring) {
+  bool checked = false, asked = false;
+  int32_t deleted = -1;
+  probe = [&](int f) {
+    if (f == 2 && !checked) {
+      checked = true;
+      EXPECT_EQ(gDrawHooks.partIcon, &GetPartIcon);
+      EXPECT_EQ(gModelHooks.compareBinOrder, &CompareBinOrder);
+      EXPECT_EQ(gFileHooks.hintsRead, &HintMarkerTable::Read);
+      GKBitmap* ball = gDrawHooks.partIcon(0);
+      ASSERT_NE(ball, nullptr);
+      EXPECT_GT(ball->width, 0);
+      EXPECT_NE(gDrawHooks.partIcon(250), nullptr);  // a catalogue tile
+      ASSERT_NE(HandlesTable, nullptr);
+      GKBitmap* marker = HandlesTable->GetBitmap(45);
+      ASSERT_NE(marker, nullptr);
+      EXPECT_EQ(marker->width, kHintMarkerW);
+      GameMode = 1;
+      ASSERT_EQ(HintMarkerTable::Add(10, 10, "indice"), 0);
+      HintMarkerTable::selected = &HintMarkerTable::markers[0].hotspot;
+      deleted = HintMarkerTable::DeleteSelected();
+      GameMode = 0;
+      const pf::Point c = Centre(PLACEHOLDER_QUIT_ID);
+      ClickAt(Frame(), c.x, c.y);
+    }
+    if (checked && DialogDepth == 1 && !asked) {
+      asked = true;
+      ASSERT_NE(GKFindHotspot(MESSAGE_FIRST_ID, 0), nullptr);
+      // "Supprimer" answers by its first letter.
+      hl::Type('S', "s");
+    }
+    if (checked && asked && DialogDepth == 1 && deleted >= 0) hl::Type('O', "o");
+  };
+  EXPECT_EQ(RunGame(), 0);
+  EXPECT_TRUE(asked);
+  EXPECT_EQ(deleted, 1);
+  EXPECT_EQ(HintMarkerTable::count, 0);
+  ResetHintMarkers();
 }
 
 TEST_F(StartupTest, CloseBoxAsksAndEscapeGoesOn) {

@@ -35,13 +35,7 @@ class EditingInputTest : public ::testing::Test, protected ShellWindows {
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(Open({}, kW, kH, GKRect(0, 0, kW, kH)));
 
-    ResetMachine();
-    ResetEditorHooks();
-    ResetEditing();
-    ResetSelectionFrame();
-    PlayfieldRegion::Reset();
-    ReleaseEraseRects();
-    GKResetGameClock();
+    editor_fixture::ResetEditingState();
     InstallDemoTypes();
     InstallPartAnim(14, {PartRect{0, 0, 32, 32}});
     PartTypeTable[10]->Setup = editor_fixture::RopeSetup;
@@ -54,17 +48,7 @@ class EditingInputTest : public ::testing::Test, protected ShellWindows {
     InstallPlayfieldLoops();
     InstallEditorHooks();
 
-    playfield.x = kRegionX;
-    playfield.y = kRegionY;
-    playfield.w = 640;
-    playfield.h = 400;
-    playfield.id = kPlayfieldControlId;
-    playfield.buffer = view.get();
-    playfield.notifyCallback = [](uint32_t, uint32_t result) { return result; };
-    GKAddHotspot(&playfield);
-    InitPlayfieldRegion(kPlayfieldControlId);
-    PlayfieldScrollX = -kRegionX;
-    PlayfieldScrollY = -kRegionY;
+    editor_fixture::AttachPlayfield(playfield, view.get(), GKRect(kRegionX, kRegionY, 640, 400));
     SelectProgramLoop(1);
     GKSetCurrentBuffer(view.get());
   }

@@ -82,6 +82,36 @@ inline int32_t GearSetup(Part* p) {
 // Wall pieces keep the rectangle of their placed size as their outline.
 inline void WallShape(Part* p) { machine_fixture::SetBoxOutline(p); }
 
+// The editing state as at start-up, for the fixtures that run the editing
+// loop: machine, editor hooks and state, selection frame, playfield region,
+// erase rectangles and the game clock.
+inline void ResetEditingState() {
+  machine_fixture::ResetMachine();
+  ResetEditorHooks();
+  ResetEditing();
+  ResetSelectionFrame();
+  PlayfieldRegion::Reset();
+  ReleaseEraseRects();
+  GKResetGameClock();
+}
+
+// The playfield control over `rect` of the buffer, registered and attached as
+// the region; the scroll makes playfield (0, 0) its top-left corner.
+inline void AttachPlayfield(GKHotspot& playfield, GKBuffer* buffer, const GKRect& rect) {
+  GKRemoveHotspot(kPlayfieldControlId, 0);
+  playfield.x = rect.x;
+  playfield.y = rect.y;
+  playfield.w = rect.w;
+  playfield.h = rect.h;
+  playfield.id = kPlayfieldControlId;
+  playfield.buffer = buffer;
+  playfield.notifyCallback = [](uint32_t, uint32_t result) { return result; };
+  GKAddHotspot(&playfield);
+  InitPlayfieldRegion(kPlayfieldControlId);
+  PlayfieldScrollX = -rect.x;
+  PlayfieldScrollY = -rect.y;
+}
+
 class EditorTest : public ::testing::Test {
  protected:
   // The playfield control's rectangle in the buffer; its position is the
@@ -150,20 +180,7 @@ class EditorTest : public ::testing::Test {
   }
 
   // The playfield control over `rect` of the buffer, attached as the region.
-  void UseRegion(const GKRect& rect) {
-    GKRemoveHotspot(kPlayfieldControlId, 0);
-    playfield.x = rect.x;
-    playfield.y = rect.y;
-    playfield.w = rect.w;
-    playfield.h = rect.h;
-    playfield.id = kPlayfieldControlId;
-    playfield.buffer = buffer.get();
-    playfield.notifyCallback = [](uint32_t, uint32_t result) { return result; };
-    GKAddHotspot(&playfield);
-    InitPlayfieldRegion(kPlayfieldControlId);
-    PlayfieldScrollX = -rect.x;
-    PlayfieldScrollY = -rect.y;
-  }
+  void UseRegion(const GKRect& rect) { AttachPlayfield(playfield, buffer.get(), rect); }
 
   // The latched pointer in playfield coordinates, with button words and keys.
   void Pointer(int32_t x, int32_t y, int32_t left = 0, int32_t right = 0, int32_t key = 0, int32_t character = 0) {
