@@ -63,7 +63,16 @@ GKHotspot* BottomOfGroup(uint32_t group) {
   return last;
 }
 
-void DrawSavedScreen(GKHotspot*) { SaveOrRestoreScreen(1); }
+// The background's redraw: the kept picture, within the clip of the moment (a
+// control's redraw of what lies behind it must not wipe the rest).
+void DrawSavedScreen(GKHotspot*) {
+  GKBuffer* main = MainBuffer();
+  if (!main || savedScreens.empty()) return;
+  GKRect clip = main->ClipRect();
+  clip.Intersect(GKRect(0, 0, main->GetWidth(), main->GetHeight()));
+  if (clip.IsEmpty()) return;
+  savedScreens.back()->BlitTo(clip, main, clip);
+}
 
 }  // namespace
 

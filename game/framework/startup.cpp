@@ -138,7 +138,9 @@ const char* GetDataFolderPath(const char* name) {
     if (found.empty()) found = PersonalDataFolder();
     dataFolder = WithSlash(found);
   }
-  dataResult = dataFolder + (name ? name : "");
+  // One buffer for every result, as callers expect (a longer one grows it).
+  dataResult.reserve(1024);
+  dataResult.assign(dataFolder).append(name ? name : "");
   return dataResult.c_str();
 }
 

@@ -66,24 +66,28 @@ if command -v Xvfb > /dev/null && command -v xdotool > /dev/null && [ -n "$xclos
   xvfb=$!
   sleep 1
   export DISPLAY=$display
+  # Starts the game in a window; $wid: its window once the first screen shows.
+  start_x11() {
+    SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy "$game" >> "$prefix/x11.log" 2>&1 &
+    pid=$!
+    wid=""
+    for ((i = 0; i < 100; ++i)); do
+      sleep 0.1
+      wid=$(xdotool search --onlyvisible --name "Prof.Pim" 2> /dev/null | tail -1)
+      [ -n "$wid" ] && break
+    done
+    sleep 2
+    wid=$(xdotool search --onlyvisible --name "Prof.Pim" 2> /dev/null | tail -1)
+    [ -n "$wid" ]
+  }
+
   settings ""
   for way in close button; do
-  SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy "$game" > "$prefix/x11.log" 2>&1 &
-  pid=$!
-  wid=""
-  for ((i = 0; i < 100; ++i)); do
-    sleep 0.1
-    wid=$(xdotool search --onlyvisible --name "Prof.Pim" 2> /dev/null | tail -1)
-    [ -n "$wid" ] && break
-  done
   result=0
-  if [ -z "$wid" ]; then
+  if ! start_x11; then
     result=1
     echo "FAIL: no game window" >&2
   else
-    sleep 2
-    # The window as it stands once the game shows its first screen.
-    wid=$(xdotool search --onlyvisible --name "Prof.Pim" 2> /dev/null | tail -1)
     # The close box: the question; "n" (Non) goes on.
     "$xclose" "$wid"
     sleep 1
@@ -115,19 +119,6 @@ if command -v Xvfb > /dev/null && command -v xdotool > /dev/null && [ -n "$xclos
   # runs: moved, switched to full screen (Alt+Enter), quit; the next run
   # starts in full screen (Alt+Enter takes it back to a window, so it was)
   # and comes back to a window where it was.
-  start_x11() {
-    SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy "$game" >> "$prefix/x11.log" 2>&1 &
-    pid=$!
-    wid=""
-    for ((i = 0; i < 100; ++i)); do
-      sleep 0.1
-      wid=$(xdotool search --onlyvisible --name "Prof.Pim" 2> /dev/null | tail -1)
-      [ -n "$wid" ] && break
-    done
-    sleep 2
-    wid=$(xdotool search --onlyvisible --name "Prof.Pim" 2> /dev/null | tail -1)
-    [ -n "$wid" ]
-  }
   # Alt held over a frame of the game (its frames latch the keys 20 times a second).
   alt_enter() {
     xdotool mousemove --window "$wid" 10 10 keydown alt keydown Return

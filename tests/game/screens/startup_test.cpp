@@ -72,6 +72,8 @@ class RecordingDevice : public GKSoundDevice {
 
 TEST_F(StartupTest, FirstScreenThenQuitThroughTheQuestion) {
   bool sawScreen = false, sawQuestion = false;
+  hl::Image before;
+  int dialogFrames = 0;
   probe = [&](int f) {
     if (f == 2) {
       ASSERT_NE(CurrentScreen, nullptr);
@@ -83,12 +85,21 @@ TEST_F(StartupTest, FirstScreenThenQuitThroughTheQuestion) {
       for (uint32_t p : shot.pixels) coloured += p != 0;
       EXPECT_GT(coloured, 800 * 600 / 2);
       sawScreen = true;
+      before = shot;
       const pf::Point c = Centre(PLACEHOLDER_QUIT_ID);
       ClickAt(Frame(), c.x, c.y);
     }
-    if (DialogDepth == 1 && !sawQuestion) {
+    if (DialogDepth == 1 && ++dialogFrames == 5 && !sawQuestion) {
       sawQuestion = true;
       ASSERT_NE(GKFindHotspot(MESSAGE_FIRST_ID, 0), nullptr);
+      // The whole dialog shows, after frames in which its buttons redrew what
+      // lies behind them: its frame and both buttons differ from the screen.
+      const hl::Image shot = hl::Snapshot(Frame());
+      for (uint32_t id : {MESSAGE_PANEL_ID, MESSAGE_FIRST_ID, MESSAGE_SECOND_ID}) {
+        const GKHotspot* h = GKFindHotspot(id, 0);
+        const int x = id == MESSAGE_PANEL_ID ? h->x + 6 : h->x + h->w / 2, y = h->y + h->h / 2;
+        EXPECT_NE(shot.At(x, y), before.At(x, y)) << id;
+      }
       // "Oui" answers by its first letter.
       hl::Type('O', "o");
     }
