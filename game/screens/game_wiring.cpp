@@ -33,6 +33,7 @@
 #include "game/machine/edit/hintmarkers.h"
 #include "game/machine/edit/partsbin.h"
 #include "game/machine/machinehooks.h"
+#include "game/machine/model/parttype.h"
 #include "game/machine/files/machinefile.h"
 #include "game/machine/model/part.h"
 #include "game/machine/model/partlist.h"
@@ -119,6 +120,8 @@ int32_t ProgramSetting(const char* key, int32_t fallback) {
 // ---- The machine ---------------------------------------------------------------------------------
 
 void InitMachine() {
+  // Every type's descriptor and behaviour slots, before any part file loads.
+  ResetPartTypeTable();
   InitPartPool(175);
   GKBitmapTable::SetDefaultFlags(128);
   HandlesTable = GKBitmapTable::Load("handles.gkb", GKBitmapTable::GetDefaultFlags());
@@ -132,9 +135,10 @@ void InitMachine() {
 
 // After a machine load: the machine's music (a file was named), and the solved
 // indicator lit when the file is the profile's current puzzle and it is
-// solved. Wall joints have no module yet.
+// solved; the wall joints rebuilt for the loaded walls.
 void AfterMachineLoad(const char* path, int32_t) {
   if (path) GameSound.PlayMusic(Machine.music);
+  gDrawHooks.updateJointCaps(nullptr);
   const char* slash = std::strrchr(MachineFileName, '\\');
   const char* name = slash ? slash + 1 : MachineFileName;
   const char* puzzle = UserProfile::GetLevelFileName(UserProfile::GetCurrentSeries(), UserProfile::GetLevelNumberInSeries());

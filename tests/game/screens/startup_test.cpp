@@ -29,6 +29,7 @@
 #include "game/machine/model/modelhooks.h"
 #include "game/machine/draw/drawhooks.h"
 #include "game/machine/files/filehooks.h"
+#include "game/machine/model/parttype.h"
 #include "game/screens/placeholder.h"
 #include "pf/constants.h"
 #include "pf/fs.h"
@@ -39,6 +40,8 @@
 #include "tests/game/screens/startup_fixture.h"
 
 namespace {
+
+int gJointsRebuilt = 0;
 
 namespace hl = pf::headless;
 
@@ -157,6 +160,32 @@ TEST_F(StartupTest, TheBinAndHintMarkersWorkThroughTheGamesWiring) {
   EXPECT_EQ(deleted, 1);
   EXPECT_EQ(HintMarkerTable::count, 0);
   ResetHintMarkers();
+}
+
+// The program's start gives every part type its descriptor and behaviour
+// slots, and a machine load rebuilds the wall joints as well as the music and
+// the solved indicator.
+TEST_F(StartupTest, PartTypesAndTheAfterLoadStepComeWithTheGamesWiring) {
+  bool checked = false;
+  probe = [&](int f) {
+    if (f == 2 && !checked) {
+      checked = true;
+      ASSERT_NE(GetPartType(0), nullptr);
+      EXPECT_NE(GetPartType(0)->Tick, &DefaultTick);  // the ball rolls by its own rule
+      ASSERT_NE(GetPartType(1), nullptr);
+      auto* const caps = gDrawHooks.updateJointCaps;
+      gJointsRebuilt = 0;
+      gDrawHooks.updateJointCaps = [](Part*) { ++gJointsRebuilt; };
+      gFileHooks.afterMachineLoad(nullptr, 0);
+      gDrawHooks.updateJointCaps = caps;
+      EXPECT_EQ(gJointsRebuilt, 1);
+      const pf::Point c = Centre(PLACEHOLDER_QUIT_ID);
+      ClickAt(Frame(), c.x, c.y);
+    }
+    if (checked && DialogDepth == 1) hl::Type('O', "o");
+  };
+  EXPECT_EQ(RunGame(), 0);
+  EXPECT_TRUE(checked);
 }
 
 TEST_F(StartupTest, CloseBoxAsksAndEscapeGoesOn) {
