@@ -4,10 +4,10 @@
 
 #include <cstdint>
 
-#include "game/machine/hooks.h"
-#include "game/machine/machinefile.h"
-#include "game/machine/partlist.h"
-#include "game/machine/physics.h"
+#include "game/machine/machinehooks.h"
+#include "game/machine/files/machinefile.h"
+#include "game/machine/model/partlist.h"
+#include "game/machine/sim/physics.h"
 #include "pf/headless.h"
 #include "tests/support/machine/machine_driver.h"
 

@@ -10,13 +10,13 @@
 #include <memory>
 
 #include "engine/graphics/buffer.h"
-#include "game/machine/hooks.h"
-#include "game/machine/machinedraw.h"
-#include "game/machine/partanim.h"
-#include "game/machine/partlist.h"
-#include "game/machine/physics.h"
-#include "game/machine/redraw.h"
-#include "game/machine/simstep.h"
+#include "game/machine/machinehooks.h"
+#include "game/machine/draw/machinedraw.h"
+#include "game/machine/model/partanim.h"
+#include "game/machine/model/partlist.h"
+#include "game/machine/sim/physics.h"
+#include "game/machine/draw/redraw.h"
+#include "game/machine/sim/simstep.h"
 #include "pf/headless.h"
 #include "tests/support/machine/playfield_fixture.h"
 
@@ -48,27 +48,8 @@ struct Machine175 {
     ResetMachine();
   }
   // One frame as the running loop has it, less pacing and presenting.
-  void Frame(bool draw) {
-    SimulationStep();
-    if (draw) {
-      MarkMoversOverFrontParts();
-      MarkPartsUnderEraseRects();
-      EraseExpiredRects();
-      DrawMachine(false);
-      ReleaseDrawnRects();
-      field->buffer().ClearDirty();
-    } else {
-      for (Part* p = FirstPart(kPlayfieldMask); p; p = NextPart(p, kMovingMask)) p->redrawLevel = 0;
-    }
-    SavePreviousState();
-  }
-  void Rewind() {
-    RecycleDriveQueue();
-    ResetPartsToStart();
-    SavePreviousState();
-    SavePreviousState();
-    ReleasePendingRects();
-  }
+  void Frame(bool draw) { RunFrame(*field, draw); }
+  void Rewind() { RewindRun(); }
 };
 
 // Also reports the slowest frame (worst_us) and the mean (mean_us) as timed

@@ -5,11 +5,11 @@
 #include <cstdint>
 #include <string>
 
-#include "game/machine/goals.h"
-#include "game/machine/hooks.h"
-#include "game/machine/machinefile.h"
-#include "game/machine/partlist.h"
-#include "game/machine/physics.h"
+#include "game/machine/model/goals.h"
+#include "game/machine/machinehooks.h"
+#include "game/machine/files/machinefile.h"
+#include "game/machine/model/partlist.h"
+#include "game/machine/sim/physics.h"
 #include "pf/fs.h"
 #include "pf/headless.h"
 #include "tests/fuzz/fuzz_require.h"
@@ -55,11 +55,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (loaded) {
     Require(SaveMachine("C:\\fuzz2.lev") == 1);
     // What we wrote reads back.
-    gMachineHooks.resetPlayfield();
+    gFileHooks.resetPlayfield();
     Require(ReadMachineFile("C:\\fuzz2.lev"));
     RequirePoolWhole();
   }
-  gMachineHooks.resetPlayfield();
+  gFileHooks.resetPlayfield();
   RequirePoolWhole();
   Require(FreePartCount() == kPartPoolSize);
   return 0;

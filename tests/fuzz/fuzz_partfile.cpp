@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <string>
 
-#include "game/machine/hooks.h"
-#include "game/machine/part.h"
-#include "game/machine/parttype.h"
+#include "game/machine/machinehooks.h"
+#include "game/machine/model/part.h"
+#include "game/machine/model/parttype.h"
 #include "pf/fs.h"
 #include "pf/headless.h"
 #include "tests/fuzz/fuzz_require.h"

@@ -16,14 +16,14 @@
 #include "engine/graphics/palette.h"
 #include "game/framework/loop_hooks.h"
 #include "game/framework/program_loop.h"
-#include "game/machine/goals.h"
-#include "game/machine/hooks.h"
-#include "game/machine/machinefile.h"
-#include "game/machine/partanim.h"
-#include "game/machine/partlist.h"
-#include "game/machine/physics.h"
-#include "game/machine/redraw.h"
-#include "game/machine/runcontrol.h"
+#include "game/machine/model/goals.h"
+#include "game/machine/machinehooks.h"
+#include "game/machine/files/machinefile.h"
+#include "game/machine/model/partanim.h"
+#include "game/machine/model/partlist.h"
+#include "game/machine/sim/physics.h"
+#include "game/machine/draw/redraw.h"
+#include "game/machine/sim/runcontrol.h"
 #include "tests/support/machine/machine_fixture.h"
 #include "tests/tools/dataset_support.h"
 #include "tools/builder/puzzles.h"
@@ -42,33 +42,6 @@ std::vector<std::string> PuzzleFiles() {
   std::vector<std::string> files;
   for (const builder::Puzzle& p : Puzzles()) files.push_back(p.file);
   return files;
-}
-
-// The outlines that the shape behaviours of wall pieces and ramps give, for
-// as long as those behaviours are not built (their types still have the
-// default slot): a wall piece the box of its size, as the machine fixtures
-// give it; a ramp the shape of its width (its state), mirrored or not.
-void ShapeAsTheirBehavioursWill() {
-  for (Part* p = FirstPart(kPlayfieldMask); p; p = NextPart(p, kMovingMask)) {
-    const PartType* t = GetPartType(p->type);
-    if (t->SetShape != DefaultSetShape) continue;
-    if (p->vertexCount == 4 && !t->outlineTable) {
-      machine_fixture::SetBoxOutline(p);
-    } else if (p->type == 2) {
-      const int32_t set = (p->extFlags & PX_MIRROR_H) ? 1 : 0;
-      if (OutlineVertex* shape = GetOutlineShape(2, set, p->state)) {
-        p->outline = shape;
-        ComputeEdgeAngles(p);
-      }
-    }
-  }
-}
-
-// Each run starts with the rewind; the shapes follow it, as the joint caps do.
-void (*gUpdateJointCaps)(Part*) = nullptr;
-void UpdateJointCapsAndShapes(Part* part) {
-  if (gUpdateJointCaps) gUpdateJointCaps(part);
-  if (!part) ShapeAsTheirBehavioursWill();
 }
 
 // The frames the run took to be Solved (the goals met, then the countdown),
@@ -105,8 +78,6 @@ class PuzzleTest : public ::testing::TestWithParam<std::string> {
       LoadPartType(t);
       ASSERT_TRUE(HasPartAnim(t)) << t;
     }
-    gUpdateJointCaps = gMachineHooks.updateJointCaps;
-    gMachineHooks.updateJointCaps = UpdateJointCapsAndShapes;
     // The playfield the run draws every frame into.
     playfield = std::make_unique<GKBuffer>(640, 400, 16, true);
     playfield->SetFlags(GK_DIRTY_TRACKING);

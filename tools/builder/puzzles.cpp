@@ -5,12 +5,12 @@
 #include <filesystem>
 #include <set>
 
-#include "game/machine/goals.h"
-#include "game/machine/hooks.h"
-#include "game/machine/machinefile.h"
-#include "game/machine/partanim.h"
-#include "game/machine/partlist.h"
-#include "game/machine/physics.h"
+#include "game/machine/model/goals.h"
+#include "game/machine/machinehooks.h"
+#include "game/machine/files/machinefile.h"
+#include "game/machine/model/partanim.h"
+#include "game/machine/model/partlist.h"
+#include "game/machine/sim/physics.h"
 #include "tests/support/machine/machine_fixture.h"
 #include "tools/builder/builder.h"
 #include "tools/builder/sounds.h"
@@ -312,7 +312,7 @@ std::map<std::string, Part*> MakePuzzleMachine(const Puzzle& puzzle, bool withBi
     std::snprintf(m.text, sizeof(m.text), "%s", puzzle.hints[i].text.c_str());
   }
   hints.count = static_cast<int32_t>(puzzle.hints.size());
-  gMachineHooks.hintsRead(hints);
+  gFileHooks.hintsRead(hints);
   return parts;
 }
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "game/machine/part.h"
+#include "game/machine/model/part.h"
 #include "tools/builder/source.h"
 
 namespace builder {

@@ -4,10 +4,10 @@
 #include <sstream>
 
 #include "engine/core/memory.h"
-#include "game/machine/hooks.h"
-#include "game/machine/machinefile.h"
-#include "game/machine/partlist.h"
-#include "game/machine/simstep.h"
+#include "game/machine/machinehooks.h"
+#include "game/machine/files/machinefile.h"
+#include "game/machine/model/partlist.h"
+#include "game/machine/sim/simstep.h"
 
 namespace machine_fixture {
 

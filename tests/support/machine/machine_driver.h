@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "game/machine/part.h"
-#include "game/machine/rope.h"
+#include "game/machine/model/part.h"
+#include "game/machine/sim/rope.h"
 
 namespace machine_fixture {
 

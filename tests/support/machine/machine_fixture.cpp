@@ -2,15 +2,15 @@
 
 #include <cstdio>
 
-#include "game/machine/goals.h"
-#include "game/machine/hooks.h"
-#include "game/machine/machinefile.h"
-#include "game/machine/machinedraw.h"
-#include "game/machine/partanim.h"
-#include "game/machine/partlist.h"
-#include "game/machine/physics.h"
-#include "game/machine/redraw.h"
-#include "game/machine/runcontrol.h"
+#include "game/machine/model/goals.h"
+#include "game/machine/machinehooks.h"
+#include "game/machine/files/machinefile.h"
+#include "game/machine/draw/machinedraw.h"
+#include "game/machine/model/partanim.h"
+#include "game/machine/model/partlist.h"
+#include "game/machine/sim/physics.h"
+#include "game/machine/draw/redraw.h"
+#include "game/machine/sim/runcontrol.h"
 #include "pf/fs.h"
 #include "pf/headless.h"
 #include "tests/support/graphics/gka_writer.h"
@@ -28,7 +28,7 @@ void ResetMachine() {
   ResetPartTypeTable();
   InitPartPool(kPartPoolSize);
   Goals = GoalTable{};
-  gMachineHooks.clearHints();
+  gFileHooks.clearHints();
   Machine = MachineSettings{0, 106, {}, {}, 67, 272, 568, 378, 1012};
   ClearMachineTexts();
   ResetMachineSettings();

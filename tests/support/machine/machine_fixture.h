@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "engine/core/soundroute.h"
-#include "game/machine/part.h"
-#include "game/machine/rope.h"
+#include "game/machine/model/part.h"
+#include "game/machine/sim/rope.h"
 #include "tests/support/machine/machine_driver.h"
 #include "tools/partfile/partfile_writer.h"
 

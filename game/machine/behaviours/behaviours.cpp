@@ -1,0 +1,17 @@
+#include "game/machine/behaviours/behaviours.h"
+
+#include "game/machine/behaviours/pipes.h"
+#include "game/machine/behaviours/rolling.h"
+#include "game/machine/behaviours/scenery.h"
+#include "game/machine/behaviours/shared.h"
+#include "game/machine/behaviours/walls.h"
+
+void InstallBehaviourSlots() {
+  InstallSharedBehaviours();
+  InstallRollingBehaviours();
+  InstallPipeBehaviours();
+  InstallWallBehaviours();
+  InstallSceneryBehaviours();
+  ResetRollingCountdowns();
+  ResetSceneryCountdowns();
+}

@@ -1,0 +1,650 @@
+#include "game/machine/draw/redraw.h"
+
+#include <vector>
+
+#include "engine/core/format.h"
+#include "engine/core/hotspot.h"
+#include "engine/core/input.h"
+#include "engine/core/memory.h"
+#include "engine/graphics/buffer.h"
+#include "game/framework/loop_hooks.h"
+#include "game/framework/program_loop.h"
+#include "game/machine/draw/drawhooks.h"
+#include "game/machine/draw/machinedraw.h"
+#include "game/machine/edit/editorhooks.h"
+#include "game/machine/files/filehooks.h"
+#include "game/machine/files/machinefile.h"
+#include "game/machine/model/fixed.h"
+#include "game/machine/model/goals.h"
+#include "game/machine/model/modelhooks.h"
+#include "game/machine/model/partlist.h"
+#include "game/machine/sim/rope.h"
+#include "game/machine/sim/tension.h"
+
+EraseRect* FreeEraseRects = nullptr;
+EraseRect* PendingEraseRects = nullptr;
+EraseRect* DrawnEraseRects = nullptr;
+bool EraseRectAdded = false;
+uint32_t PlayfieldFrameCounter = 0;
+int32_t LastResolvedColour = 20;
+
+namespace {
+
+// The blocks the nodes came from, kept only so that tests can start afresh.
+std::vector<EraseRect*> gBlocks;
+
+// Steps of a walk along a rope: never more than the pool holds.
+constexpr int32_t kRopeWalkLimit = kPartPoolSize;
+
+// The stand-in playfield region.
+struct StandIn {
+  GKBuffer* buffer = nullptr;
+  GKRect rect;
+  std::vector<GKRect> clips;
+};
+// Made on first use: the hooks' defaults are installed during start-up.
+StandIn& Region() {
+  static StandIn region;
+  return region;
+}
+
+int32_t Min(int32_t a, int32_t b) { return a < b ? a : b; }
+int32_t Max(int32_t a, int32_t b) { return a > b ? a : b; }
+
+uint32_t Measure(const EraseRect& r) {
+  return static_cast<uint32_t>(Mul(Sub(r.x2, r.x1) / 8, Sub(r.y2, r.y1)));
+}
+
+void Release(EraseRect* node) {
+  node->next = FreeEraseRects;
+  FreeEraseRects = node;
+}
+
+void ReleaseList(EraseRect*& list) {
+  while (EraseRect* n = list) {
+    list = n->next;
+    Release(n);
+  }
+}
+
+bool IsPulley(const Part* p) { return p && p->type == 7; }
+
+// The spans of a rope: (q, p) pairs from end A through the pulleys. Stops at
+// a missing part and after as many steps as the pool has parts, so a damaged
+// chain can neither crash nor hang a walk.
+template <typename Visit>
+void ForEachSpan(const RopeRecord* r, Visit visit) {
+  if (!r || !r->endA) return;
+  Part* q = r->endA;
+  Part* p = q->links[r->slotA == 1 ? 1 : 0];
+  if (!p) p = r->endB;
+  for (int32_t i = 0; p && i < kRopeWalkLimit; ++i) {
+    const bool last = !IsPulley(p);
+    if (!visit(q, p, i == 0, last)) return;
+    if (last) return;
+    q = p;
+    p = p->links[0];
+  }
+}
+
+// The point a span leaves q by and reaches p at (now or one frame ago).
+RopePoint SpanStart(const Part* q, const RopeRecord* r, bool previous) {
+  if (IsPulley(q) && q->ropes[0]) return previous ? q->ropes[0]->prevTie[1] : q->ropes[0]->tie[1];
+  return previous ? r->prevTie[0] : r->tie[0];
+}
+RopePoint SpanEnd(const Part* p, const RopeRecord* r, bool previous) {
+  if (IsPulley(p) && p->ropes[0]) return previous ? p->ropes[0]->prevTie[0] : p->ropes[0]->tie[0];
+  return previous ? r->prevTie[1] : r->tie[1];
+}
+
+void TieBoxes(const RopeRecord* r) {
+  for (const RopePoint& t : r->prevTie) AddDirtyBox(Sub(t.x, 8), Sub(t.y, 8), 16, 16, 1);
+}
+
+bool Touches(int32_t x1, int32_t y1, int32_t x2, int32_t y2, const EraseRect& n) {
+  return x1 <= n.x2 && x2 >= n.x1 && y1 <= n.y2 && y2 >= n.y1;
+}
+
+// The first pending node of kind 1 that the box (inclusive) touches.
+bool TouchesPending(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+  for (const EraseRect* n = PendingEraseRects; n; n = n->next)
+    if (n->kind == 1 && Touches(x1, y1, x2, y2, *n)) return true;
+  return false;
+}
+
+bool CapsTouchPending(Part* p) {
+  for (const EraseRect* n = PendingEraseRects; n; n = n->next)
+    if (n->kind == 1 && gDrawHooks.jointCapsTouch(p, n->x1, n->y1, n->x2, n->y2)) return true;
+  return false;
+}
+
+void MarkBelt(Part* p) {
+  BeltRecord* b = p->belt;
+  if (!b || !BeltIsValid(b)) return;
+  if (EditAction == 9 && SelectedPart && (b->wheelA == SelectedPart || b->wheelB == SelectedPart) &&
+      !gDrawHooks.playfieldContainsMouse())
+    return;
+  const RopePoint& a = b->run[0];
+  const RopePoint& e = b->run[1];
+  const int32_t x1 = Min(a.x, e.x), y1 = Min(a.y, e.y);
+  const int32_t x2 = a.x > e.x ? b->run[2].x : b->run[3].x;
+  const int32_t y2 = a.y > e.y ? b->run[2].y : b->run[3].y;
+  const int32_t sx = PlayfieldScrollX, sy = PlayfieldScrollY;
+  if (TouchesPending(Sub(x1, sx), Sub(y1, sy), Sub(x2, sx), Sub(y2, sy))) MarkPartDirty(p, 65);
+}
+
+}  // namespace
+
+// ---- Pool --------------------------------------------------------------------------------
+
+bool InitEraseRects(int32_t count) {
+  if (FreeEraseRects || count <= 0) return FreeEraseRects != nullptr;
+  auto* block = static_cast<EraseRect*>(GKAlloc(sizeof(EraseRect) * static_cast<size_t>(count), GK_ALLOC_ZERO));
+  if (!block) {
+    GKTrace("init_er_rect() could not allocate buffer");
+    gModelHooks.fatalOutOfMemory();
+    return false;
+  }
+  gBlocks.push_back(block);
+  for (int32_t i = count - 1; i >= 0; --i) Release(&block[i]);
+  return true;
+}
+
+void ReleaseEraseRects() {
+  FreeEraseRects = PendingEraseRects = DrawnEraseRects = nullptr;
+  for (EraseRect* b : gBlocks) GKFree(b);
+  gBlocks.clear();
+  EraseRectAdded = false;
+  PlayfieldFrameCounter = 0;
+  LastResolvedColour = 20;
+}
+
+// ---- Queueing ------------------------------------------------------------------------------
+
+void AddDirtyRect(const GKRect& rect, int32_t kind) {
+  if (!PlayfieldBuffer() || kind <= 0) return;
+  if (!FreeEraseRects) InitEraseRects(50);
+  if (!FreeEraseRects) return;
+  if (kind == 1 || kind == 2) AddDirtyRect(rect, kind + 64);
+  int32_t x = rect.x, y = rect.y, w = rect.w, h = rect.h;
+  if (w < 0) {
+    x = Add(x, w);
+    w = Neg(w);
+  }
+  if (h < 0) {
+    y = Add(y, h);
+    h = Neg(h);
+  }
+  EraseRect* n = FreeEraseRects;
+  if (!n) return;
+  FreeEraseRects = n->next;
+  n->next = nullptr;
+  n->kind = kind;
+  n->x1 = x;
+  n->y1 = y;
+  n->x2 = Sub(Add(x, w), 1);
+  n->y2 = Sub(Add(y, h), 1);
+  // Clipped to what the region's pushed clip allows.
+  GKBuffer* buffer = PlayfieldBuffer();
+  gDrawHooks.pushPlayfieldClip(true);
+  GKRect edges;
+  buffer->GetClipEdges(edges);
+  gDrawHooks.popPlayfieldClip();
+  n->x1 = Max(n->x1, edges.x);
+  n->y1 = Max(n->y1, edges.y);
+  n->x2 = Min(n->x2, edges.w - 1);
+  n->y2 = Min(n->y2, edges.h - 1);
+  if (n->x2 < n->x1 || n->y2 < n->y1) {
+    Release(n);
+    return;
+  }
+  EraseRectAdded = true;
+  n->measure = Measure(*n);
+  // Merge with any node of the kind where the union costs little more, until
+  // a whole round of the list finds nothing more.
+  int32_t count = 0;
+  for (const EraseRect* e = PendingEraseRects; e; e = e->next) ++count;
+  EraseRect* prev = nullptr;
+  EraseRect* cur = PendingEraseRects;
+  for (int32_t passed = 0; count > 0 && passed < count;) {
+    if (!cur) {
+      prev = nullptr;
+      cur = PendingEraseRects;
+    }
+    EraseRect u{nullptr, Min(n->x1, cur->x1), Min(n->y1, cur->y1), Max(n->x2, cur->x2), Max(n->y2, cur->y2), 0, kind};
+    u.measure = Measure(u);
+    if (cur->kind == kind && cur->measure + n->measure + 20u >= u.measure) {
+      n->x1 = u.x1;
+      n->y1 = u.y1;
+      n->x2 = u.x2;
+      n->y2 = u.y2;
+      n->measure = u.measure;
+      EraseRect* gone = cur;
+      cur = cur->next;
+      if (prev)
+        prev->next = cur;
+      else
+        PendingEraseRects = cur;
+      Release(gone);
+      --count;
+      passed = 0;
+      continue;
+    }
+    ++passed;
+    prev = cur;
+    cur = cur->next;
+  }
+  n->next = PendingEraseRects;
+  PendingEraseRects = n;
+}
+
+void AddDirtyBox(int32_t x, int32_t y, int32_t w, int32_t h, int32_t kind) {
+  AddDirtyRect(GKRect(Sub(x, PlayfieldScrollX), Sub(y, PlayfieldScrollY), w, h), kind);
+}
+
+namespace {
+int32_t gSegmentDepth = 0;
+}
+
+void AddDirtySegment(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t kind) {
+  const int32_t xmin = Min(x1, x2), ymin = Min(y1, y2);
+  const int32_t dx = Sub(Max(x1, x2), xmin), dy = Sub(Max(y1, y2), ymin);
+  const bool steep = dx < dy;
+  int32_t bx, by, bw, bh;
+  if (steep) {
+    bx = Sub(xmin, 1);
+    by = ymin;
+    bw = Add(dx, 3);
+    bh = Add(dy, 1);
+  } else {
+    bx = xmin;
+    by = Sub(ymin, 1);
+    bw = Add(dx, 1);
+    bh = Add(dy, 3);
+  }
+  if (bw > 16 && bh > 16 && gSegmentDepth < 2) {
+    ++gSegmentDepth;
+    const int32_t mx = Add(Sub(x2, x1) / 2, x1), my = Add(Sub(y2, y1) / 2, y1);
+    AddDirtySegment(x1, y1, mx, my, kind);
+    AddDirtySegment(mx, my, x2, y2, kind);
+    AddDirtySegment(Add(Sub(x1, mx) / 4, mx), Add(Sub(y1, my) / 4, my), Add(Sub(x2, mx) / 4, mx),
+                    Add(Sub(y2, my) / 4, my), kind);
+    --gSegmentDepth;
+    return;
+  }
+  AddDirtyBox(bx, by, bw, bh, kind);
+}
+
+void AddDirtyCurve(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t kind, int32_t sag) {
+  if (sag <= 4) {
+    AddDirtySegment(x1, y1, x2, y2, kind);
+    return;
+  }
+  const int32_t cx = Asr(Add(x1, x2), 1), cy = Add(Asr(Add(y1, y2), 1), sag);
+  int32_t X = Shl(x1, 8), Y = Shl(y1, 8);
+  int32_t px = x1, py = y1;
+  const int32_t ax = Sub(Add(x1, x2), Shl(cx, 1)), ay = Sub(Add(y1, y2), Shl(cy, 1));
+  const int32_t bx = Shl(Sub(cx, x1), 5), by = Shl(Sub(cy, y1), 5);
+  for (int32_t i = 0; i <= 16; ++i) {
+    const int32_t qx = Asr(X, 8), qy = Asr(Y, 8);
+    if (qx != px || qy != py) {
+      AddDirtySegment(px, py, qx, qy, kind);
+      px = qx;
+      py = qy;
+    }
+    X = Add(X, Add(Mul(2 * i + 1, ax), bx));
+    Y = Add(Y, Add(Mul(2 * i + 1, ay), by));
+  }
+}
+
+// ---- Parts, belts, ropes -----------------------------------------------------------------------
+
+void InvalidatePartAreas(Part* part, int32_t flags) {
+  if (!part || TrialFlip) return;
+  if (part->type == 8) {
+    InvalidateBelt(part, flags);
+    return;
+  }
+  if (IsRopeType(part->type)) {
+    InvalidateRopePart(part, flags);
+    return;
+  }
+  const bool wide = part->type == 54;
+  auto queue = [wide](int32_t x, int32_t y, int32_t w, int32_t h) {
+    if (wide) {
+      x = Sub(x, 8);
+      y = Sub(y, 2);
+      w = Add(w, 16);
+      h = Add(h, 4);
+    }
+    AddDirtyBox(x, y, w, h, 1);
+  };
+  if (flags == 0) queue(part->drawRect.x, part->drawRect.y, part->drawRect.w, part->drawRect.h);
+  if (flags & 3) queue(part->prevDrawX, part->prevDrawY, part->prevShapeWidth, part->prevShapeHeight);
+  if (flags & 4) queue(part->drawX, part->drawY, part->shapeWidth, part->shapeHeight);
+}
+
+void InvalidateConnectorAreas(Part* part, int32_t flags) {
+  if (!part || TrialFlip || part->type == 8 || IsRopeType(part->type)) return;
+  if (part->type == 7) {
+    if (part->ropes[1]) InvalidateRopePart(part->ropes[1]->owner, flags);
+    return;
+  }
+  if (RunState != RUN_RUNNING && part->belt) InvalidateBelt(part->belt->beltPart, flags);
+  for (RopeRecord* r : part->ropes)
+    if (r) InvalidateRopePart(r->owner, flags);
+}
+
+void InvalidateRopeRecord(RopeRecord* record, int32_t flags) {
+  if (record) InvalidateRopePart(record->owner, flags);
+}
+
+void InvalidateBelt(Part* belt, int32_t flags) {
+  if (!belt || !belt->belt || TrialFlip || !(flags & 3)) return;
+  const RopePoint* r = belt->belt->prevRun;
+  AddDirtySegment(r[0].x, r[0].y, r[1].x, r[1].y, 1);
+  AddDirtySegment(r[2].x, r[2].y, r[3].x, r[3].y, 1);
+}
+
+void InvalidateRopePart(Part* rope, int32_t flags) {
+  if (!rope || TrialFlip || !(flags & 3)) return;
+  RopeRecord* r = rope->ropes[0];
+  if (!r || !r->endA) return;
+  if (RunState != RUN_RUNNING) {
+    ForEachSpan(r, [r](Part* q, Part* p, bool, bool) {
+      const RopePoint a = SpanStart(q, r, true), b = SpanEnd(p, r, true);
+      AddDirtyCurve(a.x, a.y, b.x, b.y, 1, RopeSlack(q, r, 1));
+      return true;
+    });
+    TieBoxes(r);
+    return;
+  }
+  // Running: only the spans at the ends move (pulleys stay put).
+  bool overPulleys = false;
+  ForEachSpan(r, [r, &overPulleys](Part* q, Part* p, bool first, bool last) {
+    if (first) {
+      const RopePoint b = SpanEnd(p, r, true);
+      AddDirtyCurve(r->prevTie[0].x, r->prevTie[0].y, b.x, b.y, 1, RopeSlack(r->endA, r, 1));
+      TieBoxes(r);
+    }
+    if (!first) overPulleys = true;
+    if (last && overPulleys && r->endB) {
+      const RopePoint a = SpanStart(q, r, true);
+      AddDirtyCurve(a.x, a.y, r->prevTie[1].x, r->prevTie[1].y, 1, RopeSlack(q, r, 1));
+      TieBoxes(r);
+    }
+    return true;
+  });
+}
+
+void InvalidatePlayfield(int32_t flags) {
+  ClipToPlayfield();
+  GKBuffer* b = PlayfieldBuffer();
+  if (!b) return;
+  const GKRect all(0, 0, b->GetWidth(), b->GetHeight());
+  if (flags & 1) AddDirtyRect(all, 1);
+  if (flags & 2) AddDirtyRect(all, 2);
+}
+
+// ---- Redraw marks ------------------------------------------------------------------------------
+
+void MarkRopeUnderEraseRects(Part* rope) {
+  if (!rope) return;
+  RopeRecord* r = rope->ropes[0];
+  if (!r || !r->endA) return;
+  auto tie = [](const Part* p, int32_t slot) {
+    const int32_t s = slot == 1 ? 1 : 0;
+    return RopePoint{Add(p->drawX, p->tiePoints[s][0]), Add(p->drawY, p->tiePoints[s][1])};
+  };
+  bool marked = false;
+  ForEachSpan(r, [&](Part* q, Part* p, bool first, bool last) {
+    const RopePoint a = first ? tie(r->endA, r->slotA) : tie(q, 1);
+    const RopePoint b = last ? (r->endB == p ? tie(p, r->slotB) : tie(p, 0)) : tie(p, 0);
+    int32_t sag = 0;
+    if (first)
+      sag = RopeSlack(r->endA, r, 3);
+    else if (last)
+      sag = RopeSlack(q, r, 3);
+    int32_t x1 = Sub(Min(a.x, b.x), PlayfieldScrollX), x2 = Sub(Max(a.x, b.x), PlayfieldScrollX);
+    int32_t y1 = Sub(Min(a.y, b.y), PlayfieldScrollY), y2 = Sub(Max(a.y, b.y), PlayfieldScrollY);
+    if (sag > 0) y2 = Add(y2, sag / 2);
+    if (Sub(x2, x1) < Sub(y2, y1)) {
+      x1 = Sub(x1, 1);
+      x2 = Add(x2, 1);
+    } else {
+      y1 = Sub(y1, 1);
+      y2 = Add(y2, 1);
+    }
+    if (TouchesPending(x1, y1, x2, y2)) {
+      marked = true;
+      return false;
+    }
+    return true;
+  });
+  if (marked) MarkPartDirty(rope, 1);
+}
+
+void MarkPartsUnderEraseRects() {
+  EraseRectAdded = false;
+  const int32_t sx = PlayfieldScrollX, sy = PlayfieldScrollY;
+  for (Part* p = FirstPart(kPlayfieldMask); p;) {
+    if (p->redrawLevel == 64) p->redrawLevel = 0;
+    const bool skip = p->redrawLevel != 0 || (p->extFlags & PX_OUT_OF_PLAY) || (p->roleFlags & PR_DELAYED) ||
+                      p->type == 49;
+    if (!skip) {
+      if (IsRopeType(p->type)) {
+        MarkRopeUnderEraseRects(p);
+      } else if (p->type == 8) {
+        MarkBelt(p);
+      } else {
+        const int32_t x1 = Sub(p->drawX, sx), y1 = Sub(p->drawY, sy);
+        const int32_t x2 = Add(x1, p->shapeWidth), y2 = Add(y1, p->shapeHeight);
+        bool hit = TouchesPending(x1, y1, x2, y2);
+        if (!hit && (p->roleFlags & PR_WALL_PIECE) && (p->value != 0 || p->counter != 0)) hit = CapsTouchPending(p);
+        if (hit) MarkPartDirty(p, 65);
+      }
+    }
+    if (EraseRectAdded) {
+      EraseRectAdded = false;
+      p = FirstPart(kPlayfieldMask);
+      continue;
+    }
+    p = NextPart(p, kMovingMask);
+  }
+}
+
+void MarkMoversOverFrontParts() {
+  if (RunState != RUN_RUNNING) return;
+  auto front = [](int32_t t) {
+    return t == 11 || t == 17 || t == 57 || t == 71 || t == 88 || t == 97 || t == 98 || t == 108;
+  };
+  auto visit = [&](Part* f) {
+    if (!front(f->type)) return;
+    const int32_t fx2 = Add(f->drawX, f->shapeWidth), fy2 = Add(f->drawY, f->shapeHeight);
+    for (Part* m = MovingPartList.next; m; m = m->next) {
+      if (m == f || (m->extFlags & PX_OUT_OF_PLAY) || (m->roleFlags & PR_DELAYED)) continue;
+      const int32_t mx2 = Add(m->drawX, m->shapeWidth), my2 = Add(m->drawY, m->shapeHeight);
+      if (m->drawX < fx2 && mx2 > f->drawX && m->drawY < fy2 && my2 > f->drawY) InvalidatePart(m, 4);
+    }
+  };
+  for (Part* f = MovingPartList.next; f; f = f->next) visit(f);
+  for (Part* f = StaticPartList.next; f; f = f->next) visit(f);
+}
+
+// ---- Erasing and the frame's redraw ------------------------------------------------------------
+
+void EraseExpiredRects() {
+  GKBuffer* b = PlayfieldBuffer();
+  if (!b) return;
+  b->SetColor(ResolveColorIndex(static_cast<int32_t>(Machine.background)));
+  const uint32_t wasFilled = b->SetFlags(GK_FILLED);
+  GKRect clip;
+  b->GetClipEdges(clip);
+  EraseRect* prev = nullptr;
+  for (EraseRect* n = PendingEraseRects; n;) {
+    EraseRect* next = n->next;
+    n->kind -= 1;
+    if (n->kind == 0 || n->kind == 64) {
+      if (n->kind == 0 && n->x1 < clip.w && n->x2 >= clip.x && n->y1 < clip.h && n->y2 >= clip.y)
+        b->DrawRect(GKRect(n->x1, n->y1, n->x2 - n->x1 + 1, n->y2 - n->y1 + 1));
+      if (prev)
+        prev->next = next;
+      else
+        PendingEraseRects = next;
+      n->next = DrawnEraseRects;
+      DrawnEraseRects = n;
+    } else {
+      prev = n;
+    }
+    n = next;
+  }
+  if (!wasFilled) b->ClearFlags(GK_FILLED);
+}
+
+void RedrawHotspotsInErasedRects() {
+  GKBuffer* b = PlayfieldBuffer();
+  if (!b) return;
+  GKRect saved;
+  b->GetClipRect(saved);
+  for (const EraseRect* n = DrawnEraseRects; n; n = n->next) {
+    if (n->kind != 0) continue;
+    const int32_t x1 = n->x1 < 0 ? 0 : n->x1;
+    b->SetClipRectXYWH(x1, n->y1, n->x2 - x1 + 1, n->y2 - n->y1 + 1);
+    // Bottom up, as the controls paint; a callback may remove hotspots.
+    GKHotspotIteration it;
+    for (GKHotspot* h = GKLastHotspot(); h;) {
+      it.At(h);
+      if (h->buffer == b && h->drawCallback && h->x <= n->x2 && h->x + h->w - 1 >= n->x1 && h->y <= n->y2 &&
+          h->y + h->h - 1 >= n->y1)
+        h->drawCallback(h);
+      h = it.changed ? it.cursor : h->prev;
+    }
+  }
+  b->SetClipRect(saved);
+}
+
+void ReleaseDrawnRects() { ReleaseList(DrawnEraseRects); }
+
+void ReleasePendingRects() { ReleaseList(PendingEraseRects); }
+
+void RedrawPlayfield() {
+  GKBuffer* b = PlayfieldBuffer();
+  if (!b) return;
+  GKBuffer* previous = GKSetCurrentBuffer(b);
+  Part* selected = SelectedPart;
+  if (GameMode != 7) MarkPartsUnderEraseRects();
+  EraseExpiredRects();
+  gDrawHooks.pushPlayfieldClip(true);
+  if (GameMode != 7) DrawMachine(false);
+  RedrawHotspotsInErasedRects();
+  ++PlayfieldFrameCounter;
+  if (SelectedPart && SelectionStyle != -1) {
+    gEditingHooks.drawPartSelection(SelectedPart, SelectionStyle, true);
+    Part* partner = SelectedPart->links[1];
+    if ((SelectedPart->type == 22 || SelectedPart->type == 55) && partner)
+      gEditingHooks.drawPartSelection(partner, 0, false);
+  } else {
+    gDrawHooks.drawHintSelection();
+  }
+  if (ConnectLineColour != -1) {
+    b->SetColor(ResolveColorIndex(ConnectLineColour));
+    DrawRopeSpan(Sub(ConnectLineStart[0], PlayfieldScrollX), Sub(ConnectLineStart[1], PlayfieldScrollY),
+                 Sub(ConnectLineEnd[0], PlayfieldScrollX), Sub(ConnectLineEnd[1], PlayfieldScrollY), 0);
+    AddDirtySegment(ConnectLineStart[0], ConnectLineStart[1], ConnectLineEnd[0], ConnectLineEnd[1], 1);
+  }
+  gDrawHooks.popPlayfieldClip();
+  ReleaseDrawnRects();
+  SelectedPart = selected;
+  GKSetCurrentBuffer(previous);
+}
+
+// ---- The playfield target ------------------------------------------------------------------------
+
+void ClipToPlayfield() { gDrawHooks.pushPlayfieldClip(false); }
+
+GKBuffer* PlayfieldBuffer() { return gDrawHooks.playfieldBuffer(); }
+
+GKRect PlayfieldRect() {
+  GKRect r;
+  gDrawHooks.playfieldRect(r);
+  return r;
+}
+
+void SetPlayfieldTarget(GKBuffer* buffer, const GKRect& rect) {
+  Region().buffer = buffer;
+  Region().rect = rect;
+  Region().clips.clear();
+}
+
+GKBuffer* StandInPlayfieldBuffer() { return Region().buffer; }
+
+void StandInPlayfieldRect(GKRect& rect) { rect = Region().rect; }
+
+void StandInPushClip(bool push) {
+  GKBuffer* b = Region().buffer;
+  if (!b) return;
+  const GKRect& r = Region().rect;
+  if (!push) {
+    b->SetClipRectXYWH(r.x, r.y, r.w, r.h);
+    return;
+  }
+  GKRect old;
+  b->GetClipRect(old);
+  Region().clips.push_back(old);
+  const int32_t x1 = Max(old.x, r.x), y1 = Max(old.y, r.y);
+  const int32_t x2 = Min(old.x + old.w, r.x + r.w), y2 = Min(old.y + old.h, r.y + r.h);
+  b->SetClipRectXYWH(x1, y1, Max(x2 - x1, 0), Max(y2 - y1, 0));
+}
+
+void StandInPopClip() {
+  GKBuffer* b = Region().buffer;
+  if (!b || Region().clips.empty()) return;
+  GKRect r = Region().clips.back();
+  Region().clips.pop_back();
+  b->SetClipRect(r);
+}
+
+bool StandInContainsMouse() {
+  const GKRect& r = Region().rect;
+  return Region().buffer && GKInput.buffer == Region().buffer && GKInput.mouseX >= r.x && GKInput.mouseX < r.x + r.w &&
+         GKInput.mouseY >= r.y && GKInput.mouseY < r.y + r.h;
+}
+
+// ---- Colours, input, reset -------------------------------------------------------------------------
+
+int32_t ResolveColorIndex(int32_t n) {
+  int32_t c;
+  if (n == kLastResolvedColour)
+    c = LastResolvedColour;
+  else if (n == 0)
+    c = 20;
+  else if (n < 0)
+    c = Neg(n);
+  else if (n <= 15)
+    c = n + 15;
+  else
+    c = n;
+  if (c >= 0 && c < 256) LastResolvedColour = c;
+  return c;
+}
+
+void WaitForInputRelease() {
+  ProgramLoop* loop = CurrentProgramLoop;
+  if (!loop) return;
+  do {
+    loop->BeginFrame(20);
+  } while (GKInput.buttons[0] != 0 || GKInput.buttons[1] != 0 || GKInput.virtualKey != 0 || GKInput.character != 0);
+}
+
+void ResetPlayfield() {
+  const GKRect r = PlayfieldRect();
+  PlayfieldScrollX = Neg(r.x);
+  PlayfieldScrollY = Neg(r.y);
+  ClearGoals();
+  FreeAllParts();
+  gFileHooks.clearHints();
+  ProgramLoopHooks.clearMachineModified();
+  ResetMachineSettings();
+  ClearMachineTexts();
+  RunState = RUN_STOPPED;
+}

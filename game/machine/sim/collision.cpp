@@ -1,0 +1,284 @@
+#include "game/machine/sim/collision.h"
+
+#include "game/machine/model/fixed.h"
+#include "game/machine/model/partlist.h"
+
+namespace {
+
+// The working values of one detection.
+struct Detection {
+  Part* m;
+  Part* previous;  // the contact before this detection
+  int32_t previousAngle;
+  int32_t previousQuadrant;
+  int32_t dx, dy;
+  int32_t motionAngle;
+  int32_t left, top, right, bottom;  // swept box
+  bool found;
+};
+
+bool Steep(int32_t a) { return (a >= 0x2001 && a <= 0x5FFF) || (a >= 0xA001 && a <= 0xDFFF); }
+
+bool ContinuesContact(const Detection& d, int32_t angle) {
+  const int32_t a = angle & 0xFFFF;
+  if (!d.previous || Steep(a)) return false;
+  const int32_t prev = d.previousAngle & 0xFFFF;
+  if (a == prev) return true;
+  if (EdgeQuadrant(a) != d.previousQuadrant) return false;
+  auto inRange = [](int32_t v) { return v >= 0 && v <= 0x4000; };
+  int32_t e = AsS16(a + 0x2000), f = AsS16(prev + 0x2000);
+  if (!inRange(e) || !inRange(f)) {
+    e = AsS16(a + 0xA000);
+    f = AsS16(prev + 0xA000);
+    if (!inRange(e) || !inRange(f)) return false;
+  }
+  return e == 0x2000 || f == 0x2000 || (e < 0x2000 && f < 0x2000) || (e > 0x2000 && f > 0x2000);
+}
+
+void ComputeMotion(Detection& d) {
+  const Part* m = d.m;
+  d.dx = Sub(m->x, m->prevX);
+  d.dy = Sub(m->y, m->prevY);
+  d.left = m->x < m->prevX ? m->x : m->prevX;
+  d.top = m->y < m->prevY ? m->y : m->prevY;
+  d.right = Add(Add(m->x, m->width), Abs(d.dx));
+  d.bottom = Add(Add(m->y, m->height), Abs(d.dy));
+}
+
+void ComputeMotionAngle(Detection& d) {
+  const Part* m = d.m;
+  d.motionAngle = Atan2Angle(Sub(m->prevX, m->x), Sub(m->y, m->prevY)) & 0xFFFF;
+}
+
+bool BoxesOverlap(const Detection& d, const Part* o) {
+  const int32_t ol = o->x, ot = o->y, orr = Add(o->x, o->width), ob = Add(o->y, o->height);
+  return ol < d.right && d.left < orr && ot < d.bottom && d.top < ob;
+}
+
+void BackToPrevious(Part* m) {
+  m->x = m->prevX;
+  m->y = m->prevY;
+}
+
+void SetContactKind(Part* m, const Part* o) {
+  m->flags &= ~(PF_SURFACE_CONTACT | PF_PART_CONTACT);
+  m->extFlags &= ~PX_REVERSE_CONTACT;
+  if ((m->extFlags & PX_SOLID) || (o->extFlags & PX_SOLID) || (o->flags & PF_STATIC_CLASS))
+    m->flags |= PF_SURFACE_CONTACT;
+  else
+    m->flags |= PF_PART_CONTACT;
+}
+
+void ContactEnds(const Segment& edge, int32_t c, Part* m) {
+  if (Between(c, edge.x1, edge.x2)) {
+    m->contactEndA = 1;
+    m->contactEndB = 1;
+  } else if (edge.x1 < edge.x2) {
+    if (c < edge.x1)
+      m->contactEndB = 1;
+    else
+      m->contactEndA = 1;
+  } else {
+    if (c < edge.x2)
+      m->contactEndA = 1;
+    else
+      m->contactEndB = 1;
+  }
+}
+
+// y of the line through the shifted edge at x = atX, or false for a vertical edge.
+bool EdgeHeightAt(const Segment& shifted, int32_t qx, int32_t qy, int32_t atX, int32_t& y) {
+  const int32_t ex = Sub(shifted.x2, shifted.x1), ey = Sub(shifted.y2, shifted.y1);
+  if (ex == 0) return false;
+  y = Div(Sub(Sub(Mul(ey, qx), Mul(ex, qy)), Mul(ey, atX)), Neg(ex));
+  return true;
+}
+
+// M's corners against O's edges.
+void CornerTest(Detection& d, Part* o) {
+  Part* m = d.m;
+  const int32_t no = o->vertexCount, nm = m->vertexCount;
+  if (no <= 0 || nm <= 0) return;
+  for (int32_t i = 1; i <= no; ++i) {
+    const OutlineVertex& v0 = o->outline[i - 1];
+    const OutlineVertex& v1 = o->outline[i < no ? i : 0];
+    const int32_t sx = Add(o->x, v0.x), sy = Add(o->y, v0.y);
+    const int32_t ex = Add(o->x, v1.x), ey = Add(o->y, v1.y);
+    const int32_t e = v0.angle & 0xFFFF;
+    if (AsS16(d.motionAngle - e + 0x4000) <= 0) continue;
+    for (int32_t j = 1; j <= nm; ++j) {
+      const OutlineVertex& vj = m->outline[j < nm ? j : 0];
+      const int32_t pe = m->outline[j - 1].angle & 0xFFFF, ce = vj.angle & 0xFFFF;
+      const int32_t pr = (pe - e + 0x8000) & 0xFFFF, cr = (ce - e + 0x8000) & 0xFFFF;
+      if (!(pr <= 0x8000 && (cr == 0 || cr >= 0x8000))) continue;
+      if (d.dx == 0 && d.dy == 0) continue;
+      Segment sweep;
+      sweep.x1 = Sub(Add(m->prevX, vj.x), sx);
+      sweep.y1 = Sub(Add(m->prevY, vj.y), sy);
+      sweep.x2 = Add(sweep.x1, d.dx);
+      sweep.y2 = Add(sweep.y1, d.dy);
+      Segment edge{0, 0, Sub(ex, sx), Sub(ey, sy)};
+      ExtendSegment(edge);
+      Point p;
+      if (!SegmentsIntersect(sweep, edge, p) || (p.x == edge.x2 && p.y == edge.y2)) continue;
+      const int32_t q = EdgeQuadrant(e);
+      int32_t qx, qy;
+      EdgePush(q, qx, qy);
+      const Segment shifted{qx, qy, Add(edge.x2, qx), Add(edge.y2, qy)};
+      if (ContinuesContact(d, e)) {
+        int32_t y;
+        if (EdgeHeightAt(shifted, qx, qy, sweep.x2, y))
+          m->y = Add(m->y, Sub(y, sweep.y2));
+        else
+          BackToPrevious(m);
+      } else {
+        Point p2;
+        if (SegmentsIntersect(sweep, shifted, p2)) {
+          m->x = Add(m->x, Sub(p2.x, sweep.x2));
+          m->y = Add(m->y, Sub(p2.y, sweep.y2));
+        } else {
+          BackToPrevious(m);
+        }
+      }
+      UpdateDrawPosition(m);
+      ComputeMotion(d);
+      SetContactKind(m, o);
+      m->contact = o;
+      m->contactAngle = AsS16(e);
+      m->contactEdge = i - 1;
+      m->contactEndA = 0;
+      m->contactEndB = 0;
+      ContactEnds(shifted, Sub(Add(m->x, m->width / 2), sx), m);
+      d.found = true;
+    }
+  }
+}
+
+// O's corners against M's edges.
+void ReverseTest(Detection& d, Part* o) {
+  Part* m = d.m;
+  const int32_t no = o->vertexCount, nm = m->vertexCount;
+  if (no <= 0 || nm <= 0) return;
+  for (int32_t i = 1; i <= nm; ++i) {
+    const OutlineVertex& v0 = m->outline[i - 1];
+    const OutlineVertex& v1 = m->outline[i < nm ? i : 0];
+    const int32_t sx = Add(m->x, v0.x), sy = Add(m->y, v0.y);
+    const int32_t ex = Add(m->x, v1.x), ey = Add(m->y, v1.y);
+    const int32_t oa = v0.angle & 0xFFFF;
+    const int32_t t = (oa - 0x8000) & 0xFFFF;
+    const int32_t q = EdgeQuadrant(t);
+    if (((d.motionAngle - oa - 0x4001) & 0xFFFF) >= 0x7FFF) continue;
+    const int32_t centre = Sub(Add(m->x, m->width / 2), sx);
+    for (int32_t j = 1; j <= no; ++j) {
+      const OutlineVertex& vj = o->outline[j < no ? j : 0];
+      const int32_t pe = o->outline[j - 1].angle & 0xFFFF, ce = vj.angle & 0xFFFF;
+      const int32_t pr = (pe - oa) & 0xFFFF, cr = (ce - oa) & 0xFFFF;
+      if (!(((pr & 0x8000) || pr == 0) && cr <= 0x8000)) continue;
+      if (d.dx == 0 && d.dy == 0) continue;
+      const int32_t cx = Sub(Add(o->x, vj.x), sx), cy = Sub(Add(o->y, vj.y), sy);
+      const Segment sweep{Add(cx, d.dx), Add(cy, d.dy), cx, cy};
+      Segment edge{0, 0, Sub(ex, sx), Sub(ey, sy)};
+      ExtendSegment(edge);
+      Point p;
+      if (!SegmentsIntersect(sweep, edge, p) || (p.x == edge.x2 && p.y == edge.y2)) continue;
+      int32_t qx, qy;
+      EdgePush(q, qx, qy);
+      qx = Neg(qx);
+      qy = Neg(qy);
+      const Segment shifted{qx, qy, Add(edge.x2, qx), Add(edge.y2, qy)};
+      if (ContinuesContact(d, t)) {
+        int32_t y;
+        if (EdgeHeightAt(shifted, qx, qy, cx, y))
+          m->y = Add(m->y, Sub(cy, y));
+        else
+          BackToPrevious(m);
+      } else {
+        Point p2;
+        if (SegmentsIntersect(sweep, shifted, p2)) {
+          m->x = Add(m->x, Sub(cx, p2.x));
+          m->y = Add(m->y, Sub(cy, p2.y));
+        } else {
+          BackToPrevious(m);
+        }
+      }
+      UpdateDrawPosition(m);
+      ComputeMotion(d);
+      SetContactKind(m, o);
+      m->extFlags |= PX_REVERSE_CONTACT;
+      m->contact = o;
+      m->contactAngle = AsS16(t);
+      m->contactEdge = j - 1;
+      m->contactEndA = 0;
+      m->contactEndB = 0;
+      const bool towardsSmallerX = edge.x2 < edge.x1;
+      const bool leftOfCentre = p.x < centre;
+      if (towardsSmallerX == leftOfCentre)
+        m->contactEndA = 1;
+      else
+        m->contactEndB = 1;
+      d.found = true;
+    }
+  }
+}
+
+void TestPart(Detection& d, Part* o) {
+  if (!BoxesOverlap(d, o)) return;
+  const bool before = d.found;
+  d.found = false;
+  CornerTest(d, o);
+  if (d.found) ComputeMotionAngle(d);
+  const bool corner = d.found;
+  d.found = false;
+  if (BoxesOverlap(d, o)) {
+    ReverseTest(d, o);
+    if (d.found) ComputeMotionAngle(d);
+  }
+  d.found = before || corner || d.found;
+}
+
+}  // namespace
+
+bool AllowedOverlapPair(int32_t a, int32_t b) {
+  auto group = [](int32_t t) { return t == 12 || t == 42 || t == 52; };
+  if (group(a) && group(b)) return !(a == 12 && b == 12) && !(a == 52 && b == 52);
+  if ((a == 54 && (b == 54 || b == 58)) || (b == 54 && a == 58)) return true;
+  return false;
+}
+
+bool IsRider(const Part* lift, const Part* part) {
+  if (!lift || (lift->type != 17 && lift->type != 108)) return false;
+  int32_t guard = kPartPoolSize * 4;
+  for (const Part* p = lift->queryNext; p && guard-- > 0; p = p->queryNext)
+    if (p == part) return true;
+  return false;
+}
+
+int32_t DetectCollisions(Part* m) {
+  if (!m || !m->outline) return 0;
+  Detection d{};
+  d.m = m;
+  d.previous = m->contact;
+  if (d.previous) {
+    d.previousAngle = m->contactAngle & 0xFFFF;
+    d.previousQuadrant = EdgeQuadrant(d.previousAngle);
+  }
+  m->contactEndA = 0;
+  m->contactEndB = 0;
+  ComputeMotionAngle(d);
+  ComputeMotion(d);
+  if (d.dx == 0 && d.dy == 0) return 0;
+  Part* p = d.previous;
+  if (p && !IsRider(m, p) && p->outline && !(p->extFlags & PX_OUT_OF_PLAY) && !(p->roleFlags & PR_DELAYED))
+    TestPart(d, p);
+  for (Part* o = FirstPart(kPlayfieldMask); o; o = NextPart(o, kMovingMask)) {
+    if (o == m || o == p || !o->outline || (o->extFlags & PX_OUT_OF_PLAY) || (o->roleFlags & PR_DELAYED)) continue;
+    if (AllowedOverlapPair(m->type, o->type) || IsRider(m, o)) continue;
+    TestPart(d, o);
+  }
+  if (!d.found) {
+    m->contact = nullptr;
+    return 0;
+  }
+  if (ContinuesContact(d, m->contactAngle)) m->flags |= PF_RESTING;
+  return 1;
+}

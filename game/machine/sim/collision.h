@@ -1,0 +1,16 @@
+// Collision detection: after a moving part's move, the first outline edge of
+// another part the move crossed; the part is pushed back one pixel outside it
+// and the contact recorded in the part.
+#pragma once
+
+#include <cstdint>
+
+#include "game/machine/model/part.h"
+
+// 1 when a contact was found and recorded.
+int32_t DetectCollisions(Part* part);
+// Pairs of types that may overlap (12, 42, 52 among themselves; 54 with 54, 58).
+bool AllowedOverlapPair(int32_t a, int32_t b);
+// Only lifts (types 17 and 108) have riders: whether part is in the lift's
+// query chain.
+bool IsRider(const Part* lift, const Part* part);

@@ -1,0 +1,31 @@
+#include "game/machine/sim/simhooks.h"
+
+#include "game/machine/model/part.h"
+#include "game/machine/sim/simstep.h"
+#include "game/machine/sim/spatial.h"
+
+SimHooks gSimHooks;
+
+namespace {
+
+void NothingFor(Part*) {}
+int32_t NoneFor(Part*) { return 0; }
+void NoTriggerTest(Part*, int32_t, int32_t, int32_t, int32_t, int32_t) {}
+int32_t KeepsState(Part* part) { return part ? part->state : 0; }
+
+// The defaults are in place before any code runs.
+struct InstallDefaults {
+  InstallDefaults() { ResetSimHooks(); }
+} gInstallDefaults;
+
+}  // namespace
+
+void ResetSimHooks() {
+  gSimHooks.queueDrive = QueueDriveRequest;
+  gSimHooks.findPartsNearPart = FindPartsNearPartBox;
+  gSimHooks.updateBeam = NothingFor;
+  gSimHooks.usesCollisionBox = NoneFor;
+  gSimHooks.ownTriggerTest = NoTriggerTest;
+  gSimHooks.creatureWakeState = KeepsState;
+  gSimHooks.breakFragilePart = NothingFor;
+}

@@ -1,0 +1,363 @@
+// Erase rectangles: their pool, count-down kinds, clipping and merging, the
+// areas of parts, belts and ropes, the redraw marks, the frame's erase and
+// the controls redrawn over it; colour numbers and the playfield reset.
+#include "game/machine/draw/redraw.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "engine/core/hotspot.h"
+#include "game/machine/machinehooks.h"
+#include "game/machine/draw/machinedraw.h"
+#include "game/machine/files/machinefile.h"
+#include "game/machine/model/partlist.h"
+#include "game/machine/sim/rope.h"
+#include "pf/headless.h"
+#include "tests/support/machine/playfield_fixture.h"
+
+namespace {
+
+using namespace machine_fixture;
+
+struct Box {
+  int32_t x1, y1, x2, y2, kind;
+  friend bool operator==(const Box&, const Box&) = default;
+};
+
+std::vector<Box> Nodes(const EraseRect* list) {
+  std::vector<Box> out;
+  for (const EraseRect* n = list; n && out.size() < 1000; n = n->next) out.push_back({n->x1, n->y1, n->x2, n->y2, n->kind});
+  return out;
+}
+
+std::vector<Box> OfKind(const EraseRect* list, int32_t kind) {
+  std::vector<Box> out;
+  for (const Box& b : Nodes(list))
+    if (b.kind == kind) out.push_back(b);
+  return out;
+}
+
+bool Covered(const std::vector<Box>& boxes, int32_t x, int32_t y) {
+  for (const Box& b : boxes)
+    if (x >= b.x1 && x <= b.x2 && y >= b.y1 && y <= b.y2) return true;
+  return false;
+}
+
+class RedrawTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    field = StartDrawingMachine();
+  }
+  void TearDown() override {
+    field.reset();
+    GKResetHotspots();
+    ResetMachine();
+  }
+  GKBuffer& buffer() { return field->buffer(); }
+  uint32_t Pixel(int32_t x, int32_t y) { return buffer().GetPixel(x, y); }
+  uint32_t Background() {
+    GKBuffer probe(1, 1, 16, true);
+    probe.Clear(106);
+    return probe.GetPixel(0, 0);
+  }
+  std::unique_ptr<Playfield> field;
+};
+
+TEST_F(RedrawTest, KindsCountDownToTheirErase) {
+  buffer().Clear(160);
+  const uint32_t bg = Background();
+  AddDirtyRect(GKRect(10, 10, 20, 20), 1);
+  AddDirtyRect(GKRect(100, 10, 20, 20), 2);
+  AddDirtyRect(GKRect(200, 10, 20, 20), 65);
+  EXPECT_EQ(Nodes(PendingEraseRects).size(), 5u);  // 1 and 2 come with their twins
+  EraseExpiredRects();
+  EXPECT_EQ(Pixel(10, 10) & 0xFFFF, bg & 0xFFFF);
+  EXPECT_EQ(Pixel(29, 29), Pixel(10, 10));
+  EXPECT_NE(Pixel(30, 30), Pixel(10, 10));
+  EXPECT_NE(Pixel(100, 10), Pixel(10, 10));
+  EXPECT_NE(Pixel(200, 10), Pixel(10, 10));
+  // Expired: the erased one (kind 0) and the silent twins of 1 and 65 (64).
+  EXPECT_EQ(OfKind(DrawnEraseRects, 0), (std::vector<Box>{{10, 10, 29, 29, 0}}));
+  EXPECT_EQ(OfKind(DrawnEraseRects, 64).size(), 2u);
+  ReleaseDrawnRects();
+  EraseExpiredRects();
+  EXPECT_EQ(Pixel(100, 10), Pixel(10, 10));
+  EXPECT_NE(Pixel(200, 10), Pixel(10, 10));  // a twin never erases
+  ReleaseDrawnRects();
+  EXPECT_EQ(PendingEraseRects, nullptr);
+}
+
+TEST_F(RedrawTest, RectanglesAreNormalisedAndClippedToTheRegion) {
+  struct Case {
+    const char* name;
+    GKRect region;
+    GKRect rect;
+    std::vector<Box> queued;
+  };
+  const Case cases[] = {
+      {"negative width", {0, 0, 640, 400}, {50, 0, -10, 5}, {{40, 0, 49, 4, 3}}},
+      {"negative height", {0, 0, 640, 400}, {0, 50, 5, -10}, {{0, 40, 4, 49, 3}}},
+      {"outside the region", {0, 0, 640, 400}, {700, 10, 10, 10}, {}},
+      {"cut to an offset region", {100, 50, 200, 100}, {90, 40, 20, 20}, {{100, 50, 109, 59, 3}}},
+      {"empty", {0, 0, 640, 400}, {10, 10, 0, 5}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ReleasePendingRects();
+    SetPlayfieldTarget(&buffer(), c.region);
+    AddDirtyRect(c.rect, 3);
+    EXPECT_EQ(Nodes(PendingEraseRects), c.queued);
+    EXPECT_EQ(EraseRectAdded, !c.queued.empty());
+    EraseRectAdded = false;
+  }
+  // Nothing without a playfield, or for a kind of 0 or less.
+  ReleasePendingRects();
+  AddDirtyRect(GKRect(0, 0, 10, 10), 0);
+  SetPlayfieldTarget(nullptr, GKRect());
+  AddDirtyRect(GKRect(0, 0, 10, 10), 1);
+  EXPECT_EQ(PendingEraseRects, nullptr);
+}
+
+TEST_F(RedrawTest, CheapUnionsMerge) {
+  AddDirtyRect(GKRect(0, 0, 40, 40), 1);
+  AddDirtyRect(GKRect(10, 10, 40, 40), 1);
+  EXPECT_EQ(OfKind(PendingEraseRects, 1), (std::vector<Box>{{0, 0, 49, 49, 1}}));
+  EXPECT_EQ(OfKind(PendingEraseRects, 65).size(), 1u);
+  // Other kinds never merge; far rectangles neither.
+  AddDirtyRect(GKRect(10, 10, 40, 40), 2);
+  AddDirtyRect(GKRect(300, 300, 40, 40), 1);
+  EXPECT_EQ(OfKind(PendingEraseRects, 1).size(), 2u);
+  EXPECT_EQ(OfKind(PendingEraseRects, 2).size(), 1u);
+  // A rectangle that joins two others merges with both.
+  ReleasePendingRects();
+  AddDirtyRect(GKRect(0, 0, 40, 8), 3);
+  AddDirtyRect(GKRect(80, 0, 40, 8), 3);
+  AddDirtyRect(GKRect(30, 0, 60, 8), 3);
+  EXPECT_EQ(Nodes(PendingEraseRects), (std::vector<Box>{{0, 0, 119, 7, 3}}));
+}
+
+TEST_F(RedrawTest, SegmentsAndCurvesAreQueuedAlongTheirLine) {
+  AddDirtySegment(0, 0, 100, 100, 3);
+  std::vector<Box> boxes = Nodes(PendingEraseRects);
+  EXPECT_GT(boxes.size(), 1u);
+  for (const Box& b : boxes) EXPECT_LT((b.x2 - b.x1 + 1) * (b.y2 - b.y1 + 1), 101 * 101 / 2);
+  for (int32_t i = 0; i <= 100; ++i) EXPECT_TRUE(Covered(boxes, i, i)) << i;
+  // A short or flat line is one box, widened across itself.
+  ReleasePendingRects();
+  AddDirtySegment(10, 5, 110, 5, 3);
+  EXPECT_EQ(Nodes(PendingEraseRects), (std::vector<Box>{{10, 4, 110, 6, 3}}));
+  // A sagging span follows its curve.
+  ReleasePendingRects();
+  AddDirtyCurve(100, 100, 300, 100, 3, 80);
+  boxes = Nodes(PendingEraseRects);
+  for (int32_t i = 0; i <= 16; ++i) {
+    const double t = i / 16.0;
+    const double x = (1 - t) * (1 - t) * 100 + 2 * t * (1 - t) * 200 + t * t * 300;
+    const double y = (1 - t) * (1 - t) * 100 + 2 * t * (1 - t) * 180 + t * t * 100;
+    EXPECT_TRUE(Covered(boxes, static_cast<int32_t>(x), static_cast<int32_t>(y))) << i;
+  }
+  EXPECT_FALSE(Covered(boxes, 200, 101));  // not the straight line
+  // A small sag is a straight segment.
+  ReleasePendingRects();
+  AddDirtyCurve(100, 100, 120, 100, 3, 4);
+  EXPECT_EQ(Nodes(PendingEraseRects), (std::vector<Box>{{100, 99, 120, 101, 3}}));
+}
+
+TEST_F(RedrawTest, ThePoolGrowsWhenItRunsOut) {
+  InitEraseRects(180);
+  // Kinds of their own, so that nothing merges.
+  for (int32_t i = 0; i < 400; ++i) AddDirtyRect(GKRect(i, 10, 4, 4), 3 + i);
+  EXPECT_EQ(Nodes(PendingEraseRects).size(), 400u);
+  ReleasePendingRects();
+  EXPECT_EQ(Nodes(FreeEraseRects).size(), 180u + 5 * 50u);
+}
+
+TEST_F(RedrawTest, PartAreas) {
+  Part* block = PlacePart(103, 100, 100);
+  block->prevDrawX = 90;
+  block->prevDrawY = 80;
+  block->drawRect = PartRect{1, 2, 3, 4};
+  struct Case {
+    int32_t type;
+    int32_t flags;
+    std::vector<Box> queued;
+  };
+  const Case cases[] = {
+      {103, 0, {{1, 2, 3, 5, 1}}},
+      {103, 1, {{90, 80, 121, 111, 1}}},
+      {103, 2, {{90, 80, 121, 111, 1}}},
+      {103, 4, {{100, 100, 131, 131, 1}}},
+      {54, 4, {{92, 98, 139, 133, 1}}},  // widened by 8 and 2
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.flags);
+    ReleasePendingRects();
+    block->type = c.type;
+    InvalidatePart(block, c.flags);
+    EXPECT_EQ(OfKind(PendingEraseRects, 1), c.queued);
+  }
+  block->type = 103;
+  // In playfield coordinates: the scroll offsets apply.
+  ReleasePendingRects();
+  PlayfieldScrollX = 50;
+  PlayfieldScrollY = -10;
+  InvalidatePart(block, 4);
+  EXPECT_EQ(OfKind(PendingEraseRects, 1), (std::vector<Box>{{50, 110, 81, 141, 1}}));
+  PlayfieldScrollX = PlayfieldScrollY = 0;
+  // Trying orientations leaves no trace.
+  ReleasePendingRects();
+  TrialFlip = true;
+  InvalidatePart(block, 4);
+  InvalidateConnectors(block, 3);
+  TrialFlip = false;
+  EXPECT_EQ(PendingEraseRects, nullptr);
+}
+
+TEST_F(RedrawTest, RopesAndBeltsQueueTheirSpans) {
+  const DemoMachine m = BuildDemoMachine();
+  const RopeRecord* r = m.rope->ropes[0];
+  ASSERT_NE(r, nullptr);
+  // Stopped: every span and both tie points.
+  ReleasePendingRects();
+  InvalidateConnectors(m.bucket, 1);
+  std::vector<Box> boxes = OfKind(PendingEraseRects, 1);
+  EXPECT_TRUE(Covered(boxes, r->prevTie[0].x, r->prevTie[0].y));
+  EXPECT_TRUE(Covered(boxes, r->prevTie[1].x, r->prevTie[1].y));
+  EXPECT_TRUE(Covered(boxes, r->prevTie[0].x - 8, r->prevTie[0].y - 8));
+  // A belt: its two previous runs.
+  Part* belt = nullptr;
+  for (Part* p = FirstPart(kPlayfieldMask); p; p = NextPart(p, kMovingMask))
+    if (p->type == 8) belt = p;
+  ASSERT_NE(belt, nullptr);
+  ReleasePendingRects();
+  InvalidatePart(belt, 3);
+  boxes = OfKind(PendingEraseRects, 1);
+  for (const RopePoint& pt : belt->belt->prevRun) EXPECT_TRUE(Covered(boxes, pt.x, pt.y));
+  ReleasePendingRects();
+  InvalidatePart(belt, 4);  // only where it was
+  EXPECT_EQ(PendingEraseRects, nullptr);
+}
+
+TEST_F(RedrawTest, DamagedRopeChainsEndEveryWalk) {
+  Part* anchor = PlacePart(23, 100, 100);
+  Part* p1 = PlacePart(7, 200, 100);
+  Part* p2 = PlacePart(7, 300, 100);
+  Part* end = PlaceMovingPart(103, 400, 200);
+  Part* rope = TieRope(anchor, 0, {p1, p2}, end, 0);
+  ASSERT_NE(rope, nullptr);
+  // The second pulley leads back to the first: the chain never reaches end B.
+  p2->links[0] = p1;
+  for (int32_t running : {RUN_STOPPED, RUN_RUNNING}) {
+    RunState = running;
+    InvalidatePart(rope, 3);
+    MarkRopeUnderEraseRects(rope);
+    RunState = RUN_STOPPED;
+  }
+  DrawRopePart(rope, 0);
+  // A pulley without a way on ends the walk too.
+  p2->links[0] = nullptr;
+  InvalidatePart(rope, 3);
+  DrawRopePart(rope, 0);
+  SUCCEED();
+}
+
+TEST_F(RedrawTest, PartsUnderErasedAreasAreMarked) {
+  Part* under = PlacePart(103, 100, 100);
+  Part* away = PlacePart(103, 300, 100);
+  Part* again = PlaceMovingPart(103, 100, 200);
+  again->redrawLevel = 64;  // the rest of an earlier erase
+  Part* busy = PlaceMovingPart(103, 140, 100);
+  busy->redrawLevel = 1;
+  Part* gone = PlaceMovingPart(103, 120, 120);
+  gone->extFlags |= PX_OUT_OF_PLAY;
+  AddDirtyRect(GKRect(120, 120, 40, 100), 1);
+  MarkPartsUnderEraseRects();
+  EXPECT_EQ(under->redrawLevel, 65);
+  EXPECT_EQ(away->redrawLevel, 0);
+  EXPECT_EQ(again->redrawLevel, 65);
+  EXPECT_EQ(busy->redrawLevel, 1);
+  EXPECT_EQ(gone->redrawLevel, 0);
+  EXPECT_FALSE(EraseRectAdded);
+  // Only kind 1 counts: the rectangle one frame ahead does not.
+  ReleasePendingRects();
+  under->redrawLevel = 0;
+  AddDirtyRect(GKRect(120, 120, 40, 40), 2);
+  MarkPartsUnderEraseRects();
+  EXPECT_EQ(under->redrawLevel, 0);
+  // A wall piece whose cap alone touches the area.
+  ReleasePendingRects();
+  Part* wall = PlacePart(1, 400, 300, 64, 16);
+  wall->value = 3;  // a cap code
+  AddDirtyRect(GKRect(470, 300, 10, 10), 1);
+  gDrawHooks.jointCapsTouch = [](Part*, int32_t x1, int32_t, int32_t, int32_t) { return x1 == 470; };
+  MarkPartsUnderEraseRects();
+  EXPECT_EQ(wall->redrawLevel, 65);
+}
+
+TEST_F(RedrawTest, ControlsOverErasedAreasAreRedrawnClippedToThem) {
+  struct Probe : GKHotspot {};
+  static std::vector<GKRect> clips;
+  static GKBuffer* target = nullptr;
+  clips.clear();
+  target = &buffer();
+  Probe over, elsewhere, otherBuffer;
+  GKBuffer other(8, 8, 16, true);
+  const GKRect rects[] = {{10, 10, 50, 50}, {400, 300, 20, 20}, {10, 10, 50, 50}};
+  Probe* probes[] = {&over, &elsewhere, &otherBuffer};
+  for (int32_t i = 0; i < 3; ++i) {
+    static_cast<GKRect&>(*probes[i]) = rects[i];
+    probes[i]->buffer = i == 2 ? &other : &buffer();
+    probes[i]->id = 100 + i;
+    probes[i]->drawCallback = [](GKHotspot*) {
+      GKRect c;
+      target->GetClipRect(c);
+      clips.push_back(c);
+    };
+    GKAddHotspot(probes[i]);
+  }
+  AddDirtyRect(GKRect(40, 40, 30, 30), 1);
+  EraseExpiredRects();
+  RedrawHotspotsInErasedRects();
+  EXPECT_EQ(clips, (std::vector<GKRect>{GKRect(40, 40, 30, 30)}));
+  GKRect after;
+  buffer().GetClipRect(after);
+  EXPECT_EQ(after, GKRect(0, 0, 640, 400));
+  ReleaseDrawnRects();
+}
+
+TEST_F(RedrawTest, ColourNumbers) {
+  struct Case {
+    int32_t n, colour, remembered;
+  };
+  LastResolvedColour = 99;
+  const Case cases[] = {{5, 20, 20}, {-7, 7, 7}, {0, 20, 20}, {300, 300, 20}, {15, 30, 30},
+                        {16, 16, 16}, {kLastResolvedColour, 16, 16}, {0x1000123, 0x1000123, 16}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(ResolveColorIndex(c.n), c.colour) << c.n;
+    EXPECT_EQ(LastResolvedColour, c.remembered) << c.n;
+  }
+}
+
+TEST_F(RedrawTest, ResetGivesAnEmptyMachine) {
+  SetPlayfieldTarget(&buffer(), GKRect(20, 30, 400, 300));
+  PlacePart(103, 100, 100);
+  std::strcpy(Machine.title, "Old");
+  Machine.background = 7;
+  Machine.air = 5;
+  RunState = RUN_SOLVED;
+  gFileHooks.resetPlayfield();
+  EXPECT_EQ(FirstPart(kPlayfieldMask), nullptr);
+  EXPECT_EQ(FreePartCount(), kPartPoolSize);
+  EXPECT_EQ(Machine.title[0], 0);
+  EXPECT_EQ(static_cast<uint8_t>(Machine.title[1]), 0xFF);  // never set: the screen shows its placeholder
+  EXPECT_EQ(static_cast<uint8_t>(Machine.description[1]), 0xFF);
+  EXPECT_EQ(Machine.background, 106u);
+  EXPECT_EQ(Machine.air, 67);
+  EXPECT_EQ(RunState, RUN_STOPPED);
+  EXPECT_EQ(PlayfieldScrollX, -20);
+  EXPECT_EQ(PlayfieldScrollY, -30);
+}
+
+}  // namespace

@@ -1,0 +1,155 @@
+#include "game/machine/sim/collision.h"
+
+#include <gtest/gtest.h>
+
+#include "game/machine/model/partlist.h"
+#include "pf/headless.h"
+#include "tests/support/machine/machine_fixture.h"
+#include "tests/support/machine/machine_test.h"
+
+namespace {
+
+using namespace machine_fixture;
+
+class CollisionTest : public MachineTest {
+ protected:
+  // Moves the part from where it stands to (x, y) as one step would.
+  static void MoveTo(Part* p, int32_t x, int32_t y) {
+    p->prevX = p->x;
+    p->prevY = p->y;
+    p->x = x;
+    p->y = y;
+    UpdateDrawPosition(p);
+  }
+};
+
+TEST_F(CollisionTest, FallingOntoAFloor) {
+  Part* floor = PlacePart(1, 0, 380, 640, 16);
+  Part* ball = PlacePart(0, 100, 350);
+  MoveTo(ball, 100, 372);  // eight pixels into the floor
+  ASSERT_EQ(DetectCollisions(ball), 1);
+  EXPECT_EQ(ball->contact, floor);
+  EXPECT_EQ(ball->contactAngle, 0);
+  EXPECT_EQ(ball->contactEdge, 0);
+  EXPECT_EQ(ball->y, 364);  // one pixel outside the edge
+  EXPECT_EQ(ball->x, 100);
+  EXPECT_TRUE(ball->flags & PF_SURFACE_CONTACT);
+  EXPECT_FALSE(ball->flags & PF_PART_CONTACT);
+  EXPECT_FALSE(ball->flags & PF_RESTING);  // no contact before: a new one
+  EXPECT_EQ(ball->contactEndA, 1);
+  EXPECT_EQ(ball->contactEndB, 1);
+  // Pressed into the same floor again, the contact continues: Resting.
+  ball->flags = ball->flags & ~PF_CONTACT_BITS;
+  MoveTo(ball, 100, 366);
+  ASSERT_EQ(DetectCollisions(ball), 1);
+  EXPECT_EQ(ball->y, 364);
+  EXPECT_TRUE(ball->flags & PF_RESTING);
+}
+
+TEST_F(CollisionTest, NoWholePixelMoveKeepsTheContact) {
+  Part* floor = PlacePart(1, 0, 380, 640, 16);
+  Part* ball = PlacePart(0, 100, 364);
+  ball->contact = floor;
+  ball->contactEndA = 1;
+  MoveTo(ball, 100, 364);
+  EXPECT_EQ(DetectCollisions(ball), 0);
+  EXPECT_EQ(ball->contact, floor);
+  EXPECT_EQ(ball->contactEndA, 0);  // the end bytes are cleared first
+  // A part without an outline takes part in no collision.
+  Part* rope = CreatePart(10);
+  EXPECT_EQ(DetectCollisions(rope), 0);
+  FreePart(rope);
+}
+
+TEST_F(CollisionTest, IntoAWallFromTheSide) {
+  Part* wall = PlacePart(1, 200, 100, 16, 200);
+  Part* ball = PlacePart(0, 180, 150);
+  MoveTo(ball, 190, 150);
+  ASSERT_EQ(DetectCollisions(ball), 1);
+  EXPECT_EQ(ball->contact, wall);
+  EXPECT_EQ(ball->contactAngle & 0xFFFF, 0x4000);  // the wall's left edge runs up
+  EXPECT_EQ(ball->x, 200 - 16);
+  EXPECT_EQ(ball->y, 150);
+  EXPECT_TRUE(ball->flags & PF_SURFACE_CONTACT);
+}
+
+TEST_F(CollisionTest, BeyondTheEndOfAFloorEdge) {
+  // The ball's centre (102) lies right of the floor's top edge (0..99, 100
+  // lengthened): only its first end is supported.
+  Part* floor = PlacePart(1, 0, 380, 100, 16);
+  Part* ball = PlacePart(0, 94, 360);
+  MoveTo(ball, 94, 370);
+  ASSERT_EQ(DetectCollisions(ball), 1);
+  EXPECT_EQ(ball->contact, floor);
+  EXPECT_EQ(ball->contactEndA, 1);
+  EXPECT_EQ(ball->contactEndB, 0);
+}
+
+TEST_F(CollisionTest, MovingPartsAndSolidParts) {
+  Part* a = PlacePart(0, 100, 100);
+  Part* b = PlacePart(0, 120, 100);
+  MoveTo(a, 112, 100);
+  ASSERT_EQ(DetectCollisions(a), 1);
+  EXPECT_EQ(a->contact, b);
+  EXPECT_TRUE(a->flags & PF_PART_CONTACT);
+  EXPECT_FALSE(a->flags & PF_SURFACE_CONTACT);
+  EXPECT_LE(a->x, 104);
+  b->extFlags |= PX_SOLID;
+  a->flags &= ~PF_CONTACT_BITS;
+  a->x = a->prevX = 100;
+  MoveTo(a, 112, 100);
+  ASSERT_EQ(DetectCollisions(a), 1);
+  EXPECT_TRUE(a->flags & PF_SURFACE_CONTACT);
+  // Out of play and delayed parts are not there.
+  for (uint32_t which : {0u, 1u}) {
+    b->extFlags &= ~(PX_SOLID | PX_OUT_OF_PLAY);
+    b->roleFlags &= ~PR_DELAYED;
+    if (which == 0) b->extFlags |= PX_OUT_OF_PLAY;
+    if (which == 1) b->roleFlags |= PR_DELAYED;
+    a->contact = nullptr;
+    a->x = a->prevX = 100;
+    MoveTo(a, 112, 100);
+    EXPECT_EQ(DetectCollisions(a), 0) << which;
+    EXPECT_EQ(a->contact, nullptr);
+  }
+}
+
+TEST_F(CollisionTest, AllowedOverlapPairs) {
+  struct Case {
+    int32_t a, b;
+    bool allowed;
+  };
+  const Case cases[] = {{12, 42, true},  {42, 12, true},  {12, 52, true},  {52, 42, true}, {42, 42, true},
+                        {54, 54, true},  {54, 58, true},  {58, 54, true},  {12, 12, false}, {52, 52, false},
+                        {58, 58, false}, {0, 0, false},   {12, 54, false}};
+  for (const Case& c : cases) EXPECT_EQ(AllowedOverlapPair(c.a, c.b), c.allowed) << c.a << "," << c.b;
+  // Two walkers of types 12 and 42 walk through each other.
+  for (int32_t t : {12, 42}) {
+    InstallPartAnim(t, {PartRect{0, 0, 16, 16}});
+    InstallPartType(TypeWithOutline(t, 66, 100, 0, 0, 16, 16, Box(16, 16)));
+  }
+  Part* a = PlacePart(12, 100, 100);
+  PlacePart(42, 120, 100);
+  MoveTo(a, 112, 100);
+  EXPECT_EQ(DetectCollisions(a), 0);
+  EXPECT_EQ(a->x, 112);
+}
+
+TEST_F(CollisionTest, ACornerOfTheOtherPartAgainstAnEdge) {
+  // A block falls onto the tip of a ramp's top corner from above: the ramp's
+  // corner meets the block's bottom edge (the reverse test).
+  Part* ramp = PlacePart(2, 100, 300, 64, 32);
+  Part* block = PlacePart(103, 90, 260);
+  block->flags &= ~PF_STATIC_CLASS;
+  UnlinkPart(block);
+  InsertPartSorted(block, &MovingPartList, 0);
+  MoveTo(block, 90, 276);
+  ASSERT_EQ(DetectCollisions(block), 1);
+  EXPECT_EQ(block->contact, ramp);
+  EXPECT_TRUE(block->extFlags & PX_REVERSE_CONTACT);
+  EXPECT_EQ(block->contactEdge, 2);  // corner j = 3 wraps to vertex 0 (the top); j - 1 is kept
+  EXPECT_EQ(block->y + block->height, 300);  // resting one pixel above the corner's row
+  EXPECT_EQ(block->contactEndA + block->contactEndB, 1);
+}
+
+}  // namespace
