@@ -1,5 +1,8 @@
 #include "game/machine/sim/collision.h"
 
+#include <cstddef>
+#include <vector>
+
 #include "game/machine/model/fixed.h"
 #include "game/machine/model/partlist.h"
 
@@ -236,6 +239,37 @@ void TestPart(Detection& d, Part* o) {
   d.found = before || corner || d.found;
 }
 
+// The playfield's parts in list order (static, then moving), kept from call
+// to call: walked from an array, the parts' boxes load side by side rather
+// than one link after another.
+struct PartOrder {
+  std::vector<Part*> parts;
+  std::size_t statics = 0;
+};
+PartOrder gOrder;
+
+// Whether the array still is the lists, link for link. Only parts found in
+// the lists are read: a stale entry may be a freed part.
+bool OrderHolds(const PartOrder& o) {
+  const std::size_t n = o.parts.size(), s = o.statics;
+  if ((s > 0 ? o.parts[0] : nullptr) != StaticPartList.next) return false;
+  if ((n > s ? o.parts[s] : nullptr) != MovingPartList.next) return false;
+  for (std::size_t i = 0; i < n; ++i) {
+    Part* const want = (i + 1 == s || i + 1 == n) ? nullptr : o.parts[i + 1];
+    if (o.parts[i]->next != want) return false;
+  }
+  return true;
+}
+
+const PartOrder& CurrentPartOrder() {
+  if (OrderHolds(gOrder)) return gOrder;
+  gOrder.parts.clear();
+  for (Part* o = StaticPartList.next; o; o = o->next) gOrder.parts.push_back(o);
+  gOrder.statics = gOrder.parts.size();
+  for (Part* o = MovingPartList.next; o; o = o->next) gOrder.parts.push_back(o);
+  return gOrder;
+}
+
 }  // namespace
 
 bool AllowedOverlapPair(int32_t a, int32_t b) {
@@ -270,11 +304,16 @@ int32_t DetectCollisions(Part* m) {
   Part* p = d.previous;
   if (p && !IsRider(m, p) && p->outline && !(p->extFlags & PX_OUT_OF_PLAY) && !(p->roleFlags & PR_DELAYED))
     TestPart(d, p);
-  for (Part* o = FirstPart(kPlayfieldMask); o; o = NextPart(o, kMovingMask)) {
-    if (o == m || o == p || !o->outline || (o->extFlags & PX_OUT_OF_PLAY) || (o->roleFlags & PR_DELAYED)) continue;
-    if (AllowedOverlapPair(m->type, o->type) || IsRider(m, o)) continue;
+  // The static parts, then the moving ones. The swept box goes first: it
+  // rejects most pairs, and the other tests only choose, never change.
+  auto visit = [&](Part* o) {
+    if (o == m || o == p || !BoxesOverlap(d, o)) return;
+    if (!o->outline || (o->extFlags & PX_OUT_OF_PLAY) || (o->roleFlags & PR_DELAYED)) return;
+    if (AllowedOverlapPair(m->type, o->type) || IsRider(m, o)) return;
     TestPart(d, o);
-  }
+  };
+  const PartOrder& order = CurrentPartOrder();
+  for (Part* o : order.parts) visit(o);
   if (!d.found) {
     m->contact = nullptr;
     return 0;
