@@ -307,7 +307,10 @@ int32_t DetectCollisions(Part* m) {
   // The static parts, then the moving ones. The swept box goes first: it
   // rejects most pairs, and the other tests only choose, never change.
   auto visit = [&](Part* o) {
-    if (o == m || o == p || !BoxesOverlap(d, o)) return;
+    // Without branches: most pairs miss, and by no pattern the predictor learns.
+    const int32_t ol = o->x, ot = o->y, orr = Add(o->x, o->width), ob = Add(o->y, o->height);
+    const bool overlap = (ol < d.right) & (d.left < orr) & (ot < d.bottom) & (d.top < ob);
+    if (!overlap || o == m || o == p) return;
     if (!o->outline || (o->extFlags & PX_OUT_OF_PLAY) || (o->roleFlags & PR_DELAYED)) return;
     if (AllowedOverlapPair(m->type, o->type) || IsRider(m, o)) return;
     TestPart(d, o);
