@@ -1,6 +1,7 @@
 #include "engine/core/lzblock.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -157,6 +158,27 @@ inline void CopyMatch(uint8_t* dst, size_t d, size_t n) {
     // from what was just stored).
     for (size_t k = 0; k < n; k += d) CopyShort(dst + k, from, std::min(d, n - k));
     return;
+  }
+  if constexpr (std::endian::native == std::endian::little) {
+    if (d == 1 || d == 2 || d == 4 || d == 8) {
+      // The common runs of pictures (a repeated pixel or pair): the d bytes
+      // spread through a register by a multiply, stored 8 at a time. Built in
+      // memory, the pattern's small stores stall the wide load that follows.
+      uint64_t v = 0;
+      std::memcpy(&v, from, d);
+      v *= d == 1 ? 0x0101010101010101u : d == 2 ? 0x0001000100010001u : d == 4 ? 0x0000000100000001u : 1u;
+      size_t k = 0;
+      for (; k + 16 <= n; k += 16) {
+        std::memcpy(dst + k, &v, 8);
+        std::memcpy(dst + k + 8, &v, 8);
+      }
+      if (k + 8 <= n) {
+        std::memcpy(dst + k, &v, 8);
+        k += 8;
+      }
+      for (; k < n; ++k) dst[k] = static_cast<uint8_t>(v >> (8 * (k % 8)));
+      return;
+    }
   }
   uint8_t pattern[16];
   CopyShort(pattern, from, d);

@@ -4,6 +4,8 @@
 // XOR'd over Transparent.
 #include "engine/graphics/blit.h"
 
+#include <emmintrin.h>
+
 #include <cstring>
 #include <utility>
 
@@ -151,7 +153,8 @@ void CopyRows(const GKPlainBlit& a) {
   }
 }
 
-// 8-to-16 lookups four pixels at a time, stored as one 64-bit word.
+// 8-to-16 lookups eight pixels at a time, gathered into SSE2 lanes and stored
+// as one 16-byte word (cheaper than shifting them into 64-bit words).
 template <bool Mirror, bool Transparent>
 void LookupRows(const GKPlainBlit& a) {
   const uint16_t* remap = a.remap;
@@ -171,11 +174,16 @@ void LookupRows(const GKPlainBlit& a) {
         } else {
           std::memcpy(&idx, s + k, 8);
         }
-        auto at = [&](int b) { return static_cast<uint64_t>(remap[(idx >> (8 * b)) & 255]); };
-        const uint64_t lo = at(0) | at(1) << 16 | at(2) << 32 | at(3) << 48;
-        const uint64_t hi = at(4) | at(5) << 16 | at(6) << 32 | at(7) << 48;
-        std::memcpy(d + 2 * k, &lo, 8);
-        std::memcpy(d + 2 * k + 8, &hi, 8);
+        auto at = [&](int b) { return static_cast<int>(remap[static_cast<uint8_t>(idx >> (8 * b))]); };
+        __m128i v = _mm_cvtsi32_si128(at(0));
+        v = _mm_insert_epi16(v, at(1), 1);
+        v = _mm_insert_epi16(v, at(2), 2);
+        v = _mm_insert_epi16(v, at(3), 3);
+        v = _mm_insert_epi16(v, at(4), 4);
+        v = _mm_insert_epi16(v, at(5), 5);
+        v = _mm_insert_epi16(v, at(6), 6);
+        v = _mm_insert_epi16(v, at(7), 7);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 2 * k), v);
       }
       for (; k + 4 <= w; k += 4) {
         const uint64_t v = static_cast<uint64_t>(remap[s[dir * k]]) |

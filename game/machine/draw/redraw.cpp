@@ -202,15 +202,21 @@ void AddDirtyRect(const GKRect& rect, int32_t kind) {
   n->measure = Measure(*n);
   // Merge with any node of the kind where the union costs little more, until
   // a whole round of the list finds nothing more.
-  int32_t count = 0;
-  for (const EraseRect* e = PendingEraseRects; e; e = e->next) ++count;
+  // The list's length is known once the walk first reaches its end; before
+  // that a round cannot be complete, as nodes ahead are still unseen.
+  int32_t seen = 0, merges = 0, count = -1;
   EraseRect* prev = nullptr;
   EraseRect* cur = PendingEraseRects;
-  for (int32_t passed = 0; count > 0 && passed < count;) {
+  for (int32_t passed = 0; count != 0 && (count < 0 || passed < count);) {
     if (!cur) {
+      if (count < 0) {
+        count = seen - merges;
+        if (count == 0 || passed >= count) break;
+      }
       prev = nullptr;
       cur = PendingEraseRects;
     }
+    if (count < 0) ++seen;
     EraseRect u{nullptr, Min(n->x1, cur->x1), Min(n->y1, cur->y1), Max(n->x2, cur->x2), Max(n->y2, cur->y2), 0, kind};
     u.measure = Measure(u);
     if (cur->kind == kind && cur->measure + n->measure + 20u >= u.measure) {
@@ -226,7 +232,10 @@ void AddDirtyRect(const GKRect& rect, int32_t kind) {
       else
         PendingEraseRects = cur;
       Release(gone);
-      --count;
+      if (count < 0)
+        ++merges;
+      else
+        --count;
       passed = 0;
       continue;
     }

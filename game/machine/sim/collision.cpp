@@ -1,5 +1,8 @@
 #include "game/machine/sim/collision.h"
 
+#include <cstddef>
+#include <vector>
+
 #include "game/machine/model/fixed.h"
 #include "game/machine/model/partlist.h"
 
@@ -106,6 +109,8 @@ void CornerTest(Detection& d, Part* o) {
     const int32_t ex = Add(o->x, v1.x), ey = Add(o->y, v1.y);
     const int32_t e = v0.angle & 0xFFFF;
     if (AsS16(d.motionAngle - e + 0x4000) <= 0) continue;
+    Segment edge{0, 0, Sub(ex, sx), Sub(ey, sy)};
+    ExtendSegment(edge);
     for (int32_t j = 1; j <= nm; ++j) {
       const OutlineVertex& vj = m->outline[j < nm ? j : 0];
       const int32_t pe = m->outline[j - 1].angle & 0xFFFF, ce = vj.angle & 0xFFFF;
@@ -117,10 +122,9 @@ void CornerTest(Detection& d, Part* o) {
       sweep.y1 = Sub(Add(m->prevY, vj.y), sy);
       sweep.x2 = Add(sweep.x1, d.dx);
       sweep.y2 = Add(sweep.y1, d.dy);
-      Segment edge{0, 0, Sub(ex, sx), Sub(ey, sy)};
-      ExtendSegment(edge);
       Point p;
-      if (!SegmentsIntersect(sweep, edge, p) || (p.x == edge.x2 && p.y == edge.y2)) continue;
+      if (!SegmentRangesMeet(sweep, edge) || !SegmentsIntersect(sweep, edge, p) || (p.x == edge.x2 && p.y == edge.y2))
+        continue;
       const int32_t q = EdgeQuadrant(e);
       int32_t qx, qy;
       EdgePush(q, qx, qy);
@@ -169,6 +173,8 @@ void ReverseTest(Detection& d, Part* o) {
     const int32_t q = EdgeQuadrant(t);
     if (((d.motionAngle - oa - 0x4001) & 0xFFFF) >= 0x7FFF) continue;
     const int32_t centre = Sub(Add(m->x, m->width / 2), sx);
+    Segment edge{0, 0, Sub(ex, sx), Sub(ey, sy)};
+    ExtendSegment(edge);
     for (int32_t j = 1; j <= no; ++j) {
       const OutlineVertex& vj = o->outline[j < no ? j : 0];
       const int32_t pe = o->outline[j - 1].angle & 0xFFFF, ce = vj.angle & 0xFFFF;
@@ -177,10 +183,9 @@ void ReverseTest(Detection& d, Part* o) {
       if (d.dx == 0 && d.dy == 0) continue;
       const int32_t cx = Sub(Add(o->x, vj.x), sx), cy = Sub(Add(o->y, vj.y), sy);
       const Segment sweep{Add(cx, d.dx), Add(cy, d.dy), cx, cy};
-      Segment edge{0, 0, Sub(ex, sx), Sub(ey, sy)};
-      ExtendSegment(edge);
       Point p;
-      if (!SegmentsIntersect(sweep, edge, p) || (p.x == edge.x2 && p.y == edge.y2)) continue;
+      if (!SegmentRangesMeet(sweep, edge) || !SegmentsIntersect(sweep, edge, p) || (p.x == edge.x2 && p.y == edge.y2))
+        continue;
       int32_t qx, qy;
       EdgePush(q, qx, qy);
       qx = Neg(qx);
@@ -236,7 +241,59 @@ void TestPart(Detection& d, Part* o) {
   d.found = before || corner || d.found;
 }
 
+// The playfield's parts in list order (static, then moving), kept from call
+// to call: walked from an array, the parts' boxes load side by side rather
+// than one link after another.
+struct PartOrder {
+  std::vector<Part*> parts;
+  std::size_t statics = 0;
+};
+PartOrder gOrder;
+
+// Whether the array still is the lists, link for link. Only parts found in
+// the lists are read: a stale entry may be a freed part.
+bool OrderHolds(const PartOrder& o) {
+  const std::size_t n = o.parts.size(), s = o.statics;
+  if ((s > 0 ? o.parts[0] : nullptr) != StaticPartList.next) return false;
+  if ((n > s ? o.parts[s] : nullptr) != MovingPartList.next) return false;
+  for (std::size_t i = 0; i < n; ++i) {
+    Part* const want = (i + 1 == s || i + 1 == n) ? nullptr : o.parts[i + 1];
+    if (o.parts[i]->next != want) return false;
+  }
+  return true;
+}
+
+const PartOrder& CurrentPartOrder() {
+  if (OrderHolds(gOrder)) return gOrder;
+  gOrder.parts.clear();
+  for (Part* o = StaticPartList.next; o; o = o->next) gOrder.parts.push_back(o);
+  gOrder.statics = gOrder.parts.size();
+  for (Part* o = MovingPartList.next; o; o = o->next) gOrder.parts.push_back(o);
+  return gOrder;
+}
+
 }  // namespace
+
+namespace {
+
+// The 16-bit circular range of values v for which Between(v, a, b) holds.
+struct Arc {
+  uint32_t start, length;
+};
+Arc ArcOf(int32_t a, int32_t b) {
+  if (b < a) return Arc{static_cast<uint32_t>(b) & 0xFFFFu, (static_cast<uint32_t>(a) - static_cast<uint32_t>(b)) & 0xFFFFu};
+  return Arc{static_cast<uint32_t>(a) & 0xFFFFu, (static_cast<uint32_t>(b) - static_cast<uint32_t>(a)) & 0xFFFFu};
+}
+// Two arcs of a circle meet exactly when the start of one lies on the other.
+bool ArcsMeet(Arc p, Arc q) {
+  return ((q.start - p.start) & 0xFFFFu) <= p.length || ((p.start - q.start) & 0xFFFFu) <= q.length;
+}
+
+}  // namespace
+
+bool SegmentRangesMeet(const Segment& s1, const Segment& s2) {
+  return ArcsMeet(ArcOf(s1.x1, s1.x2), ArcOf(s2.x1, s2.x2)) && ArcsMeet(ArcOf(s1.y1, s1.y2), ArcOf(s2.y1, s2.y2));
+}
 
 bool AllowedOverlapPair(int32_t a, int32_t b) {
   auto group = [](int32_t t) { return t == 12 || t == 42 || t == 52; };
@@ -270,11 +327,19 @@ int32_t DetectCollisions(Part* m) {
   Part* p = d.previous;
   if (p && !IsRider(m, p) && p->outline && !(p->extFlags & PX_OUT_OF_PLAY) && !(p->roleFlags & PR_DELAYED))
     TestPart(d, p);
-  for (Part* o = FirstPart(kPlayfieldMask); o; o = NextPart(o, kMovingMask)) {
-    if (o == m || o == p || !o->outline || (o->extFlags & PX_OUT_OF_PLAY) || (o->roleFlags & PR_DELAYED)) continue;
-    if (AllowedOverlapPair(m->type, o->type) || IsRider(m, o)) continue;
+  // The static parts, then the moving ones. The swept box goes first: it
+  // rejects most pairs, and the other tests only choose, never change.
+  auto visit = [&](Part* o) {
+    // Without branches: most pairs miss, and by no pattern the predictor learns.
+    const int32_t ol = o->x, ot = o->y, orr = Add(o->x, o->width), ob = Add(o->y, o->height);
+    const bool overlap = (ol < d.right) & (d.left < orr) & (ot < d.bottom) & (d.top < ob);
+    if (!overlap || o == m || o == p) return;
+    if (!o->outline || (o->extFlags & PX_OUT_OF_PLAY) || (o->roleFlags & PR_DELAYED)) return;
+    if (AllowedOverlapPair(m->type, o->type) || IsRider(m, o)) return;
     TestPart(d, o);
-  }
+  };
+  const PartOrder& order = CurrentPartOrder();
+  for (Part* o : order.parts) visit(o);
   if (!d.found) {
     m->contact = nullptr;
     return 0;

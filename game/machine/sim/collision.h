@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "game/machine/model/fixed.h"
 #include "game/machine/model/part.h"
 
 // 1 when a contact was found and recorded.
@@ -14,3 +15,7 @@ bool AllowedOverlapPair(int32_t a, int32_t b);
 // Only lifts (types 17 and 108) have riders: whether part is in the lift's
 // query chain.
 bool IsRider(const Part* lift, const Part* part);
+// False only where SegmentsIntersect is sure to be false: the point it finds
+// must lie in both segments' (16-bit, wrapping) ranges, and these miss. A
+// cheap test before the divisions.
+bool SegmentRangesMeet(const Segment& s1, const Segment& s2);

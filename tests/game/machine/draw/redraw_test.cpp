@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <vector>
 
@@ -136,6 +138,49 @@ TEST_F(RedrawTest, CheapUnionsMerge) {
   AddDirtyRect(GKRect(80, 0, 40, 8), 3);
   AddDirtyRect(GKRect(30, 0, 60, 8), 3);
   EXPECT_EQ(Nodes(PendingEraseRects), (std::vector<Box>{{0, 0, 119, 7, 3}}));
+}
+
+// The merge walk as it was first written: count the list, then go round it
+// until a whole round merges nothing. The queue must keep its boxes and order.
+void ReferenceMerge(std::vector<Box>& list, Box n) {
+  auto measure = [](const Box& b) { return static_cast<uint32_t>((b.x2 - b.x1) / 8 * (b.y2 - b.y1)); };
+  int32_t count = static_cast<int32_t>(list.size());
+  size_t cur = 0;
+  for (int32_t passed = 0; count > 0 && passed < count;) {
+    if (cur == list.size()) cur = 0;
+    const Box& c = list[cur];
+    const Box u{std::min(n.x1, c.x1), std::min(n.y1, c.y1), std::max(n.x2, c.x2), std::max(n.y2, c.y2), n.kind};
+    if (c.kind == n.kind && measure(c) + measure(n) + 20u >= measure(u)) {
+      n = u;
+      list.erase(list.begin() + static_cast<std::ptrdiff_t>(cur));
+      --count;
+      passed = 0;
+      continue;
+    }
+    ++passed;
+    ++cur;
+  }
+  list.insert(list.begin(), n);
+}
+
+TEST_F(RedrawTest, MergesAsTheWholeListWalkOnRandomRectangles) {
+  uint32_t seed = 12345;
+  auto next = [&seed](uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<int32_t>((seed >> 8) % n);
+  };
+  for (int32_t round = 0; round < 40; ++round) {
+    ReleasePendingRects();
+    std::vector<Box> want;
+    const int32_t adds = 1 + next(120);
+    for (int32_t i = 0; i < adds; ++i) {
+      const int32_t w = 1 + next(round % 2 ? 40 : 120), h = 1 + next(40);
+      const int32_t x = next(640 - w), y = next(400 - h), kind = 3 + next(3);
+      AddDirtyRect(GKRect(x, y, w, h), kind);
+      ReferenceMerge(want, Box{x, y, x + w - 1, y + h - 1, kind});
+      ASSERT_EQ(Nodes(PendingEraseRects), want) << "round " << round << " add " << i;
+    }
+  }
 }
 
 TEST_F(RedrawTest, SegmentsAndCurvesAreQueuedAlongTheirLine) {

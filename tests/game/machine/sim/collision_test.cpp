@@ -153,3 +153,43 @@ TEST_F(CollisionTest, ACornerOfTheOtherPartAgainstAnEdge) {
 }
 
 }  // namespace
+
+namespace {
+
+// Wherever the range test says the segments cannot cross, the full test
+// agrees: small coordinates (the playfield's) and wide ones that wrap.
+TEST(SegmentRangesTest, NeverRejectsACrossing) {
+  uint32_t seed = 99;
+  auto next = [&seed] {
+    seed ^= seed << 13;
+    seed ^= seed >> 17;
+    seed ^= seed << 5;
+    return seed;
+  };
+  int32_t rejected = 0, crossings = 0;
+  for (int32_t i = 0; i < 400000; ++i) {
+    auto coord = [&] {
+      const uint32_t r = next();
+      switch (i % 3) {
+        case 0: return static_cast<int32_t>(r % 64) - 32;
+        case 1: return static_cast<int32_t>(r % 2000) - 1000;
+        default: return static_cast<int32_t>(r);
+      }
+    };
+    const Segment a{coord(), coord(), coord(), coord()};
+    const Segment b{coord(), coord(), coord(), coord()};
+    Point p;
+    const bool crosses = SegmentsIntersect(a, b, p);
+    if (crosses) ++crossings;
+    if (!SegmentRangesMeet(a, b)) {
+      ++rejected;
+      ASSERT_FALSE(crosses) << a.x1 << "," << a.y1 << " " << a.x2 << "," << a.y2 << " / " << b.x1 << "," << b.y1
+                            << " " << b.x2 << "," << b.y2;
+    }
+  }
+  // Both outcomes are common enough for the comparison to mean something.
+  EXPECT_GT(rejected, 10000);
+  EXPECT_GT(crossings, 10000);
+}
+
+}  // namespace
