@@ -1,7 +1,19 @@
 #include "game/machine/behaviours/family2.h"
 
+#include "game/machine/behaviours/beams.h"
 #include "game/machine/behaviours/gears.h"
 
 void InstallMachineryBehaviours() {
   InstallGearBehaviours();
+  InstallBeamBehaviours();
+}
+
+void MachineryUpdateBeam(Part* emitter) { UpdateBeam(emitter); }
+
+int32_t MachineryUsesCollisionBox(Part* part) {
+  if (!part) return 0;
+  switch (part->type) {
+    case 6: return Type6UsesBodyBox(part) ? 1 : 0;
+    default: return 0;
+  }
 }

@@ -4,3 +4,11 @@
 #pragma once
 
 void InstallMachineryBehaviours();
+
+struct Part;
+#include <cstdint>
+// The simulation step's hooks these families answer: the beam of an emitter
+// each step, and whether a part's queries use its placed box (the timed
+// motor while idle, the walkers).
+void MachineryUpdateBeam(Part* emitter);
+int32_t MachineryUsesCollisionBox(Part* part);

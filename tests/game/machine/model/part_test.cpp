@@ -307,7 +307,9 @@ TEST_F(PartTest, RewindPutsEveryPartBack) {
   EXPECT_EQ(counter->value, 5);  // types 27, 127 and 136 keep their value
   EXPECT_EQ(block->links[0], nullptr);
   EXPECT_EQ(block->links[1], other);
-  EXPECT_EQ(gear->links[0], other);  // gears keep their mesh links
+  // Gears mesh again from their start positions: no gear beside this one.
+  EXPECT_EQ(gear->links[0], nullptr);
+  EXPECT_EQ(gear->links[3], nullptr);
 }
 
 TEST_F(PartTest, FreeAllPartsReturnsACarriedPart) {
