@@ -2,10 +2,12 @@
 
 #include "game/machine/behaviours/beams.h"
 #include "game/machine/behaviours/gears.h"
+#include "game/machine/behaviours/pushers.h"
 
 void InstallMachineryBehaviours() {
   InstallGearBehaviours();
   InstallBeamBehaviours();
+  InstallPusherBehaviours();
 }
 
 void MachineryUpdateBeam(Part* emitter) { UpdateBeam(emitter); }

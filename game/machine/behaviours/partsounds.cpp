@@ -4,5 +4,5 @@
 
 void PlayPartSound(const Part* part, int32_t number) {
   if (!part || !HasPartAnim(part->type)) return;
-  PartAnimTable[part->type]->PlaySound(number, 0, 0, 0, 0, 0);
+  PartAnimTable[part->type]->PlaySound(number, 0, 0, 0, -1, 0);
 }
