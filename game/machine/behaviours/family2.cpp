@@ -3,11 +3,13 @@
 #include "game/machine/behaviours/beams.h"
 #include "game/machine/behaviours/gears.h"
 #include "game/machine/behaviours/pushers.h"
+#include "game/machine/behaviours/ropes.h"
 
 void InstallMachineryBehaviours() {
   InstallGearBehaviours();
   InstallBeamBehaviours();
   InstallPusherBehaviours();
+  InstallRopeBehaviours();
 }
 
 void MachineryUpdateBeam(Part* emitter) { UpdateBeam(emitter); }

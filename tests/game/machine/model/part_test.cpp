@@ -180,7 +180,7 @@ TEST_F(PartTest, ObtainPartReusesSpentSpares) {
 
 TEST_F(PartTest, ClonePartCopiesShapeNotPlace) {
   Part* rope = CreatePart(10);
-  rope->ropes[0] = static_cast<RopeRecord*>(std::calloc(1, sizeof(RopeRecord)));
+  ASSERT_NE(rope->ropes[0], nullptr);  // made by the rope's set-up
   rope->state = 3;
   rope->startMode = 2;
   rope->x = 40;
