@@ -12,3 +12,5 @@ struct Part;
 // motor while idle, the walkers).
 void MachineryUpdateBeam(Part* emitter);
 int32_t MachineryUsesCollisionBox(Part* part);
+// The startle state of a walker that a box activation reaches.
+int32_t MachineryWakeState(Part* part);

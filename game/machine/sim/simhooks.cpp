@@ -11,7 +11,6 @@ namespace {
 
 void NothingFor(Part*) {}
 void NoTriggerTest(Part*, int32_t, int32_t, int32_t, int32_t, int32_t) {}
-int32_t KeepsState(Part* part) { return part ? part->state : 0; }
 
 // The defaults are in place before any code runs.
 struct InstallDefaults {
@@ -26,6 +25,6 @@ void ResetSimHooks() {
   gSimHooks.updateBeam = MachineryUpdateBeam;
   gSimHooks.usesCollisionBox = MachineryUsesCollisionBox;
   gSimHooks.ownTriggerTest = NoTriggerTest;
-  gSimHooks.creatureWakeState = KeepsState;
+  gSimHooks.creatureWakeState = MachineryWakeState;
   gSimHooks.breakFragilePart = NothingFor;
 }
