@@ -69,26 +69,9 @@ struct BehaviourMachine {
     field.reset();
     ResetMachine();
   }
-  void Frame(bool draw) {
-    SimulationStep();
-    if (draw) {
-      MarkMoversOverFrontParts();
-      MarkPartsUnderEraseRects();
-      EraseExpiredRects();
-      DrawMachine(false);
-      ReleaseDrawnRects();
-      field->buffer().ClearDirty();
-    } else {
-      for (Part* p = FirstPart(kPlayfieldMask); p; p = NextPart(p, kMovingMask)) p->redrawLevel = 0;
-    }
-    SavePreviousState();
-  }
+  void Frame(bool draw) { RunFrame(*field, draw); }
   void Rewind() {
-    RecycleDriveQueue();
-    ResetPartsToStart();
-    SavePreviousState();
-    SavePreviousState();
-    ReleasePendingRects();
+    RewindRun();
     UpdateJointCaps(nullptr);
     InvalidatePlayfield(1);
     RedrawPlayfield();

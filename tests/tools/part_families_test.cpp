@@ -100,8 +100,9 @@ TEST_F(PartFamiliesTest, EveryTypeLoadsDrawsFlipsAndResizes) {
       EXPECT_GT(p->shapeWidth, 0) << t;
       EXPECT_GT(p->shapeHeight, 0) << t;
       // Parts that collide have an outline of their type's vertex count.
-      if (!(p->roleFlags & PR_SCENERY) && t != 23 && t != 107 && GetPartType(t)->vertsPerShape > 0)
+      if (!(p->roleFlags & PR_SCENERY) && t != 23 && t != 107 && GetPartType(t)->vertsPerShape > 0) {
         EXPECT_NE(p->outline, nullptr) << t;
+      }
       parts.push_back(p);
     }
     UpdateJointCaps(nullptr);
@@ -141,15 +142,13 @@ TEST_F(PartFamiliesTest, EveryTypeLoadsDrawsFlipsAndResizes) {
           EXPECT_NE(after, before) << t;  // the default slot's turn
           break;
       }
-      if (GetPartType(t)->outlineTable) EXPECT_NE(p->outline, nullptr) << t;
+      if (GetPartType(t)->outlineTable) {
+        EXPECT_NE(p->outline, nullptr) << t;
+      }
     }
     DrawFullMachine(drawn);
     EXPECT_TRUE(fixture::WritePngSnapshot(drawn, SnapshotPath(std::string("family_") + f.name + "_flipped.png")));
-    // (Mirrored width-sized parts are drawn by the machine drawing's rule,
-    // frame 0's width from the sprite's edge, which can leave their box.)
-    for (Part* p : parts)
-      if (!(p->type == 2 || (p->type >= 99 && p->type <= 102) || p->type == 126))
-        EXPECT_GT(DrawnPixels(drawn, empty, p), 0) << p->type;
+    for (Part* p : parts) EXPECT_GT(DrawnPixels(drawn, empty, p), p->shapeWidth * p->shapeHeight / 8) << p->type;
     // Resizes.
     for (Part* p : parts) {
       const int32_t t = p->type;

@@ -245,6 +245,11 @@ int32_t SharedRopePull(Part* puller, Part* pulled, int32_t, int32_t bits, int32_
   return 0;
 }
 
+// The mirror classes apply to every type of the table. Orientation flips
+// need each type's own cycle and stay with the families (47, 57 and 88 are
+// built; 18, 36, 53, 70, 91-95, 117 and 119 keep the default slot until
+// theirs are), as do the own rules of 3, 139 and 21 and the rope pulls of
+// 27, 31, 75, 89, 3 and 139.
 void InstallSharedBehaviours() {
   for (int32_t id = 0; id < kPartTypeCount; ++id) {
     PartType* t = GetPartType(id);
