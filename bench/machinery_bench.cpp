@@ -1,6 +1,8 @@
 // The stress machine of the behaviours: 4 emitters whose beams run 16
-// segments over mirror ladders, 60 balls, 30 wall pieces, a 20-gear train
-// driven by two motors, 10 ropes over pulleys with their loads, and blowers.
+// segments over mirror ladders (60 mirrors), 30 wall pieces, a 20-gear train
+// driven by two motors, 10 ropes over pulleys between balls, blowers, and
+// balls filling the rest of the pool's 175 records (29, 20 of them on the
+// ropes: the 60 balls asked for do not fit beside 60 mirrors).
 // The mean and the worst frame (simulation step and redraw) over 1000
 // frames, beside the same 1000 steps without the redraw.
 #include <benchmark/benchmark.h>
@@ -95,20 +97,19 @@ struct StressMachine {
     for (Part* m : {m1, m2}) m->mode = m->startMode = 1;
     HookBelt(m1, first);
     HookBelt(m2, last);
-    // Ten ropes over pulleys, a bucket against a block.
+    // Ten ropes over pulleys, each between two balls (the pool's 175
+    // records leave room for no other loads).
     for (int32_t i = 0; i < 10; ++i) {
-      Part* pulley = PlacePart(7, 40 + i * 74, 230);
-      Part* block = PlaceMovingPart(103, 10 + i * 74, 260);
-      block->tiePoints[0][0] = 16;
-      Part* bucket = PlacePart(11, 60 + i * 74, 262);
-      TieRope(block, 0, {pulley}, bucket, 0);
+      Part* pulley = PlacePart(7, 40 + i * 74, 200);
+      TieRope(PlacePart(0, 20 + i * 74, 260), 0, {pulley}, PlacePart(0, 62 + i * 74, 250), 0);
     }
     // Blowers on the shelves.
     for (int32_t i = 0; i < 4; ++i) {
       Part* fan = PlacePart(24, 100 + i * 180, 268);
       fan->mode = fan->startMode = 1;
     }
-    for (int32_t i = 0; i < 60; ++i) PlacePart(0, 30 + (i % 20) * 37, 380 + (i / 20) * 30);
+    // Balls up to the pool's size.
+    for (int32_t i = 0; FreePartCount() > 0; ++i) PlacePart(0, 30 + (i % 20) * 37, 380 + (i / 20) * 30);
     ResetPartsToStart();
     SavePreviousState();
     SavePreviousState();
@@ -173,6 +174,9 @@ void Frames(benchmark::State& state, bool draw) {
   state.counters["worst_us"] = worst;
   state.counters["beam_segments"] = segments;
   state.counters["parts"] = PartsInLists();
+  int32_t balls = 0;
+  for (Part* p = FirstPart(kMovingMask); p; p = NextPart(p, kMovingMask)) balls += p->type == 0;
+  state.counters["balls"] = balls;
 }
 
 void BM_StressStepAndRedraw(benchmark::State& state) { Frames(state, true); }
