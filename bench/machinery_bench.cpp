@@ -7,11 +7,10 @@
 // frames, beside the same 1000 steps without the redraw.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <memory>
 
+#include "bench/timed_frames.h"
 #include "engine/graphics/buffer.h"
 #include "game/machine/behaviours/beams.h"
 #include "game/machine/behaviours/walls.h"
@@ -125,26 +124,9 @@ struct StressMachine {
     field.reset();
     ResetMachine();
   }
-  void Frame(bool draw) {
-    SimulationStep();
-    if (draw) {
-      MarkMoversOverFrontParts();
-      MarkPartsUnderEraseRects();
-      EraseExpiredRects();
-      DrawMachine(false);
-      ReleaseDrawnRects();
-      field->buffer().ClearDirty();
-    } else {
-      for (Part* p = FirstPart(kPlayfieldMask); p; p = NextPart(p, kMovingMask)) p->redrawLevel = 0;
-    }
-    SavePreviousState();
-  }
+  void Frame(bool draw) { RunFrame(*field, draw); }
   void Rewind() {
-    RecycleDriveQueue();
-    ResetPartsToStart();
-    SavePreviousState();
-    SavePreviousState();
-    ReleasePendingRects();
+    RewindRun();
     UpdateJointCaps(nullptr);
     InvalidatePlayfield(1);
     RedrawPlayfield();
@@ -155,23 +137,7 @@ void Frames(benchmark::State& state, bool draw) {
   StressMachine m;
   int32_t segments = 0;
   for (const Part* e : m.emitters) segments += e->counter;
-  double total = 0, worst = 0;
-  int64_t frames = 0;
-  for (auto _ : state) {
-    for (int32_t f = 0; f < kFrames; ++f) {
-      const auto t0 = std::chrono::steady_clock::now();
-      m.Frame(draw);
-      const double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
-      total += us;
-      worst = std::max(worst, us);
-      ++frames;
-    }
-    state.PauseTiming();
-    m.Rewind();
-    state.ResumeTiming();
-  }
-  state.counters["mean_us"] = frames ? total / static_cast<double>(frames) : 0;
-  state.counters["worst_us"] = worst;
+  TimeFrames(state, m, draw, kFrames);
   state.counters["beam_segments"] = segments;
   state.counters["parts"] = PartsInLists();
   int32_t balls = 0;
