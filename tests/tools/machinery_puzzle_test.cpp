@@ -1,7 +1,8 @@
-// The gear puzzles solved as the player solves them: the part is taken out
-// of the bin and laid on the playfield by pointer presses through the
-// editor (a first press shows where a drop lands; the part is picked up
-// again and laid where the solution has it), then the machine runs.
+// The gear and beam puzzles solved as the player solves them: the part is
+// taken out of the bin and laid on the playfield by pointer presses through
+// the editor (a first press shows where a drop lands; the part is picked up
+// again and laid where the solution has it, and turned by the rotate key),
+// then the machine runs.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -52,8 +53,9 @@ class MachineryPuzzleTest : public editor_fixture::EditorTest, public ::testing:
     GKRemoveAllVolumes();
     EditorTest::TearDown();
   }
-  // Takes the bin part of the type and lays it with its position at (x, y).
-  Part* LayFromBin(int32_t type, int32_t x, int32_t y) {
+  // Takes the bin part of the type and lays it with its position at (x, y),
+  // then turns it with the rotate key until it shows `state`.
+  Part* LayFromBin(int32_t type, int32_t x, int32_t y, int32_t state) {
     Part* part = nullptr;
     for (Part* p = BinPartList.next; p && !part; p = p->next)
       if (p->type == type) part = p;
@@ -68,6 +70,11 @@ class MachineryPuzzleTest : public editor_fixture::EditorTest, public ::testing:
     Edit(part->x + 2, part->y + 2, kPress);
     Edit(part->x + 2, part->y + 2, 0);
     Click(x - dx + CarryOffset.x, y - dy + CarryOffset.y);
+    for (int32_t turn = 0; turn < 8 && part->state != state; ++turn) {
+      Edit(part->x + 16, part->y + 16);
+      Edit(part->x + 16, part->y + 16, 0, 0, 'X');
+      Edit(part->x + 16, part->y + 16);
+    }
     return part;
   }
   int RunUntilSolved(uint32_t limit) {
@@ -88,17 +95,18 @@ TEST_P(MachineryPuzzleTest, TheSolutionLaidThroughTheEditorSolvesIt) {
   EXPECT_EQ(RunUntilSolved(limit), -1);
   for (const builder::PuzzlePart& s : puzzle.parts) {
     if (!s.bin) continue;
-    Part* p = LayFromBin(s.type, s.x, s.y);
+    Part* p = LayFromBin(s.type, s.x, s.y, s.state);
     ASSERT_NE(p, nullptr) << s.id;
     EXPECT_TRUE(p->flags & PF_IN_STATIC) << s.id;
     EXPECT_EQ(p->x, s.x) << s.id;
     EXPECT_EQ(p->y, s.y) << s.id;
+    EXPECT_EQ(p->state, s.state) << s.id;
   }
   EXPECT_EQ(BinPartList.next, nullptr);
   EXPECT_GT(RunUntilSolved(limit), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Gears, MachineryPuzzleTest, ::testing::Values("Blmb0200.lev", "Blmb0201.lev"),
+INSTANTIATE_TEST_SUITE_P(Machinery, MachineryPuzzleTest, ::testing::Values("Blmb0200.lev", "Blmb0201.lev", "Blmb0202.lev"),
                          [](const ::testing::TestParamInfo<std::string>& i) { return i.param.substr(0, 8); });
 
 }  // namespace

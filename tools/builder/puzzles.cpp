@@ -42,7 +42,7 @@ std::pair<int, int> Pair(const Json& v, int lo, int hi) {
 void ReadParts(const Json& v, Puzzle& p) {
   std::set<std::string> ids;
   for (const Json& j : v.Items()) {
-    j.AllowKeys({"id", "type", "at", "size", "state", "mirror", "bin"});
+    j.AllowKeys({"id", "type", "at", "size", "state", "mirror", "bin", "on"});
     PuzzlePart part;
     part.line = j.line();
     part.id = j.GetStr("id");
@@ -56,6 +56,8 @@ void ReadParts(const Json& v, Puzzle& p) {
     }
     if (const Json* s = j.Find("size")) std::tie(part.width, part.height) = Pair(*s, 1, 2000);
     part.state = static_cast<int>(j.GetInt("state", 0, 1000, 0));
+    // Switched on from the start (a lamp already lit): the part's start mode.
+    if (const Json* on = j.Find("on")) part.on = on->Bool();
     if (const Json* m = j.Find("mirror")) {
       part.mirror = m->Str();
       if (part.mirror != "x" && part.mirror != "y" && part.mirror != "both") m->Fail("mirror is \"x\", \"y\" or \"both\"");
@@ -267,6 +269,7 @@ Part* PlacePuzzlePart(const PuzzlePart& s) {
   if (s.mirror == "x" || s.mirror == "both") t->Flip(p, 1);
   if (s.mirror == "y" || s.mirror == "both") t->Flip(p, 2);
   p->startExtFlags = p->extFlags;
+  if (s.on) p->mode = p->startMode = 1;
   if (!s.bin) p->roleFlags |= PR_FIXED;
   if (const Tie* tie = TieOf(s.type)) {
     p->tiePoints[0][0] = static_cast<int8_t>(tie->x);

@@ -21,6 +21,7 @@ struct PuzzlePart {
   int x = 0, y = 0;        // for bin parts: the solution's place
   int width = -1, height = -1;
   int state = 0;
+  bool on = false;         // switched on from the start
   std::string mirror;      // "", "x", "y", "both"
   int line = 0;
 };
