@@ -23,12 +23,8 @@ using namespace machine_fixture;
 
 constexpr int32_t kFrames = 1000;
 
-struct BehaviourMachine {
-  std::unique_ptr<Playfield> field;
-  GKBuffer* previous = nullptr;
-
+struct BehaviourMachine : RunningMachine {
   BehaviourMachine() {
-    field = StartDrawingMachine();
     // Pipe pieces: an elbow of 64 x 64 in four orientations, straight tiles.
     InstallColouredAnim(57, std::vector<PartRect>(4, PartRect{0, 0, 64, 64}), {60});
     InstallPartType(TypeWithOutline(57, 0, 0, 32, 64, 64, 64, Octagon(64)));
@@ -53,27 +49,7 @@ struct BehaviourMachine {
     PlacePart(97, 296, 330, 64, 38);
     PlacePart(57, 360, 320, -1, -1, 0);
     for (int32_t i = 0; i < 60; ++i) PlacePart(0, 30 + (i % 20) * 29, 20 + (i / 20) * 40);
-    ResetPartsToStart();
-    SavePreviousState();
-    SavePreviousState();
-    UpdateJointCaps(nullptr);
-    previous = GKSetCurrentBuffer(&field->buffer());
-    InvalidatePlayfield(1);
-    RedrawPlayfield();
-    RunState = RUN_RUNNING;
-  }
-  ~BehaviourMachine() {
-    RunState = RUN_STOPPED;
-    GKSetCurrentBuffer(previous);
-    field.reset();
-    ResetMachine();
-  }
-  void Frame(bool draw) { RunFrame(*field, draw); }
-  void Rewind() {
-    RewindRun();
-    UpdateJointCaps(nullptr);
-    InvalidatePlayfield(1);
-    RedrawPlayfield();
+    Start();
   }
 };
 

@@ -37,13 +37,10 @@ void InstallShapes(int32_t type, uint16_t weight, int32_t w, int32_t h, std::vec
   InstallPartType(p);
 }
 
-struct StressMachine {
-  std::unique_ptr<Playfield> field;
-  GKBuffer* previous = nullptr;
+struct StressMachine : RunningMachine {
   std::vector<Part*> emitters;
 
   StressMachine() {
-    field = StartDrawingMachine();
     InstallColouredAnim(1, std::vector<PartRect>(18, PartRect{0, 0, 16, 16}), {70, 71, 72}, {{0, 1}, {3, 2}, {6, 3}});
     // Emitters: off frames 0-3 and four on loops of six frames.
     InstallColouredAnim(91, std::vector<PartRect>(28, PartRect{0, 0, 52, 52}), {80},
@@ -109,27 +106,7 @@ struct StressMachine {
     }
     // Balls up to the pool's size.
     for (int32_t i = 0; FreePartCount() > 0; ++i) PlacePart(0, 30 + (i % 20) * 37, 380 + (i / 20) * 30);
-    ResetPartsToStart();
-    SavePreviousState();
-    SavePreviousState();
-    UpdateJointCaps(nullptr);
-    previous = GKSetCurrentBuffer(&field->buffer());
-    InvalidatePlayfield(1);
-    RedrawPlayfield();
-    RunState = RUN_RUNNING;
-  }
-  ~StressMachine() {
-    RunState = RUN_STOPPED;
-    GKSetCurrentBuffer(previous);
-    field.reset();
-    ResetMachine();
-  }
-  void Frame(bool draw) { RunFrame(*field, draw); }
-  void Rewind() {
-    RewindRun();
-    UpdateJointCaps(nullptr);
-    InvalidatePlayfield(1);
-    RedrawPlayfield();
+    Start();
   }
 };
 

@@ -8,6 +8,46 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <memory>
+
+#include "engine/graphics/buffer.h"
+#include "game/machine/behaviours/walls.h"
+#include "game/machine/draw/redraw.h"
+#include "game/machine/machinehooks.h"
+#include "game/machine/model/partlist.h"
+#include "tests/support/machine/playfield_fixture.h"
+
+// A machine run frame by frame into a fresh drawing playfield: the derived
+// machine places its parts in its constructor and then calls Start.
+struct RunningMachine {
+  std::unique_ptr<machine_fixture::Playfield> field = machine_fixture::StartDrawingMachine();
+  GKBuffer* previous = nullptr;
+
+  // The placed machine at its start, fully drawn, running.
+  void Start() {
+    ResetPartsToStart();
+    SavePreviousState();
+    SavePreviousState();
+    UpdateJointCaps(nullptr);
+    previous = GKSetCurrentBuffer(&field->buffer());
+    InvalidatePlayfield(1);
+    RedrawPlayfield();
+    RunState = RUN_RUNNING;
+  }
+  ~RunningMachine() {
+    RunState = RUN_STOPPED;
+    GKSetCurrentBuffer(previous);
+    field.reset();
+    machine_fixture::ResetMachine();
+  }
+  void Frame(bool draw) { machine_fixture::RunFrame(*field, draw); }
+  void Rewind() {
+    machine_fixture::RewindRun();
+    UpdateJointCaps(nullptr);
+    InvalidatePlayfield(1);
+    RedrawPlayfield();
+  }
+};
 
 // M has Frame(bool draw) and Rewind().
 template <typename M>
