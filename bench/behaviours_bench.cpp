@@ -3,11 +3,10 @@
 // over 1000 frames, beside the same 1000 steps without the redraw.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <memory>
 
+#include "bench/timed_frames.h"
 #include "engine/graphics/buffer.h"
 #include "game/machine/behaviours/walls.h"
 #include "game/machine/draw/machinedraw.h"
@@ -24,12 +23,8 @@ using namespace machine_fixture;
 
 constexpr int32_t kFrames = 1000;
 
-struct BehaviourMachine {
-  std::unique_ptr<Playfield> field;
-  GKBuffer* previous = nullptr;
-
+struct BehaviourMachine : RunningMachine {
   BehaviourMachine() {
-    field = StartDrawingMachine();
     // Pipe pieces: an elbow of 64 x 64 in four orientations, straight tiles.
     InstallColouredAnim(57, std::vector<PartRect>(4, PartRect{0, 0, 64, 64}), {60});
     InstallPartType(TypeWithOutline(57, 0, 0, 32, 64, 64, 64, Octagon(64)));
@@ -54,50 +49,14 @@ struct BehaviourMachine {
     PlacePart(97, 296, 330, 64, 38);
     PlacePart(57, 360, 320, -1, -1, 0);
     for (int32_t i = 0; i < 60; ++i) PlacePart(0, 30 + (i % 20) * 29, 20 + (i / 20) * 40);
-    ResetPartsToStart();
-    SavePreviousState();
-    SavePreviousState();
-    UpdateJointCaps(nullptr);
-    previous = GKSetCurrentBuffer(&field->buffer());
-    InvalidatePlayfield(1);
-    RedrawPlayfield();
-    RunState = RUN_RUNNING;
-  }
-  ~BehaviourMachine() {
-    RunState = RUN_STOPPED;
-    GKSetCurrentBuffer(previous);
-    field.reset();
-    ResetMachine();
-  }
-  void Frame(bool draw) { RunFrame(*field, draw); }
-  void Rewind() {
-    RewindRun();
-    UpdateJointCaps(nullptr);
-    InvalidatePlayfield(1);
-    RedrawPlayfield();
+    Start();
   }
 };
 
 // Each iteration: the 1000 frames from the start, each timed.
 void Frames(benchmark::State& state, bool draw) {
   BehaviourMachine m;
-  double total = 0, worst = 0;
-  int64_t frames = 0;
-  for (auto _ : state) {
-    for (int32_t f = 0; f < kFrames; ++f) {
-      const auto t0 = std::chrono::steady_clock::now();
-      m.Frame(draw);
-      const double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
-      total += us;
-      worst = std::max(worst, us);
-      ++frames;
-    }
-    state.PauseTiming();
-    m.Rewind();
-    state.ResumeTiming();
-  }
-  state.counters["mean_us"] = frames ? total / static_cast<double>(frames) : 0;
-  state.counters["worst_us"] = worst;
+  TimeFrames(state, m, draw, kFrames);
 }
 
 void BM_StepAndRedraw(benchmark::State& state) { Frames(state, true); }

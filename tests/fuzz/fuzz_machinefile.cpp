@@ -48,8 +48,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   ResetMachineHooks();
   ResetPartTypeTable();
   InitPartPool(kPartPoolSize);
-  // A few types with weights and physics, so a loaded machine can move.
-  for (int32_t t : {0, 11, 103}) {
+  // A few types with weights and physics, so a loaded machine can move:
+  // balls and blocks, and the gears, ropes, beams, creatures and blowers
+  // (other types keep the zero weight of a missing property file).
+  for (int32_t t : {0, 11, 103, 4, 5, 6, 12, 13, 14, 16, 24, 42, 54, 62, 86, 91, 94, 95, 109, 117}) {
     PartTypeTable[t]->density = 66;
     PartTypeTable[t]->weight = 100;
     PartTypeTable[t]->elasticity = 64;
@@ -70,6 +72,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   RequirePoolWhole();
   RequireHintsSound();
   const bool loaded = MachineFileMagic == kMachineMagic && FirstPart(kPlayfieldMask | kBinMask) != nullptr;
+  machine_fixture::StepMachine(3);
+  // Then everything switched on, for the behaviours' running paths.
+  for (Part* p = FirstPart(kPlayfieldMask); p; p = NextPart(p, kMovingMask)) p->mode = 1;
   machine_fixture::StepMachine(3);
   TestGoals();
   ResetPartsToStart();

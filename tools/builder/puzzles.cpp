@@ -42,7 +42,7 @@ std::pair<int, int> Pair(const Json& v, int lo, int hi) {
 void ReadParts(const Json& v, Puzzle& p) {
   std::set<std::string> ids;
   for (const Json& j : v.Items()) {
-    j.AllowKeys({"id", "type", "at", "size", "state", "mirror", "bin"});
+    j.AllowKeys({"id", "type", "at", "size", "state", "mirror", "bin", "on"});
     PuzzlePart part;
     part.line = j.line();
     part.id = j.GetStr("id");
@@ -56,6 +56,8 @@ void ReadParts(const Json& v, Puzzle& p) {
     }
     if (const Json* s = j.Find("size")) std::tie(part.width, part.height) = Pair(*s, 1, 2000);
     part.state = static_cast<int>(j.GetInt("state", 0, 1000, 0));
+    // Switched on from the start (a lamp already lit): the part's start mode.
+    if (const Json* on = j.Find("on")) part.on = on->Bool();
     if (const Json* m = j.Find("mirror")) {
       part.mirror = m->Str();
       if (part.mirror != "x" && part.mirror != "y" && part.mirror != "both") m->Fail("mirror is \"x\", \"y\" or \"both\"");
@@ -98,6 +100,21 @@ void ReadRopes(const Json& v, Puzzle& p) {
         r.over.push_back(o.Str());
       }
     p.ropes.push_back(std::move(r));
+  }
+}
+
+// Belts join two fixed wheels (the solutions place no belts).
+void ReadBelts(const Json& v, Puzzle& p) {
+  for (const Json& j : v.Items()) {
+    j.AllowKeys({"from", "to"});
+    PuzzleBelt b;
+    b.line = j.line();
+    for (const Json* end : {&j.Get("from"), &j.Get("to")})
+      if (NeedPart(p, *end).bin) end->Fail("a belt's wheels are fixed parts (the solutions place no belts)");
+    b.from = j.GetStr("from");
+    b.to = j.GetStr("to");
+    if (b.from == b.to) j.Fail("a belt joins two different wheels");
+    p.belts.push_back(std::move(b));
   }
 }
 
@@ -188,7 +205,7 @@ void CheckSizes(Puzzle& p) {
 Puzzle ReadPuzzle(const std::string& path) {
   auto doc = JsonDocument::Load(path);
   const Json& root = doc->Root();
-  root.AllowKeys({"title", "description", "voice", "background", "air", "gravity", "music", "parts", "ropes",
+  root.AllowKeys({"title", "description", "voice", "background", "air", "gravity", "music", "parts", "ropes", "belts",
                   "goals", "minimumFrames", "hints"});
   Puzzle p;
   p.source = path;
@@ -212,6 +229,7 @@ Puzzle ReadPuzzle(const std::string& path) {
   p.minimumFrames = static_cast<int>(root.GetInt("minimumFrames", 0, 65535, 0));
   ReadParts(root.Get("parts"), p);
   if (const Json* r = root.Find("ropes")) ReadRopes(*r, p);
+  if (const Json* b = root.Find("belts")) ReadBelts(*b, p);
   ReadGoals(root.Get("goals"), p);
   if (const Json* h = root.Find("hints")) ReadHints(*h, p);
   std::string solution = path;
@@ -251,6 +269,7 @@ Part* PlacePuzzlePart(const PuzzlePart& s) {
   if (s.mirror == "x" || s.mirror == "both") t->Flip(p, 1);
   if (s.mirror == "y" || s.mirror == "both") t->Flip(p, 2);
   p->startExtFlags = p->extFlags;
+  if (s.on) p->mode = p->startMode = 1;
   if (!s.bin) p->roleFlags |= PR_FIXED;
   if (const Tie* tie = TieOf(s.type)) {
     p->tiePoints[0][0] = static_cast<int8_t>(tie->x);
@@ -281,6 +300,12 @@ std::map<std::string, Part*> MakePuzzleMachine(const Puzzle& puzzle, bool withBi
     if (!rope) throw SourceError(puzzle.source, r.line, "the machine refuses this rope");
     // The ropes of a puzzle are part of its scenery, like their ends.
     rope->roleFlags |= PR_FIXED;
+  }
+  for (const PuzzleBelt& b : puzzle.belts) {
+    Part* belt = machine_fixture::HookBelt(parts[b.from], parts[b.to]);
+    if (!belt || !WithinBeltReach(parts[b.from], parts[b.to]))
+      throw SourceError(puzzle.source, b.line, "the machine refuses this belt (no wheels, or out of reach)");
+    belt->roleFlags |= PR_FIXED;
   }
   for (const PuzzleGoal& g : puzzle.goals) {
     Part* p = parts[g.part];

@@ -21,6 +21,7 @@ struct PuzzlePart {
   int x = 0, y = 0;        // for bin parts: the solution's place
   int width = -1, height = -1;
   int state = 0;
+  bool on = false;         // switched on from the start
   std::string mirror;      // "", "x", "y", "both"
   int line = 0;
 };
@@ -29,6 +30,11 @@ struct PuzzleRope {
   std::string from, to;
   int fromSlot = 0, toSlot = 0;
   std::vector<std::string> over;
+  int line = 0;
+};
+
+struct PuzzleBelt {
+  std::string from, to;
   int line = 0;
 };
 
@@ -51,6 +57,7 @@ struct Puzzle {
   int air = 67, gravity = 272, music = 1012, minimumFrames = 0;
   std::vector<PuzzlePart> parts;
   std::vector<PuzzleRope> ropes;
+  std::vector<PuzzleBelt> belts;
   std::vector<PuzzleGoal> goals;
   struct Hint {
     int x, y, orientation;

@@ -1,5 +1,6 @@
 #include "game/machine/behaviours/behaviours.h"
 
+#include "game/machine/behaviours/family2.h"
 #include "game/machine/behaviours/pipes.h"
 #include "game/machine/behaviours/rolling.h"
 #include "game/machine/behaviours/scenery.h"
@@ -12,6 +13,7 @@ void InstallBehaviourSlots() {
   InstallPipeBehaviours();
   InstallWallBehaviours();
   InstallSceneryBehaviours();
+  InstallMachineryBehaviours();
   ResetRollingCountdowns();
   ResetSceneryCountdowns();
 }
