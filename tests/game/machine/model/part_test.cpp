@@ -333,7 +333,7 @@ TEST_F(PartTest, PreviousStateAndRedrawMarks) {
   EXPECT_EQ(p->prevValue, 9);
   // A rope's record: its pull counter and tie points.
   Part* rope = PlacePart(10, 0, 0);
-  rope->ropes[0] = static_cast<RopeRecord*>(std::calloc(1, sizeof(RopeRecord)));
+  ASSERT_NE(rope->ropes[0], nullptr);  // made by the rope's set-up
   rope->ropes[0]->pullCounter = 3;
   rope->ropes[0]->tie[1] = {7, 8};
   SavePreviousState();
