@@ -1,6 +1,10 @@
 #include "game/machine/behaviours/behaviours.h"
 
+#include "game/machine/behaviours/explosives.h"
 #include "game/machine/behaviours/pipes.h"
+#include "game/machine/behaviours/programmable.h"
+#include "game/machine/behaviours/seesaws.h"
+#include "game/machine/behaviours/switches.h"
 #include "game/machine/behaviours/rolling.h"
 #include "game/machine/behaviours/scenery.h"
 #include "game/machine/behaviours/shared.h"
@@ -12,6 +16,12 @@ void InstallBehaviourSlots() {
   InstallPipeBehaviours();
   InstallWallBehaviours();
   InstallSceneryBehaviours();
+  InstallExplosiveBehaviours();
+  InstallSwitchBehaviours();
+  InstallProgrammableBehaviours();
+  InstallSeesawBehaviours();
   ResetRollingCountdowns();
+  ResetExplosiveCountdowns();
+  ResetSeesawCountdowns();
   ResetSceneryCountdowns();
 }
