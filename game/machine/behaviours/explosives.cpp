@@ -613,12 +613,14 @@ bool BurnsBehindTorch(const Part* torch, const Part* q) {
   }
 }
 
+// The torch's nozzle is at its drawn right edge (shapeWidth: the same as
+// its width for a frame-sized part, and set before it is first placed).
 bool TargetEligible(const Part* torch, const Part* q) {
   if (q == torch || !(q->roleFlags & PR_FUSE_POINT) || q->mode != 0) return false;
   const bool mirrored = torch->extFlags & PX_MIRROR_H;
   if (mirrored ? q->queryDX >= 0 : q->queryDX <= 0) return false;
   const int32_t ahead = mirrored ? Sub(Sub(torch->x, q->x), q->fusePoint[0])
-                                 : Sub(Sub(Sub(Add(q->x, q->fusePoint[0]), torch->x), torch->width), 0);
+                                 : Sub(Sub(Add(q->x, q->fusePoint[0]), torch->x), torch->shapeWidth);
   const int32_t vertical = Abs(Sub(Sub(Add(torch->y, 11), q->y), q->fusePoint[1]));
   return ahead < 48 && vertical <= Abs(ahead);
 }
@@ -664,14 +666,18 @@ void BreakWall(Part* wall, Part* e) {
   const int32_t L = lying ? wall->x : wall->y;
   const int32_t R = Add(L, lying ? wall->shapeWidth : wall->shapeHeight);
   auto setLength = [lying](Part* w, int32_t from, int32_t to) {
+    if (!w->placedWidth && !w->placedHeight) {
+      w->placedWidth = w->width;
+      w->placedHeight = w->height;
+    }
     if (lying) {
       w->x = from;
       w->subX = Shl(from, 9);
-      w->shapeWidth = Sub(to, from);
+      w->width = w->shapeWidth = Sub(to, from);
     } else {
       w->y = from;
       w->subY = Shl(from, 9);
-      w->shapeHeight = Sub(to, from);
+      w->height = w->shapeHeight = Sub(to, from);
     }
     const PartType* t = GetPartType(w->type);
     if (t && t->SetShape) t->SetShape(w);

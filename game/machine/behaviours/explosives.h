@@ -7,9 +7,9 @@
 
 struct Part;
 
-// The effect's gap in a wall. Only the drawn size, position and outline
-// change, never width, height or the start position, so the rewind gives
-// the wall back whole.
+// The effect's gap in a wall. The wall keeps its placed size in
+// placedWidth and placedHeight and its start position, from which the rewind
+// gives it back whole.
 void BreakWall(Part* wall, Part* effect);
 // Type 15: to its burst frame, outline dropped; only while intact.
 void PopPart(Part* part);
