@@ -1,6 +1,7 @@
 // Machine files from outside (players exchange them): any bytes load into a
-// clean machine or are refused, the pool stays whole, what loaded runs a few
-// frames, saves, and reads back.
+// clean machine or are refused, the pool stays whole, what loaded runs
+// enough frames for charges, rockets and see-saws to act, saves, and reads
+// back.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -29,7 +30,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   ResetPartTypeTable();
   InitPartPool(kPartPoolSize);
   // A few types with weights and physics, so a loaded machine can move.
-  for (int32_t t : {0, 11, 103}) {
+  // The moving fire, rocket and ball types too, so that a file of them
+  // burns, flies and explodes within the frames run.
+  for (int32_t t : {0, 11, 103, 19, 20, 36, 41, 43, 45, 49, 70, 74, 79, 80, 87}) {
     PartTypeTable[t]->density = 66;
     PartTypeTable[t]->weight = 100;
     PartTypeTable[t]->elasticity = 64;
@@ -48,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   LoadMachine("C:\\fuzz.lev", mode);
   RequirePoolWhole();
   const bool loaded = MachineFileMagic == kMachineMagic && FirstPart(kPlayfieldMask | kBinMask) != nullptr;
-  machine_fixture::StepMachine(3);
+  machine_fixture::StepMachine(24);
   TestGoals();
   ResetPartsToStart();
   RequirePoolWhole();
