@@ -148,12 +148,7 @@ TEST_F(PartFamiliesTest, EveryTypeLoadsDrawsFlipsAndResizes) {
     }
     DrawFullMachine(drawn);
     EXPECT_TRUE(fixture::WritePngSnapshot(drawn, SnapshotPath(std::string("family_") + f.name + "_flipped.png")));
-    // (Mirrored width-sized parts are drawn by the machine drawing's rule,
-    // frame 0's width from the sprite's edge, which can leave their box.)
-    for (Part* p : parts)
-      if (!(p->type == 2 || (p->type >= 99 && p->type <= 102) || p->type == 126)) {
-        EXPECT_GT(DrawnPixels(drawn, empty, p), 0) << p->type;
-      }
+    for (Part* p : parts) EXPECT_GT(DrawnPixels(drawn, empty, p), p->shapeWidth * p->shapeHeight / 8) << p->type;
     // Resizes.
     for (Part* p : parts) {
       const int32_t t = p->type;

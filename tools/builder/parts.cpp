@@ -116,7 +116,7 @@ void ReadOutline(const Json& v, partfile::Properties& p) {
 
 // A frame or icon drawn from an SVG source: {"svg": file, "size": [w, h],
 // "from": [x, y], "layer": id, "rotate": degrees, "centre": [x, y],
-// "mirror": "x" | "y" | "both"}; with "repeat", "step": [dx, dy] moves the
+// "mirror": "x" | "y" | "both", "scale": k}; with "repeat", "step": [dx, dy] moves the
 // part of the sheet and "spin" adds degrees for each further frame.
 SvgFrame ReadSvgFrame(const Json& f) {
   SvgFrame svg;
@@ -131,6 +131,10 @@ SvgFrame ReadSvgFrame(const Json& f) {
   }
   if (const Json* l = f.Find("layer")) svg.layer = l->Text();
   if (const Json* r = f.Find("rotate")) svg.degrees = static_cast<float>(r->Number());
+  if (const Json* k = f.Find("scale")) {
+    svg.scale = static_cast<float>(k->Number());
+    if (!(svg.scale > 0 && svg.scale <= 16)) k->Fail("a scale is above 0 and at most 16");
+  }
   svg.cx = static_cast<float>(w) / 2;
   svg.cy = static_cast<float>(h) / 2;
   if (const Json* c = f.Find("centre")) {
@@ -152,7 +156,8 @@ void ReadFrames(const Json& v, const Json* defs, const std::string& data, PartSo
   for (const Json& f : v.Items()) {
     const bool svg = f.Find("svg") != nullptr;
     if (svg)
-      f.AllowKeys({"svg", "size", "from", "layer", "rotate", "centre", "mirror", "at", "repeat", "step", "spin"});
+      f.AllowKeys({"svg", "size", "from", "layer", "rotate", "centre", "mirror", "scale", "at", "repeat", "step",
+                   "spin"});
     else
       f.AllowKeys({"picture", "at", "repeat", "spin"});
     const int repeat = static_cast<int>(f.GetInt("repeat", 1, 256, 1));
@@ -381,7 +386,7 @@ PartSource ReadPart(const std::string& path, const std::string& data) {
   if (const Json* st = root.Find("states")) ReadStates(*st, s);
   const Json& icon = root.Get("icon");
   if (icon.IsObject() && icon.Find("svg")) {
-    icon.AllowKeys({"svg", "size", "from", "layer", "rotate", "centre", "mirror"});
+    icon.AllowKeys({"svg", "size", "from", "layer", "rotate", "centre", "mirror", "scale"});
     s.icon = RenderSvg(data, ReadSvgFrame(icon), icon);
   } else if (icon.IsObject() && icon.Find("frame")) {
     icon.AllowKeys({"frame"});
@@ -414,6 +419,12 @@ std::string Animation(const PartSource& s) {
     w = std::max(w, f.x + f.w);
     h = std::max(h, f.y + f.h);
   }
+  // The machine drawing mirrors a frame within the animation's width and
+  // moves it by the part's width less frame 0's: width-sized types (their
+  // frame n as wide as the part) land in their box only when the animation
+  // is as wide as frame 0.
+  const bool widthSized = s.type == 2 || (s.type >= 99 && s.type <= 102) || s.type == 126;
+  if (widthSized && !anim.frames.empty()) w = anim.frames[0].x + anim.frames[0].w;
   anim.width = static_cast<uint16_t>(w);
   anim.height = static_cast<uint16_t>(h);
   for (const Sequence& q : s.sequences)

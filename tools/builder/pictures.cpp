@@ -100,6 +100,7 @@ Canvas RenderSvg(const std::string& dataFolder, const SvgFrame& f, const Json& a
     cairo_translate(cr.get(), 0, f.height);
     cairo_scale(cr.get(), 1, -1);
   }
+  cairo_scale(cr.get(), f.scale, f.scale);
   cairo_translate(cr.get(), -f.fromX, -f.fromY);
   const RsvgRectangle viewport{0, 0, dw, dh};
   GError* error = nullptr;

@@ -20,8 +20,8 @@ namespace builder {
 
 // A picture from an SVG source, drawn through librsvg and cairo at the
 // cell's exact size: the part of the document from (fromX, fromY) on (or
-// only its element with id `layer`), turned by `degrees` around (cx, cy) of
-// the cell and mirrored (x, y) within it. The file is read once per build;
+// only its element with id `layer`), scaled, turned by `degrees` around
+// (cx, cy) of the cell and mirrored (x, y) within it. The file is read once per build;
 // a missing or broken file, or an unknown layer, fails through `at`.
 struct SvgFrame {
   std::string file;  // under the data folder
@@ -30,6 +30,7 @@ struct SvgFrame {
   float fromX = 0, fromY = 0;
   float degrees = 0, cx = 0, cy = 0;
   bool mirrorX = false, mirrorY = false;
+  float scale = 1;  // of the document (the cell keeps its size)
 };
 Canvas RenderSvg(const std::string& dataFolder, const SvgFrame& frame, const Json& at);
 

@@ -3,10 +3,15 @@
 // through the real files; a floor of wall pieces.
 #pragma once
 
+#include <memory>
 #include <vector>
+
+#include "engine/graphics/buffer.h"
+#include "game/machine/draw/machinedraw.h"
 
 #include "game/machine/model/partlist.h"
 #include "tests/support/machine/machine_test.h"
+#include "tests/support/machine/playfield_fixture.h"
 
 namespace behaviour_test {
 
@@ -24,5 +29,23 @@ inline void InstallType(int32_t type, int32_t frames, int32_t w, int32_t h, cons
   p.outlineFlags = flags;
   machine_fixture::InstallPartType(p);
 }
+
+// Drawing tests: the drawing machine's playfield as the current buffer, no
+// scroll.
+class DrawingTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    field = machine_fixture::StartDrawingMachine();
+    previous = GKSetCurrentBuffer(&field->buffer());
+    PlayfieldScrollX = PlayfieldScrollY = 0;
+  }
+  void TearDown() override {
+    GKSetCurrentBuffer(previous);
+    field.reset();
+    machine_fixture::ResetMachine();
+  }
+  std::unique_ptr<machine_fixture::Playfield> field;
+  GKBuffer* previous = nullptr;
+};
 
 }  // namespace behaviour_test

@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "game/machine/behaviours/shared.h"
 #include "game/machine/files/machinefile.h"
 #include "game/machine/machinehooks.h"
+#include "game/machine/model/fixed.h"
 #include "game/machine/sim/physics.h"
 #include "tests/game/machine/behaviours/behaviour_fixture.h"
 
@@ -146,6 +149,26 @@ TEST_F(RollingTest, ABallLandingOnATrampolineBouncesUp) {
   for (int32_t i = 0; i < 10; ++i) StepMachine();
   EXPECT_EQ(tramp->state, 4);
   EXPECT_EQ(tramp->mode, 0);
+  // A landing while it still bounces starts the bounce again; a mover with
+  // ReverseContact or on another edge is a solid touch.
+  tramp->state = 2;
+  tramp->mode = 1;
+  Part mover{};
+  mover.contact = tramp;
+  mover.contactEdge = 0;
+  mover.velY = 1000;
+  mover.flags = PF_RESTING;
+  EXPECT_EQ(GetPartType(39)->OnContact(&mover), 0);
+  EXPECT_EQ(tramp->state, 0);
+  EXPECT_EQ(mover.velY, -1000 - 2048);
+  EXPECT_FALSE(mover.flags & PF_RESTING);
+  EXPECT_EQ(mover.contact, nullptr);
+  mover.contact = tramp;
+  mover.contactEdge = 1;
+  EXPECT_EQ(GetPartType(39)->OnContact(&mover), 1);
+  mover.contactEdge = 0;
+  mover.extFlags = PX_REVERSE_CONTACT;
+  EXPECT_EQ(GetPartType(39)->OnContact(&mover), 1);
 }
 
 TEST_F(RollingTest, ABumperThrowsABallAwayFromItsCentre) {
@@ -166,6 +189,31 @@ TEST_F(RollingTest, ABumperThrowsABallAwayFromItsCentre) {
     frames.push_back(bumper->state);
   }
   EXPECT_EQ(frames, (std::vector<int32_t>{1, 2, 2, 0}));
+}
+
+TEST_F(RollingTest, TheSpongeShowsHowItWasTouched) {
+  InstallType(59, 3, 24, 24, {{0, 1}}, {Box(24, 24)});
+  Part sponge{};
+  sponge.type = 59;
+  struct Case {
+    int32_t angle, frame;
+  };
+  // Floor or ceiling: frame 2; a wall either side: 1; a slope keeps the frame.
+  const Case cases[] = {{0, 2}, {0x8000, 2}, {0x4000, 1}, {-0x4000, 1}, {0x2000, 1}, {0x10000 + 0x4000, 1}};
+  for (const Case& c : cases) {
+    sponge.contactAngle = AsS16(c.angle);
+    EXPECT_EQ(GetPartType(59)->OnContact(&sponge), 1);
+    EXPECT_EQ(sponge.state, c.frame) << c.angle;
+  }
+  // Touched by another part it does nothing of its own; its tick rests it.
+  Part ball{};
+  ball.type = 0;
+  ball.contact = &sponge;
+  sponge.state = 1;
+  EXPECT_EQ(GetPartType(59)->OnContact(&ball), 1);
+  EXPECT_EQ(sponge.state, 1);
+  GetPartType(59)->Tick(&sponge);
+  EXPECT_EQ(sponge.state, 0);
 }
 
 TEST_F(RollingTest, DragOnlyWithGravity) {
@@ -199,6 +247,24 @@ TEST_F(RollingTest, HolidayPartsAndTheFidget) {
     if (bell.state == 0) ++plays;
   }
   EXPECT_EQ(plays, 4);
+  // Type 32: touched, it beats from frame 1, wanders at random speeds of at
+  // most 512 each way, and collides only on its rest frame.
+  InstallType(32, 4, 20, 20, {{0, 1}}, {Box(20, 20)});
+  Part* heart = PlacePart(32, 200, 100);
+  ASSERT_NE(heart->outline, nullptr);
+  Part toucher{};
+  toucher.contact = heart;
+  EXPECT_EQ(GetPartType(32)->OnContact(&toucher), 1);
+  EXPECT_EQ(heart->mode, 1);
+  GetPartType(32)->Tick(heart);
+  EXPECT_EQ(heart->state, 1);
+  EXPECT_EQ(heart->outline, nullptr);
+  EXPECT_GE(heart->value, 20);
+  EXPECT_LT(heart->value, 220);
+  EXPECT_LE(std::abs(heart->velX), 512);
+  EXPECT_LE(std::abs(heart->velY), 512);
+  for (int32_t i = 0; i < 3; ++i) GetPartType(32)->Tick(heart);
+  EXPECT_EQ(heart->state, 1);  // wrapped past its last frame to 1
   // Type 34 loops from frame 1 while on, rests on 0 when off.
   InstallType(34, 3, 16, 16, {{0, 1}}, {Box(16, 16)});
   Part lamp{};

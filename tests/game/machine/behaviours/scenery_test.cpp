@@ -122,23 +122,14 @@ TEST_F(SceneryTest, SwitchedDecorations) {
   EXPECT_EQ(seen, (std::vector<int32_t>{1, 2, 0, 1}));
 }
 
-class BackdropTest : public ::testing::Test {
+class BackdropTest : public DrawingTest {
  protected:
   void SetUp() override {
-    field = StartDrawingMachine();
-    previous = GKSetCurrentBuffer(&field->buffer());
+    DrawingTest::SetUp();
     // A 16 x 12 tile: a filled box with a dark outline.
     InstallColouredAnim(121, {PartRect{0, 0, 16, 12}}, {40});
     InstallColouredAnim(203, {PartRect{0, 0, 16, 12}}, {40});  // its own animation, 121's descriptor
-    PlayfieldScrollX = PlayfieldScrollY = 0;
   }
-  void TearDown() override {
-    GKSetCurrentBuffer(previous);
-    field.reset();
-    ResetMachine();
-  }
-  std::unique_ptr<Playfield> field;
-  GKBuffer* previous = nullptr;
 };
 
 TEST_F(BackdropTest, PanelsSideBySideContinueOnePattern) {
@@ -167,6 +158,25 @@ TEST_F(BackdropTest, PanelsSideBySideContinueOnePattern) {
   EXPECT_EQ(buf.GetPixel(181, 60), empty);
   EXPECT_EQ(buf.GetPixel(120, 49), empty);
   EXPECT_EQ(buf.GetPixel(120, 80), empty);
+}
+
+TEST_F(BackdropTest, TheOverlayPartDrawsItsBackFrameInItsOtherLayer) {
+  // Frames 0-4 in colours 40-44, their back frames 5-9 in 50-54.
+  InstallColouredAnim(71, std::vector<PartRect>(10, PartRect{0, 0, 20, 20}), {40, 41, 42, 43, 44, 50, 51, 52, 53, 54});
+  Part* p = PlacePart(71, 100, 100, -1, -1, 2);
+  GKBuffer& buf = field->buffer();
+  GKBuffer probe(1, 1, 16, true);
+  auto colour = [&](int32_t index) {
+    probe.Clear(index);
+    return probe.GetPixel(0, 0);
+  };
+  buf.Clear(0);
+  GetPartType(71)->Draw(p, 0);
+  EXPECT_EQ(buf.GetPixel(110, 110), colour(42));
+  buf.Clear(0);
+  GetPartType(71)->Draw(p, 4);
+  EXPECT_EQ(buf.GetPixel(110, 110), colour(52));
+  EXPECT_EQ(p->state, 2);
 }
 
 TEST_F(BackdropTest, AnEmptyTileDrawsNothing) {
