@@ -5,11 +5,10 @@
 // switches and a sensor on the flames, and see-saws the balls fall on.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <memory>
 
+#include "bench/timed_frames.h"
 #include "engine/graphics/buffer.h"
 #include "game/machine/behaviours/walls.h"
 #include "game/machine/draw/machinedraw.h"
@@ -113,23 +112,7 @@ struct BehaviourMachine {
 // Each iteration: the 1000 frames from the start, each timed.
 void Frames(benchmark::State& state, bool draw, bool fire = false) {
   BehaviourMachine m(fire);
-  double total = 0, worst = 0;
-  int64_t frames = 0;
-  for (auto _ : state) {
-    for (int32_t f = 0; f < kFrames; ++f) {
-      const auto t0 = std::chrono::steady_clock::now();
-      m.Frame(draw);
-      const double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
-      total += us;
-      worst = std::max(worst, us);
-      ++frames;
-    }
-    state.PauseTiming();
-    m.Rewind();
-    state.ResumeTiming();
-  }
-  state.counters["mean_us"] = frames ? total / static_cast<double>(frames) : 0;
-  state.counters["worst_us"] = worst;
+  TimeFrames(state, m, draw, kFrames);
 }
 
 void BM_StepAndRedraw(benchmark::State& state) { Frames(state, true); }

@@ -29,10 +29,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   ResetMachineHooks();
   ResetPartTypeTable();
   InitPartPool(kPartPoolSize);
-  // A few types with weights and physics, so a loaded machine can move.
-  // The moving fire, rocket and ball types too, so that a file of them
-  // burns, flies and explodes within the frames run.
-  for (int32_t t : {0, 11, 103, 19, 20, 36, 41, 43, 45, 49, 70, 74, 79, 80, 87}) {
+  // A few types with weights and physics, so a loaded machine can move:
+  // balls and blocks, the gears, ropes, beams, creatures and blowers, and the
+  // fire, rocket and programmable-ball types (other types keep the zero
+  // weight of a missing property file).
+  for (int32_t t : {0, 11, 103, 4, 5, 6, 12, 13, 14, 16, 24, 42, 54, 62, 86, 91, 94, 95, 109, 117, 19, 20, 36, 41,
+                    43, 45, 49, 70, 74, 79, 80, 87}) {
     PartTypeTable[t]->density = 66;
     PartTypeTable[t]->weight = 100;
     PartTypeTable[t]->elasticity = 64;
@@ -52,6 +54,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   RequirePoolWhole();
   const bool loaded = MachineFileMagic == kMachineMagic && FirstPart(kPlayfieldMask | kBinMask) != nullptr;
   machine_fixture::StepMachine(24);
+  // Then everything switched on, for the behaviours' running paths.
+  for (Part* p = FirstPart(kPlayfieldMask); p; p = NextPart(p, kMovingMask)) p->mode = 1;
+  machine_fixture::StepMachine(3);
   TestGoals();
   ResetPartsToStart();
   RequirePoolWhole();

@@ -101,6 +101,21 @@ void ReadRopes(const Json& v, Puzzle& p) {
   }
 }
 
+// Belts join two fixed wheels (the solutions place no belts).
+void ReadBelts(const Json& v, Puzzle& p) {
+  for (const Json& j : v.Items()) {
+    j.AllowKeys({"from", "to"});
+    PuzzleBelt b;
+    b.line = j.line();
+    for (const Json* end : {&j.Get("from"), &j.Get("to")})
+      if (NeedPart(p, *end).bin) end->Fail("a belt's wheels are fixed parts (the solutions place no belts)");
+    b.from = j.GetStr("from");
+    b.to = j.GetStr("to");
+    if (b.from == b.to) j.Fail("a belt joins two different wheels");
+    p.belts.push_back(std::move(b));
+  }
+}
+
 void ReadGoals(const Json& v, Puzzle& p) {
   if (v.Items().empty() || v.Items().size() > 8) v.Fail("a puzzle has 1 to 8 goals");
   for (const Json& j : v.Items()) {
@@ -188,7 +203,7 @@ void CheckSizes(Puzzle& p) {
 Puzzle ReadPuzzle(const std::string& path) {
   auto doc = JsonDocument::Load(path);
   const Json& root = doc->Root();
-  root.AllowKeys({"title", "description", "voice", "background", "air", "gravity", "music", "parts", "ropes",
+  root.AllowKeys({"title", "description", "voice", "background", "air", "gravity", "music", "parts", "ropes", "belts",
                   "goals", "minimumFrames", "hints"});
   Puzzle p;
   p.source = path;
@@ -212,6 +227,7 @@ Puzzle ReadPuzzle(const std::string& path) {
   p.minimumFrames = static_cast<int>(root.GetInt("minimumFrames", 0, 65535, 0));
   ReadParts(root.Get("parts"), p);
   if (const Json* r = root.Find("ropes")) ReadRopes(*r, p);
+  if (const Json* b = root.Find("belts")) ReadBelts(*b, p);
   ReadGoals(root.Get("goals"), p);
   if (const Json* h = root.Find("hints")) ReadHints(*h, p);
   std::string solution = path;
@@ -281,6 +297,12 @@ std::map<std::string, Part*> MakePuzzleMachine(const Puzzle& puzzle, bool withBi
     if (!rope) throw SourceError(puzzle.source, r.line, "the machine refuses this rope");
     // The ropes of a puzzle are part of its scenery, like their ends.
     rope->roleFlags |= PR_FIXED;
+  }
+  for (const PuzzleBelt& b : puzzle.belts) {
+    Part* belt = machine_fixture::HookBelt(parts[b.from], parts[b.to]);
+    if (!belt || !WithinBeltReach(parts[b.from], parts[b.to]))
+      throw SourceError(puzzle.source, b.line, "the machine refuses this belt (no wheels, or out of reach)");
+    belt->roleFlags |= PR_FIXED;
   }
   for (const PuzzleGoal& g : puzzle.goals) {
     Part* p = parts[g.part];

@@ -32,6 +32,11 @@ struct PuzzleRope {
   int line = 0;
 };
 
+struct PuzzleBelt {
+  std::string from, to;
+  int line = 0;
+};
+
 struct PuzzleGoal {
   std::string part;
   bool zone = false;
@@ -51,6 +56,7 @@ struct Puzzle {
   int air = 67, gravity = 272, music = 1012, minimumFrames = 0;
   std::vector<PuzzlePart> parts;
   std::vector<PuzzleRope> ropes;
+  std::vector<PuzzleBelt> belts;
   std::vector<PuzzleGoal> goals;
   struct Hint {
     int x, y, orientation;

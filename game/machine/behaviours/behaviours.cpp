@@ -1,5 +1,6 @@
 #include "game/machine/behaviours/behaviours.h"
 
+#include "game/machine/behaviours/family2.h"
 #include "game/machine/behaviours/explosives.h"
 #include "game/machine/behaviours/pipes.h"
 #include "game/machine/behaviours/programmable.h"
@@ -16,6 +17,7 @@ void InstallBehaviourSlots() {
   InstallPipeBehaviours();
   InstallWallBehaviours();
   InstallSceneryBehaviours();
+  InstallMachineryBehaviours();
   InstallExplosiveBehaviours();
   InstallSwitchBehaviours();
   InstallProgrammableBehaviours();

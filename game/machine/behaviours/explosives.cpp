@@ -1,6 +1,7 @@
 #include "game/machine/behaviours/explosives.h"
 
 #include "engine/core/soundroute.h"
+#include "game/machine/behaviours/gears.h"
 #include "game/machine/behaviours/shared.h"
 #include "game/machine/behaviours/walls.h"
 #include "game/machine/draw/machinedraw.h"
@@ -19,11 +20,6 @@ namespace {
 int32_t S(int32_t type, int32_t id) { return GetPartSequenceStart(type, id); }
 
 Part* Effect(int32_t x, int32_t y) { return SpawnPart(41, x, y); }
-
-void StartMotor(Part* p) {
-  p->mode = (p->extFlags & PX_MIRROR_H) ? -1 : 1;
-  p->value = 100;
-}
 
 void Detonate(Part* p);
 
@@ -72,7 +68,7 @@ void Blast(Part* e) {
     if (Breakable(q->type))
       BreakWall(q, e);
     else if (q->type == 6)
-      StartMotor(q);
+      StartTimedMotor(q);
     else if (q->type == 15)
       PopPart(q);
     else if (q->type == 55)
@@ -372,7 +368,7 @@ void FireworkTick(Part* p) {
   p->velX = p->velY = 0;
   FindPartsNearPart(p, kStaticMask, -10, 10, -10, 10);
   for (Part* q = p->queryNext; q; q = q->queryNext)
-    if (q->type == 6) StartMotor(q);
+    if (q->type == 6) StartTimedMotor(q);
   p->state = Add(p->state, 1);
   if (p->state >= f.last) {
     p->state = Sub(p->state, 1);

@@ -3,6 +3,7 @@
 #include "engine/core/memory.h"
 #include "engine/core/soundroute.h"
 #include "game/machine/behaviours/explosives.h"
+#include "game/machine/behaviours/gears.h"
 #include "game/machine/behaviours/shared.h"
 #include "game/machine/draw/machinedraw.h"
 #include "game/machine/model/modelhooks.h"
@@ -237,8 +238,7 @@ void StrikerTick(Part* p) {
         ClampSpeed(q);
         if (q->type == 54) q->value = 1;
       } else if (q->type == 6) {
-        q->mode = (q->extFlags & PX_MIRROR_H) ? -1 : 1;
-        q->value = 100;
+        StartTimedMotor(q);
       } else if (q->type == 15) {
         PopPart(q);
       } else if (q->type == 78) {

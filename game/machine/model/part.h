@@ -82,9 +82,10 @@ struct PartRect {
 struct BallProperties {
   int32_t density, elasticity, friction, gravity;
 };
-// Extra record of the beam emitters 91, 92, 93 and 95: 16 points.
+// Extra record of the beam emitters 91, 92, 93 and 95: a path of at most 16
+// segments, so 17 points (a buffer of 16 would be written past its end).
 struct BeamPoints {
-  int32_t points[16][2];
+  int32_t points[17][2];
 };
 
 struct Part : PartNode {

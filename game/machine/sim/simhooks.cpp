@@ -1,5 +1,6 @@
 #include "game/machine/sim/simhooks.h"
 
+#include "game/machine/behaviours/family2.h"
 #include "game/machine/model/part.h"
 #include "game/machine/sim/simstep.h"
 #include "game/machine/sim/spatial.h"
@@ -9,9 +10,7 @@ SimHooks gSimHooks;
 namespace {
 
 void NothingFor(Part*) {}
-int32_t NoneFor(Part*) { return 0; }
 void NoTriggerTest(Part*, int32_t, int32_t, int32_t, int32_t, int32_t) {}
-int32_t KeepsState(Part* part) { return part ? part->state : 0; }
 
 // The defaults are in place before any code runs.
 struct InstallDefaults {
@@ -23,9 +22,9 @@ struct InstallDefaults {
 void ResetSimHooks() {
   gSimHooks.queueDrive = QueueDriveRequest;
   gSimHooks.findPartsNearPart = FindPartsNearPartBox;
-  gSimHooks.updateBeam = NothingFor;
-  gSimHooks.usesCollisionBox = NoneFor;
+  gSimHooks.updateBeam = MachineryUpdateBeam;
+  gSimHooks.usesCollisionBox = MachineryUsesCollisionBox;
   gSimHooks.ownTriggerTest = NoTriggerTest;
-  gSimHooks.creatureWakeState = KeepsState;
+  gSimHooks.creatureWakeState = MachineryWakeState;
   gSimHooks.breakFragilePart = NothingFor;
 }

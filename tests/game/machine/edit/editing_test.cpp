@@ -367,7 +367,7 @@ TEST_F(EditingTest, BeltsAreHookedWheelByWheel) {
   // Out of reach: the band shows it and a press does nothing.
   Edit(416, 112);
   EXPECT_EQ(ConnectLineColour, 135);
-  EXPECT_EQ(ConnectLineStart[0], 112);
+  EXPECT_EQ(ConnectLineStart[0], 111);  // the large gear's anchor x 15
   Edit(416, 112, kPress);
   EXPECT_EQ(r->wheelB, nullptr);
   EXPECT_FALSE(far->extFlags & PX_BELT_ON);

@@ -105,13 +105,13 @@ TEST_F(PickingTest, HoveringAWheelPicksItsBeltWithThatWheelAsWheelB) {
   Part* b = Gear(200, 96);
   Part* belt = HookBelt(a, b);
   ASSERT_EQ(belt->belt->wheelA, a);
-  Pointer(112, 112);  // inside wheel a's box (102..121)
+  Pointer(112, 112);  // inside wheel a's box (108..114 by 109..115)
   EXPECT_EQ(PartUnderCursor(nullptr), belt);
   EXPECT_EQ(belt->belt->wheelA, b);
   EXPECT_EQ(belt->belt->wheelB, a);
   GKRect r;
   GetPartScreenRect(belt, r);
-  EXPECT_EQ(r, GKRect(102, 102, 21, 21));
+  EXPECT_EQ(r, GKRect(108, 109, 7, 7));  // a large gear's anchor (15, 16), radius 3
   // The gear's corner lies outside the wheel box: the gear itself.
   Pointer(97, 97);
   EXPECT_EQ(PartUnderCursor(nullptr), a);

@@ -182,7 +182,7 @@ TEST_F(PartTest, ObtainPartReusesSpentSpares) {
 
 TEST_F(PartTest, ClonePartCopiesShapeNotPlace) {
   Part* rope = CreatePart(10);
-  rope->ropes[0] = static_cast<RopeRecord*>(std::calloc(1, sizeof(RopeRecord)));
+  ASSERT_NE(rope->ropes[0], nullptr);  // made by the rope's set-up
   rope->state = 3;
   rope->startMode = 2;
   rope->x = 40;
@@ -310,7 +310,9 @@ TEST_F(PartTest, RewindPutsEveryPartBack) {
   EXPECT_EQ(counter->value, 5);  // types 27, 127 and 136 keep their value
   EXPECT_EQ(block->links[0], nullptr);
   EXPECT_EQ(block->links[1], other);
-  EXPECT_EQ(gear->links[0], other);  // gears keep their mesh links
+  // Gears mesh again from their start positions: no gear beside this one.
+  EXPECT_EQ(gear->links[0], nullptr);
+  EXPECT_EQ(gear->links[3], nullptr);
 }
 
 TEST_F(PartTest, FreeAllPartsReturnsACarriedPart) {

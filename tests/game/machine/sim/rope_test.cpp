@@ -25,7 +25,10 @@ class RopeTest : public MachineTest {
 
   static Part* Tied(int32_t type, int32_t x, int32_t y) {
     Part* p = PlacePart(type, x, y);
-    p->tiePoints[0][0] = p->tiePoints[1][0] = 8;
+    // A type with tie points of its own keeps them (a rewind sets them again).
+    GetPartType(type)->SetShape(p);
+    if (p->tiePoints[0][0] == 0 && p->tiePoints[0][1] == 0) p->tiePoints[0][0] = 8;
+    p->tiePoints[1][0] = 8;
     p->tiePoints[1][1] = 8;
     return p;
   }
