@@ -458,6 +458,22 @@ void FlipCannon(Part* p, int32_t how) { FlipOrientation(p, how, NextCannon); }
 
 // ---- Flames (45, 78, 138) and the striker (25) ----------------------------------------------
 
+// A lit flame: with the animation option it loops from S(2) to its last
+// frame, without it alternates two fixed frames a and b.
+void BurnFrame(Part* p, int32_t s2, int32_t a, int32_t b) {
+  if (AnimationOptionSet()) {
+    if (p->state < s2) {
+      p->state = s2;
+      StateChanged(p);
+    } else {
+      StepLoop(p, s2, FrameCount(p->type));
+    }
+  } else {
+    p->state = p->state == a ? b : a;
+    StateChanged(p);
+  }
+}
+
 void Flame45Tick(Part* p) {
   IgniteWhenHeated(p);
   const int32_t s2 = S(45, 2);
@@ -474,17 +490,7 @@ void Flame45Tick(Part* p) {
     }
     return;
   }
-  if (AnimationOptionSet()) {
-    if (p->state < s2) {
-      p->state = s2;
-      StateChanged(p);
-    } else {
-      StepLoop(p, s2, FrameCount(45));
-    }
-  } else {
-    p->state = p->state == 4 ? 6 : 4;
-    StateChanged(p);
-  }
+  BurnFrame(p, s2, 4, 6);
   if (p->extFlags & PX_MIRROR_H)
     ActivatePartsInBox(p, -5, 10, -24, 5);
   else
@@ -494,18 +500,7 @@ void Flame45Tick(Part* p) {
 void Flame138Tick(Part* p) {
   IgniteWhenHeated(p);
   if (!p->mode) return;
-  const int32_t s2 = S(138, 2);
-  if (AnimationOptionSet()) {
-    if (p->state < s2) {
-      p->state = s2;
-      StateChanged(p);
-    } else {
-      StepLoop(p, s2, FrameCount(138));
-    }
-  } else {
-    p->state = p->state == 3 ? 5 : 3;
-    StateChanged(p);
-  }
+  BurnFrame(p, S(138, 2), 3, 5);
   ActivatePartsInBox(p, 6, 17, -16, 4);
 }
 
