@@ -1,6 +1,12 @@
 // Explosives, flames and rockets: the explosion effect and the walls it
 // breaks, charges, the fragile and the poppable part, rockets, the firework,
 // the hot-air balloon, the cannon, flames and the blowtorch.
+//
+// Not built yet: a burst balloon does not hand its rope over to a free rope
+// end (it only stops resisting pulls, so what hangs from it falls), and the
+// blowtorch draws only its sprite, not the flame triangle to its target.
+// The fragile part's effect comes from the spent-spare pool like every other
+// spawn (ObtainPart), not from a fresh record.
 #pragma once
 
 #include <cstdint>
