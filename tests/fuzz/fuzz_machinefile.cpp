@@ -1,6 +1,7 @@
 // Machine files from outside (players exchange them): any bytes load into a
-// clean machine or are refused, the pool stays whole, what loaded runs a few
-// frames, saves, and reads back.
+// clean machine or are refused, the pool stays whole, what loaded runs
+// enough frames for charges, rockets and see-saws to act, saves, and reads
+// back.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -49,9 +50,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   ResetPartTypeTable();
   InitPartPool(kPartPoolSize);
   // A few types with weights and physics, so a loaded machine can move:
-  // balls and blocks, and the gears, ropes, beams, creatures and blowers
-  // (other types keep the zero weight of a missing property file).
-  for (int32_t t : {0, 11, 103, 4, 5, 6, 12, 13, 14, 16, 24, 42, 54, 62, 86, 91, 94, 95, 109, 117}) {
+  // balls and blocks, the gears, ropes, beams, creatures and blowers, and the
+  // fire, rocket and programmable-ball types (other types keep the zero
+  // weight of a missing property file).
+  for (int32_t t : {0, 11, 103, 4, 5, 6, 12, 13, 14, 16, 24, 42, 54, 62, 86, 91, 94, 95, 109, 117, 19, 20, 36, 41,
+                    43, 45, 49, 70, 74, 79, 80, 87}) {
     PartTypeTable[t]->density = 66;
     PartTypeTable[t]->weight = 100;
     PartTypeTable[t]->elasticity = 64;
@@ -72,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   RequirePoolWhole();
   RequireHintsSound();
   const bool loaded = MachineFileMagic == kMachineMagic && FirstPart(kPlayfieldMask | kBinMask) != nullptr;
-  machine_fixture::StepMachine(3);
+  machine_fixture::StepMachine(24);
   // Then everything switched on, for the behaviours' running paths.
   for (Part* p = FirstPart(kPlayfieldMask); p; p = NextPart(p, kMovingMask)) p->mode = 1;
   machine_fixture::StepMachine(3);

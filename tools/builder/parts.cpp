@@ -301,6 +301,10 @@ void CheckTypeNeeds(const PartSource& s, const Json& root) {
     case 59: case 64:
       need(frames >= 3, "frames 0, 1 and 2");
       break;
+    case 3: case 139:
+      need(frames >= 3, "frames 0, 1 and 2 (left end down, level, right end down)");
+      need(shapes == 3 && vertices >= 7, "3 outline shapes of 7 edges or more (edges 0, 2 and 6)");
+      break;
     case 1: case 46: case 48: case 56: case 60: case 82: case 83: case 84: case 85: case 125:
       tiled("12 cap frames after the third sequence start");
       break;

@@ -138,6 +138,9 @@ struct Part : PartNode {
   int32_t startX, startY;
   int32_t startState, startMode;
   uint32_t startExtFlags;
+  // The placed size of a wall an explosion has cut during the run, which the
+  // rewind puts back (0 x 0: not cut).
+  int32_t placedWidth, placedHeight;
   int32_t value, prevValue;
   int32_t counter, prevCounter;
 };

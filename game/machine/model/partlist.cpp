@@ -213,6 +213,12 @@ void ResetPartsToStart() {
     p->subX = Shl(p->x, 9);
     p->subY = Shl(p->y, 9);
     p->state = p->prevState = p->prevState2 = p->startState;
+    // A wall an explosion cut down gets its placed length back.
+    if (p->placedWidth || p->placedHeight) {
+      p->width = p->placedWidth;
+      p->height = p->placedHeight;
+      p->placedWidth = p->placedHeight = 0;
+    }
     UpdateDrawPosition(p);
     p->prevDrawX = p->drawX;
     p->prevDrawY = p->drawY;

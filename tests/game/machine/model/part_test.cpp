@@ -168,7 +168,9 @@ TEST_F(PartTest, ObtainPartReusesSpentSpares) {
   EXPECT_EQ(FreePartCount(), before);
   EXPECT_TRUE(p->flags & PF_SPAWNED);
   EXPECT_FALSE(p->extFlags & PX_OUT_OF_PLAY);
-  EXPECT_EQ(p->extra, nullptr);  // the spare's record was freed, not leaked
+  // The spare's record was freed (a leak shows under the sanitizer) and the
+  // ball's set-up gave the part a fresh one.
+  EXPECT_NE(p->extra, nullptr);
   EXPECT_EQ(MovingPartList.next, nullptr);
   // Without a spare a new record is taken.
   Part* q = ObtainPart(87);
@@ -297,7 +299,8 @@ TEST_F(PartTest, RewindPutsEveryPartBack) {
     EXPECT_EQ(p->velX, 0);
     EXPECT_EQ(p->mode, 0);
     EXPECT_EQ(p->state, 0);
-    EXPECT_EQ(p->counter, 0);
+    // The shooter's shape reloads its shots left from its kept value.
+    EXPECT_EQ(p->counter, p == counter ? 5 : 0);
     EXPECT_EQ(p->contact, nullptr);
     EXPECT_EQ(p->flags & PF_CONTACT_BITS, 0u);
     EXPECT_EQ(p->extFlags, p->startExtFlags);
