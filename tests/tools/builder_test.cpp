@@ -119,6 +119,10 @@ TEST_F(BuilderTest, ABadSourceIsRefusedWithItsFileAndLineAndNothingChanges) {
       {"parts/corner47.json", "{\"svg\": \"parts/art/corner47.svg\", \"size\": [32, 32]},",
        "{\"svg\": \"parts/art/corner47.svg\", \"size\": [32, 32], \"layer\": \"nope\"},", "\"layer\": \"nope\"",
        "no element with the id \"nope\""},
+      {"handles/markers.svg", "<g id=\"up\">", "<g id=\"up\"", nullptr, "markers.svg"},
+      {"bin/tile.svg", "<linearGradient id=\"balls\"", "<linearGradient id=\"bowls\"", nullptr,
+       "no gradient for the drawer \"balls\""},
+      {"bin/tile.svg", "url(#{drawer})", "url(#any)", nullptr, "the template needs {drawer}"},
       {"palettes/Pim.json", "{\"index\": 10,", "{\"index\": 250,", "\"index\": 250", "is a system colour"},
       // Puzzles.
       {"puzzles/Blmb0000.json", "\"goals\"", "\"goal\"", "\"goal\"", "unknown key \"goal\""},

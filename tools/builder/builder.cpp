@@ -8,6 +8,7 @@
 #include "engine/core/text.h"
 #include "engine/core/volume.h"
 #include "pf/fs.h"
+#include "tools/builder/pictures.h"
 
 namespace fs = std::filesystem;
 
@@ -108,6 +109,8 @@ void BuildDataSet(const Options& o) {
   Staging staging(out / ".dataset-staging");
   const std::string work = fs::absolute(staging.Path() / "work").string();
   DataSet set(work, ReadVolumeRules(data));
+  // The sources may have changed since an earlier build in this run.
+  ForgetSvgDocuments();
   {
     WorkDrive drive(work);
     BuildTexts(data, set);

@@ -1,15 +1,18 @@
 // The parts-bin icons of the catalogue: every type the bin can show in free
 // building gets an icon in "PartIcons.gkb". Types with a part source keep the
 // icon drawn with it; the others get a tile in their drawer's colour with
-// their number, from data/bin/catalogue.json.
+// their number, from the SVG template data/bin/tile.svg.
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <vector>
 
 #include "engine/graphics/bitmaptable.h"
+#include "engine/graphics/font.h"
 #include "game/machine/edit/partsbin.h"
 #include "game/machine/model/parttype.h"
 #include "tools/builder/builder.h"
+#include "tools/builder/look.h"
 #include "tools/builder/pictures.h"
 #include "tools/builder/source.h"
 
@@ -31,81 +34,55 @@ const char* DrawerName(int type) {
   return t && (t->initRoleFlags & 0x1000) ? "scenery" : "any";
 }
 
-Paint Flat(const Rgb& c) {
-  Paint p;
-  p.kind = Paint::kFlat;
-  p.from = p.to = ToRgba(c);
-  return p;
+constexpr const char* kTemplate = "bin/tile.svg";
+constexpr const char* kFont = "Partsbin.gkf";
+constexpr int kTileSize = 32;
+
+// Every place of `key` in `text` given `value`.
+std::string Fill(std::string text, const std::string& key, const std::string& value) {
+  for (size_t at = text.find(key); at != std::string::npos; at = text.find(key, at + value.size()))
+    text.replace(at, key.size(), value);
+  return text;
 }
 
-Canvas Tile(const Json& root, int type) {
-  const auto& size = root.Get("size").Items();
-  const int w = static_cast<int>(size.at(0).Int(8, 64)), h = static_cast<int>(size.at(1).Int(8, 64));
-  const float radius = static_cast<float>(root.Get("radius").Number());
-  const Rgb colour = ParseColour(root.Get("drawers").Get(DrawerName(type)));
-  Canvas c(w, h);
-  Drawn tile;
-  tile.shape = MakeRect(0.5f, 0.5f, static_cast<float>(w) - 1, static_cast<float>(h) - 1, radius);
-  tile.fill.kind = Paint::kLinear;
-  const Rgba base = ToRgba(colour);
-  tile.fill.from = Rgba{base.r + (1 - base.r) * 0.45f, base.g + (1 - base.g) * 0.45f, base.b + (1 - base.b) * 0.45f, 1};
-  tile.fill.to = base;
-  tile.fill.x0 = 0;
-  tile.fill.y0 = 0;
-  tile.fill.x1 = static_cast<float>(w);
-  tile.fill.y1 = static_cast<float>(h);
-  tile.outline = Flat(ParseColour(root.Get("outline")));
-  tile.outlineWidth = 1.2f;
-  DrawShape(c, tile);
-
+// The number in the bin's own font, white over a dark shadow.
+Canvas Tile(const std::string& tile, const std::string& name, const GKFont& font, int type) {
+  SvgFrame f;
+  f.width = f.height = kTileSize;
+  Canvas c = RenderSvgText(Fill(tile, "{drawer}", DrawerName(type)), name, f);
   const std::string number = std::to_string(type);
-  const float scale = static_cast<float>(root.Get("scale").Number());
-  const auto& digits = root.Get("digits").Items();
-  if (digits.size() != 10) root.Get("digits").Fail("ten digits");
-  const float textW = static_cast<float>(number.size()) * 4 * scale - scale;
-  const float x0 = (static_cast<float>(w) - textW) / 2, y0 = (static_cast<float>(h) - 5 * scale) / 2;
-  const Paint ink = Flat(ParseColour(root.Get("digitColour")));
-  const Paint shadow = Flat(ParseColour(root.Get("digitShadow")));
-  for (const Paint* paint : {&shadow, &ink}) {
-    const float d = paint == &shadow ? 1 : 0;
-    for (size_t i = 0; i < number.size(); ++i) {
-      const auto& rows = digits[static_cast<size_t>(number[i] - '0')].Items();
-      if (rows.size() != 5) digits[static_cast<size_t>(number[i] - '0')].Fail("five rows of three");
-      for (int r = 0; r < 5; ++r) {
-        const std::string& row = rows[static_cast<size_t>(r)].Str();
-        if (row.size() != 3) rows[static_cast<size_t>(r)].Fail("three cells a row");
-        for (int k = 0; k < 3; ++k) {
-          if (row[static_cast<size_t>(k)] != '#') continue;
-          Drawn cell;
-          cell.shape = MakeRect(x0 + (static_cast<float>(i) * 4 + static_cast<float>(k)) * scale + d,
-                                y0 + static_cast<float>(r) * scale + d, scale, scale, 0);
-          cell.fill = *paint;
-          DrawShape(c, cell);
-        }
-      }
-    }
-  }
+  if (font.GetTextWidth(number.c_str(), -1, false) > kTileSize - 4)
+    throw BuildError(std::string(kFont) + " is too wide for the number " + number + " on a bin tile");
+  const float mid = static_cast<float>(kTileSize) / 2;
+  DrawLabel(c, font, number, mid + 1, mid + 1, Rgba{0.13f, 0.09f, 0.06f, 1});
+  DrawLabel(c, font, number, mid, mid, Rgba{1, 1, 1, 1});
   return c;
 }
 
 }  // namespace
 
 void BuildCatalogueIcons(const std::string& data, DataSet& set) {
-  const std::string path = (std::filesystem::path(data) / "bin" / "catalogue.json").string();
-  auto doc = JsonDocument::Load(path);
-  const Json& root = doc->Root();
-  root.AllowKeys({"size", "radius", "outline", "drawers", "digitColour", "digitShadow", "scale", "digits"});
+  const std::string path = (std::filesystem::path(data) / kTemplate).string();
+  const std::string tile = ReadSourceFile(path);
+  if (tile.find("{drawer}") == std::string::npos) throw SourceError(path, 0, "the template needs {drawer}");
   // The drawers follow the built-in descriptors, not what an earlier build in
   // the same run loaded into them.
   ResetPartTypeTable();
+  // A drawer without its gradient would leave the tile unpainted.
+  for (const int32_t* t = BinCatalogue; *t != -1; ++t)
+    if (!SvgTextHasElement(tile, path, DrawerName(*t)))
+      throw SourceError(path, 0, std::string("no gradient for the drawer \"") + DrawerName(*t) + "\"");
 
+  // Loaded resources are shared and counted: given back on every way out.
+  const auto remove = [](auto* r) { r->Remove(); };
+  std::unique_ptr<GKFont, decltype(remove)> font(GKFont::Load(kFont), remove);
+  if (!font) throw BuildError(std::string(kFont) + " is not made before the catalogue icons");
   // The table the part sources made, cell by cell.
-  GKBitmapTable* made = GKBitmapTable::Load(kIconTable, 0x80);
+  std::unique_ptr<GKBitmapTable, decltype(remove)> made(GKBitmapTable::Load(kIconTable, 0x80), remove);
   if (!made) throw BuildError(std::string(kIconTable) + " is not made before the catalogue icons");
   const int32_t count = made->GetCount();
   GKBitmapTable table;
   if (count < kPartTypeCount || !table.Create(count, 2, false)) {
-    made->Remove();
     throw BuildError(std::string(kIconTable) + " needs a cell per part type");
   }
   std::vector<bool> listed(static_cast<size_t>(count), false);
@@ -122,16 +99,13 @@ void BuildCatalogueIcons(const std::string& data, DataSet& set) {
                     bytes.begin() + static_cast<ptrdiff_t>(y) * stride);
       ok = table.SetCell(t, b->width, b->height, bytes.data(), bytes.size());
     } else if (listed[static_cast<size_t>(t)]) {
-      const Canvas c = Tile(root, t);
+      const Canvas c = Tile(tile, path, *font, t);
       const std::string bytes = c.Cell555();
       ok = table.SetCell(t, c.Width(), c.Height(), bytes.data(), bytes.size());
     }
-    if (!ok) {
-      made->Remove();
-      throw BuildError(std::string(kIconTable) + ": cell " + std::to_string(t) + " was refused");
-    }
+    if (!ok) throw BuildError(std::string(kIconTable) + ": cell " + std::to_string(t) + " was refused");
   }
-  made->Remove();
+  made.reset();
   if (table.WriteGKB(kIconTable, 3) != count) throw BuildError(std::string(kIconTable) + ": the table writer failed");
   set.Replace(kIconTable, set.ReadWork(kIconTable));
 }

@@ -1,7 +1,8 @@
 // The edit handles: "handles.gkb" (cells 0-2 the dashes lying across, 3-5
 // those standing, 6 on the handle frames, 45 and 46 the hint-marker arrows)
 // and "handles.gka", whose sequences (the ids the selection frame asks for,
-// one per handle kind) draw the handle frames from it.
+// one per handle kind) draw the handle frames from it. The pictures are the
+// SVG sheets of data/handles, cut at fixed places (their comments say where).
 #include <filesystem>
 
 #include "game/machine/edit/selectionframe.h"
@@ -18,53 +19,31 @@ constexpr int kHandleSize = 36;
 constexpr int kFirstHandleCell = 6;
 constexpr int kMarkerCell = 45;
 constexpr int kCells = 47;
+static_assert(kFirstHandleCell + 2 * kHandleKinds <= kMarkerCell, "the handle frames fit before the markers");
 // The sequence after the last handle loop, so that every loop ends at a
 // sequence start.
 constexpr uint16_t kEndSequence = 99;
 
-std::vector<Canvas> Pictures(const Json& list, size_t count, int w, int h, const Json* defs) {
-  if (list.Items().size() != count) list.Fail("needs " + std::to_string(count) + " pictures");
-  std::vector<Canvas> out;
-  for (const Json& p : list.Items()) {
-    Canvas c = Render(ReadPicture(p, 64, defs));
-    if (c.Width() != w || c.Height() != h) p.Fail("a picture of " + std::to_string(w) + " x " + std::to_string(h));
-    out.push_back(std::move(c));
-  }
-  return out;
-}
-
-// The handle's disc (at rest or lit) under its symbol.
-Canvas HandleFrame(const Json& defs, const char* disc, const Json& symbol) {
-  Picture p;
-  p.width = p.height = kHandleSize;
-  for (const Json& s : defs.Get(disc).Items()) p.shapes.push_back(ReadDrawn(s));
-  for (const Json& s : symbol.Items()) p.shapes.push_back(ReadDrawn(s));
-  return Render(p);
+Canvas Cut(const std::string& data, const char* file, int x, int y, int w, int h) {
+  SvgFrame f;
+  f.file = std::string("handles/") + file;
+  f.width = w;
+  f.height = h;
+  f.fromX = static_cast<float>(x);
+  f.fromY = static_cast<float>(y);
+  return RenderSvg(data, f);
 }
 
 }  // namespace
 
 void BuildHandles(const std::string& data, DataSet& set) {
-  const std::string path = (std::filesystem::path(data) / "handles" / "handles.json").string();
-  auto doc = JsonDocument::Load(path);
-  const Json& root = doc->Root();
-  root.AllowKeys({"defs", "symbols", "dashes", "markers"});
-  const Json& defs = root.Get("defs");
-  const Json& symbols = root.Get("symbols");
-  if (symbols.Items().size() != static_cast<size_t>(kHandleKinds)) symbols.Fail("one symbol per handle kind (13)");
-
   std::vector<Canvas> cells(kCells, Canvas(0, 0));
-  const Json& dashes = root.Get("dashes");
-  dashes.AllowKeys({"across", "upright"});
-  const std::vector<Canvas> across = Pictures(dashes.Get("across"), 3, 8, 2, &defs);
-  const std::vector<Canvas> upright = Pictures(dashes.Get("upright"), 3, 2, 8, &defs);
   for (int i = 0; i < 3; ++i) {
-    cells[static_cast<size_t>(i)] = across[static_cast<size_t>(i)];
-    cells[static_cast<size_t>(3 + i)] = upright[static_cast<size_t>(i)];
+    cells[static_cast<size_t>(i)] = Cut(data, "dashes.svg", 8 * i, 0, 8, 2);
+    cells[static_cast<size_t>(3 + i)] = Cut(data, "dashes.svg", 8 * i, 2, 2, 8);
   }
-  const std::vector<Canvas> markers = Pictures(root.Get("markers"), 2, 44, 43, &defs);
-  cells[kMarkerCell] = markers[0];
-  cells[kMarkerCell + 1] = markers[1];
+  cells[kMarkerCell] = Cut(data, "markers.svg", 0, 0, 44, 43);
+  cells[kMarkerCell + 1] = Cut(data, "markers.svg", 44, 0, 44, 43);
 
   fixture::GkaAnim anim;
   anim.width = anim.height = kHandleSize;
@@ -72,10 +51,10 @@ void BuildHandles(const std::string& data, DataSet& set) {
   for (int kind = 0; kind < kHandleKinds; ++kind) {
     anim.sequences.push_back(fixture::GkaSequence{static_cast<uint16_t>(anim.frames.size()),
                                                   static_cast<uint16_t>(HandleSequenceTable[kind])});
-    const Json& symbol = symbols.Items()[static_cast<size_t>(kind)];
-    for (const char* disc : {"disc", "lit"}) {
-      if (cell >= kMarkerCell) symbols.Fail("too many handle frames for the table");
-      cells[static_cast<size_t>(cell)] = HandleFrame(defs, disc, symbol);
+    // At rest, then lit.
+    for (int row = 0; row < 2; ++row) {
+      cells[static_cast<size_t>(cell)] =
+          Cut(data, "handles.svg", kind * kHandleSize, row * kHandleSize, kHandleSize, kHandleSize);
       fixture::GkaFrame f;
       f.w = f.h = kHandleSize;
       f.ops = fixture::gka::Draw(1, cell, 0, 0);

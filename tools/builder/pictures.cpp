@@ -54,13 +54,23 @@ struct ContextFree {
   void operator()(cairo_t* c) const { cairo_destroy(c); }
 };
 
+// Where a failure is reported: at a source's value, or at a file as a whole.
+struct Where {
+  const Json* json;
+  std::string file;
+  [[noreturn]] void Fail(const std::string& message) const {
+    if (json) json->Fail(message);
+    throw SourceError(file, 0, message);
+  }
+};
+
 // One parsed document per file and build.
 std::map<std::string, std::unique_ptr<RsvgHandle, HandleFree>>& Documents() {
   static std::map<std::string, std::unique_ptr<RsvgHandle, HandleFree>> documents;
   return documents;
 }
 
-RsvgHandle* Document(const std::string& path, const Json& at) {
+RsvgHandle* Document(const std::string& path, const Where& at) {
   auto& docs = Documents();
   auto it = docs.find(path);
   if (it != docs.end()) return it->second.get();
@@ -76,12 +86,8 @@ RsvgHandle* Document(const std::string& path, const Json& at) {
 
 float Unpremultiply(uint8_t c, uint8_t a) { return a ? std::min(1.0f, static_cast<float>(c) / a) : 0.0f; }
 
-}  // namespace
-
-Canvas RenderSvg(const std::string& dataFolder, const SvgFrame& f, const Json& at) {
-  if (f.width <= 0 || f.height <= 0 || f.width > 2000 || f.height > 2000) at.Fail("an SVG cell needs a size of 1 to 2000");
-  const std::string path = (std::filesystem::path(dataFolder) / f.file).string();
-  RsvgHandle* doc = Document(path, at);
+// The cell drawn from a parsed document; `path` names it in messages.
+Canvas DrawSvg(RsvgHandle* doc, const std::string& path, const SvgFrame& f, const Where& at) {
   double dw = 0, dh = 0;
   if (!rsvg_handle_get_intrinsic_size_in_pixels(doc, &dw, &dh) || dw <= 0 || dh <= 0)
     at.Fail(path + ": the document needs a width and height in pixels");
@@ -134,6 +140,51 @@ Canvas RenderSvg(const std::string& dataFolder, const SvgFrame& f, const Json& a
     }
   }
   return canvas;
+}
+
+void CheckSize(const SvgFrame& f, const Where& at) {
+  if (f.width <= 0 || f.height <= 0 || f.width > 2000 || f.height > 2000) at.Fail("an SVG cell needs a size of 1 to 2000");
+}
+
+RsvgHandle* Parse(const std::string& text, const Where& at) {
+  GError* error = nullptr;
+  RsvgHandle* h = rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(text.data()), text.size(), &error);
+  if (!h) {
+    const std::string why = error ? error->message : "unreadable";
+    if (error) g_error_free(error);
+    at.Fail(why);
+  }
+  return h;
+}
+
+}  // namespace
+
+void ForgetSvgDocuments() { Documents().clear(); }
+
+Canvas RenderSvg(const std::string& dataFolder, const SvgFrame& f, const Json& at) {
+  const std::string path = (std::filesystem::path(dataFolder) / f.file).string();
+  const Where where{&at, path};
+  CheckSize(f, where);
+  return DrawSvg(Document(path, where), path, f, where);
+}
+
+Canvas RenderSvg(const std::string& dataFolder, const SvgFrame& f) {
+  const std::string path = (std::filesystem::path(dataFolder) / f.file).string();
+  const Where where{nullptr, path};
+  CheckSize(f, where);
+  return DrawSvg(Document(path, where), path, f, where);
+}
+
+Canvas RenderSvgText(const std::string& text, const std::string& name, const SvgFrame& f) {
+  const Where where{nullptr, name};
+  CheckSize(f, where);
+  std::unique_ptr<RsvgHandle, HandleFree> doc(Parse(text, where));
+  return DrawSvg(doc.get(), name, f, where);
+}
+
+bool SvgTextHasElement(const std::string& text, const std::string& name, const std::string& id) {
+  std::unique_ptr<RsvgHandle, HandleFree> doc(Parse(text, Where{nullptr, name}));
+  return rsvg_handle_has_sub(doc.get(), ("#" + id).c_str());
 }
 
 }  // namespace builder

@@ -33,5 +33,14 @@ struct SvgFrame {
   float scale = 1;  // of the document (the cell keeps its size)
 };
 Canvas RenderSvg(const std::string& dataFolder, const SvgFrame& frame, const Json& at);
+// The same for a source of its own (no JSON value): failures name the file.
+Canvas RenderSvg(const std::string& dataFolder, const SvgFrame& frame);
+// The same from a document in memory (a template the builder filled in);
+// `name` stands for it in messages. `frame.file` is not used.
+Canvas RenderSvgText(const std::string& text, const std::string& name, const SvgFrame& frame);
+// Drops the parsed documents: a later build in the same run reads the files again.
+void ForgetSvgDocuments();
+// Whether a document in memory has an element with that id.
+bool SvgTextHasElement(const std::string& text, const std::string& name, const std::string& id);
 
 }  // namespace builder
