@@ -162,7 +162,7 @@ void GKBuffer::Draw(GKBitmap* bitmap, int32_t x, int32_t y, uint32_t flags) {
 
   const Cut cx = CutSpan(x, bitmap->width, clip_.x, static_cast<int64_t>(clip_.x) + clip_.w);
   const Cut cy = CutSpan(y, bitmap->height, clip_.y, static_cast<int64_t>(clip_.y) + clip_.h);
-  if (cx.visible <= 0 || cy.visible <= 0 || !pixels_) return;
+  if (cx.visible <= 0 || cy.visible <= 0) return;
   const int32_t width = static_cast<int32_t>(cx.visible), rows = static_cast<int32_t>(cy.visible);
   const bool mx = flags & GK_DRAW_MIRROR_X, my = flags & GK_DRAW_MIRROR_Y;
   Prepare(0);
@@ -216,7 +216,7 @@ void GKBuffer::DrawTurned(GKBitmap* bitmap, int32_t x, int32_t y, uint32_t flags
   // The drawn area is bitmap height wide and bitmap width tall.
   const Cut cx = CutSpan(x, bitmap->height, clip_.x, static_cast<int64_t>(clip_.x) + clip_.w);
   const Cut cy = CutSpan(y, bitmap->width, clip_.y, static_cast<int64_t>(clip_.y) + clip_.h);
-  if (cx.visible <= 0 || cy.visible <= 0 || !pixels_) return;
+  if (cx.visible <= 0 || cy.visible <= 0) return;
   const int32_t width = static_cast<int32_t>(cx.visible), rows = static_cast<int32_t>(cy.visible);
   const int32_t dx = static_cast<int32_t>(x + cx.before), dy = static_cast<int32_t>(y + cy.before);
   Prepare(0);
@@ -241,7 +241,7 @@ void GKBuffer::DrawScaled(GKBitmap* bitmap, int32_t x, int32_t y, int32_t w, int
   if (flags & GK_DRAW_TURN_180) flags ^= 0xB;
   if (flags & GK_DRAW_TURN_90) return DrawScaledTurned(bitmap, x, y, w, h, flags);
   if (bitmap->PackedKind()) return DrawRunListSprite(bitmap, x, y, translucency_, 0);
-  if (bitmap->width <= 0 || bitmap->height <= 0 || !pixels_) return;
+  if (bitmap->width <= 0 || bitmap->height <= 0) return;
   if (bytesPerPixel_ == 2) AgreeFormat(bitmap, pixelFormat_);
 
   const Cut cx = CutSpan(x, w, clip_.x, static_cast<int64_t>(clip_.x) + clip_.w);
@@ -304,7 +304,7 @@ void GKBuffer::DrawScaled(GKBitmap* bitmap, int32_t x, int32_t y, int32_t w, int
 
 void GKBuffer::DrawScaledTurned(GKBitmap* bitmap, int32_t x, int32_t y, int32_t w, int32_t h, uint32_t flags) {
   if (!bitmap || !bitmap->bits || IsNull() || w <= 0 || h <= 0) return;
-  if (bitmap->bytesPerPixel != 1 || bytesPerPixel_ != 1 || bitmap->PackedKind() || !pixels_) return;
+  if (bitmap->bytesPerPixel != 1 || bytesPerPixel_ != 1 || bitmap->PackedKind()) return;
   if (bitmap->width <= 0 || bitmap->height <= 0) return;
   if (flags & GK_DRAW_TURN_180) flags ^= 0xB;
   // w and h scale the unturned picture: the drawn area is h wide and w tall.
@@ -369,7 +369,7 @@ void GKBuffer::DrawRect(const GKRect& rect) {
   }
   GKRect r = rect;
   r.Intersect(clip_);
-  if (r.IsEmpty() || !pixels_) return;
+  if (r.IsEmpty()) return;
   if (r.w == 1 || r.h == 1) return DrawLine(GKLine(r.x, r.y, r.Right() - 1, r.Bottom() - 1));
   const auto kernel = bytesPerPixel_ == 2 ? GKFill16[KernelIndex()] : bytesPerPixel_ == 1 ? GKFill8[KernelIndex()] : nullptr;
   if (!kernel) return;
@@ -393,7 +393,7 @@ void GKBuffer::FillSpans(const GKSpanList& list) {
 }
 
 void GKBuffer::DrawLine(const GKLine& line) {
-  if (IsNull() || !pixels_ || clip_.IsEmpty()) return;
+  if (IsNull() || clip_.IsEmpty()) return;
   GKLine clipped = line;
   if (!GKClipLine(clipped, GKRect(clip_.x, clip_.y, clip_.Right() - 1, clip_.Bottom() - 1))) return;
   GKSpanList& list = GKSpanBuffer;
@@ -408,7 +408,7 @@ void GKBuffer::DrawLine(const GKLine& line) {
 }
 
 void GKBuffer::DrawEllipse(const GKRect& rect) {
-  if (IsNull() || !pixels_ || rect.w <= 0 || rect.h <= 0) return;
+  if (IsNull() || rect.w <= 0 || rect.h <= 0) return;
   const int64_t left = static_cast<int64_t>(rect.x) - rect.w, top = static_cast<int64_t>(rect.y) - rect.h;
   const int64_t right = static_cast<int64_t>(rect.x) + rect.w - 1, bottom = static_cast<int64_t>(rect.y) + rect.h - 1;
   if (left < INT32_MIN || top < INT32_MIN || right > INT32_MAX || bottom > INT32_MAX) return;
@@ -435,7 +435,7 @@ void GKBuffer::DrawPolyline(const GKPoint* points, int32_t count) {
 }
 
 void GKBuffer::SetPixel(const GKPoint& point) {
-  if (IsNull() || !pixels_) return;
+  if (IsNull()) return;
   if (point.x < clip_.x || point.y < clip_.y || point.x >= clip_.Right() || point.y >= clip_.Bottom()) return;
   Prepare(0);
   if (pixels_) {

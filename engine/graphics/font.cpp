@@ -555,7 +555,7 @@ bool GKFont::SetColorCache(bool on, bool prefill) {
 
 void GKFont::DrawText(GKBuffer* buffer, const char* text, int32_t x, int32_t y, int32_t count) const {
   if (!buffer) buffer = GKGetCurrentBuffer();
-  if (!buffer || buffer->IsNull() || !buffer->GetPixels() || !text || !bits_) return;
+  if (!buffer || buffer->IsNull() || !text || !bits_) return;
   const int32_t bpp = buffer->GetBytesPerPixel();
   if (bpp != 1 && bpp != 2) return;
   GKRect e;
@@ -581,7 +581,9 @@ void GKFont::DrawText(GKBuffer* buffer, const char* text, int32_t x, int32_t y, 
     t.cached = g_cache != nullptr;
   }
 
+  // A surface's pixels exist only while it is prepared.
   buffer->Prepare(0);
+  if (!buffer->GetPixels()) return buffer->Finish(0);
   const uint32_t* words = GetWords();
   GKRect drawn;
   bool any = false;

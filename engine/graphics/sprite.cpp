@@ -479,7 +479,7 @@ void SelectBlendSpans(uint32_t drawFlags, int32_t format) {
 void GKBuffer::DrawRunListSprite(GKBitmap* bitmap, int32_t x, int32_t y, float translucency, uint32_t flags) {
   if (!bitmap || bitmap->bytesPerPixel != 2 || !bitmap->bits) return;
   // 16-bit runs into 8-bit rows would run past every row.
-  if (bytesPerPixel_ != 2 || !pixels_) return;
+  if (bytesPerPixel_ != 2 || IsNull()) return;
   GKRunListSprite sprite;
   GKRunListSprite::ReadHeader(bitmap->bits, GK_SPRITE_HEADER_BYTES, sprite);
 

@@ -98,6 +98,14 @@ class GKInterface {
     if (event >= 0 && event < 4) defaultSounds_[event] = sound;
   }
 
+ protected:
+  // An interface made in code (no file) takes its group and bounds here; its
+  // controls are registered by the caller under that group.
+  void Adopt(uint32_t group, const GKRect& bounds) {
+    group_ = group;
+    bounds_ = bounds;
+  }
+
  private:
   uint32_t group_ = 0;
   int32_t reserved_ = 0;

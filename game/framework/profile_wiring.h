@@ -4,9 +4,9 @@
 #pragma once
 
 #include "game/framework/profile.h"
-#include "game/machine/machinehooks.h"
-#include "game/machine/files/machinefile.h"
 #include "game/machine/draw/playfieldregion.h"
+#include "game/machine/files/machinefile.h"
+#include "game/machine/machinehooks.h"
 
 inline void InstallProfileMachineHooks() {
   gProfileHooks.setSolvedIndicator = PlayfieldRegion::SetSolvedIndicator;

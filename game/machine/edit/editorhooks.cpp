@@ -1,5 +1,6 @@
 #include "game/machine/edit/editorhooks.h"
 
+#include "game/framework/game_text.h"
 #include "game/machine/edit/editing.h"
 #include "game/machine/model/part.h"
 #include "game/machine/model/partlist.h"
@@ -17,6 +18,8 @@ void NoTurnNote(Part*) {}
 Part* NoTurnPart(int32_t) { return nullptr; }
 void NoSetTurnPart(int32_t, Part*) {}
 bool TurnNeverUp() { return false; }
+int32_t NoMessageText(const char*, const char*, const char*) { return -1; }
+void NoVoiceClip(int32_t, int32_t, int32_t) {}
 
 // Without the picking rules the selected part is drawn on top.
 Part* FirstOnTop(Part* a, Part*) { return a; }
@@ -62,6 +65,23 @@ void ResetEditorHooks() {
   gEditorHooks.turnPart = NoTurnPart;
   gEditorHooks.setTurnPart = NoSetTurnPart;
   gEditorHooks.turnTimeUp = TurnNeverUp;
+  gEditorHooks.messageText = NoMessageText;
+  gEditorHooks.queueVoiceClip = NoVoiceClip;
+  gEditorHooks.stopVoice = Nothing;
+  gEditorHooks.runHints = Nothing;
+  gEditorHooks.runHintMake = Nothing;
+}
+
+int32_t AskText(const char* text, int32_t firstGroup, int32_t firstItem, int32_t secondGroup, int32_t secondItem) {
+  if (!text) return -1;
+  const char* first = GameText::Get(firstGroup, firstItem);
+  const char* second = secondGroup >= 0 ? GameText::Get(secondGroup, secondItem) : nullptr;
+  return gEditorHooks.messageText(text, first, second);
+}
+
+int32_t AskGameText(int32_t group, int32_t item, int32_t firstGroup, int32_t firstItem, int32_t secondGroup,
+                    int32_t secondItem) {
+  return AskText(GameText::Get(group, item), firstGroup, firstItem, secondGroup, secondItem);
 }
 
 void ResetEditingHooks() {

@@ -34,9 +34,29 @@ struct EditorHooks {
   Part* (*turnPart)(int32_t which);
   void (*setTurnPart)(int32_t which, Part* part);
   bool (*turnTimeUp)();
+  // A message dialog with its texts given: 1 first button, 0 second, -1 it
+  // could not be shown (the default).
+  int32_t (*messageText)(const char* text, const char* first, const char* second);
+  // The professor's voice queue: a clip (group, item) after delay ms, and
+  // the voice stopped.
+  void (*queueVoiceClip)(int32_t group, int32_t item, int32_t delay);
+  void (*stopVoice)();
+  // The hint dialogs for the selected hint marker: shown to the player, or
+  // the editor of the building modes.
+  void (*runHints)();
+  void (*runHintMake)();
 };
 
 extern EditorHooks gEditorHooks;
+
+// Game text (group, item) asked with the buttons of game texts (first group,
+// item) and (second group, item; group -1: none) through messageText; its
+// answer. A missing text shows nothing and answers -1.
+int32_t AskGameText(int32_t group, int32_t item, int32_t firstGroup, int32_t firstItem, int32_t secondGroup = -1,
+                    int32_t secondItem = 0);
+// The same for a text already made.
+int32_t AskText(const char* text, int32_t firstGroup, int32_t firstItem, int32_t secondGroup = -1,
+                int32_t secondItem = 0);
 // Back to the defaults.
 void ResetEditorHooks();
 

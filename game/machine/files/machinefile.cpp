@@ -16,6 +16,7 @@
 #include "game/machine/model/partlist.h"
 #include "game/machine/sim/physics.h"
 #include "game/machine/sim/rope.h"
+#include "game/machine/sim/runhooks.h"
 #include "pf/fs.h"
 
 MachineSettings Machine = {0, 106, {}, {}, 67, 272, 568, 378, 1012};
@@ -689,6 +690,7 @@ void PreparePuzzleParts() {
 void LoadMachine(const char* path, int32_t mode) {
   GKHooks.setCursor(-5, -1);
   const MachineSettings kept = Machine;
+  const bool hintsShown = gRunHooks.hintMarkersShown();
   gFileHooks.resetPlayfield();
   if (path && path != MachineFileName) {
     GKStrCopyN(MachineFileName, path, sizeof(MachineFileName) - 1);
@@ -707,6 +709,9 @@ void LoadMachine(const char* path, int32_t mode) {
     UnlockAllParts();
   else
     PreparePuzzleParts();
+  // The check mode keeps the markers as the player had them (reading shows or
+  // hides them by series).
+  if (mode == 9) gRunHooks.showHintMarkers(hintsShown ? 2 : 0);
   gFileHooks.afterMachineLoad(path, mode);
   gEditingHooks.layoutPartsBin(1);
 }

@@ -24,6 +24,9 @@ void ResetRunHooks() {
   gRunHooks.hintMarkerSelected = No;
   gRunHooks.updateTwoPlayerTurn = Nothing;
   gRunHooks.scoreTwoPlayerRun = Nothing;
+  gRunHooks.showTurnClock = NothingInt;
+  gRunHooks.updateTwoPlayerClock = Nothing;
+  gRunHooks.updateTwoPlayerTurnButton = [](int32_t, int32_t) {};
   gRunHooks.playfieldClick = NothingInt;
   gRunHooks.runSolvedDialog = Zero;
   gRunHooks.showBuildSolvedMessage = Nothing;

@@ -19,6 +19,11 @@ struct RunHooks {
   // Two-player turns: the per-frame turn update and the scoring of a solved run.
   void (*updateTwoPlayerTurn)();
   void (*scoreTwoPlayerRun)();
+  // The two-player playfield screen: its turn clock started at ms, its clock
+  // and turn button brought up to date.
+  void (*showTurnClock)(int32_t ms);
+  void (*updateTwoPlayerClock)();
+  void (*updateTwoPlayerTurnButton)(int32_t a, int32_t b);
   // The playfield screens: the click callback of the current playfield
   // hotspot; the solved dialog (0: it could not be shown); the free-build
   // success message; the puzzle title; the current level and series as one

@@ -1,0 +1,187 @@
+#include "game/screens/game_wiring.h"
+
+#include <new>
+
+#include "engine/core/hooks.h"
+#include "engine/core/input.h"
+#include "engine/core/settings.h"
+#include "engine/core/soundroute.h"
+#include "engine/graphics/anim.h"
+#include "engine/graphics/bitmaptable.h"
+#include "engine/graphics/buffer.h"
+#include "engine/graphics/ddbuffer.h"
+#include "engine/graphics/font.h"
+#include "engine/graphics/palette.h"
+#include "engine/interface/interface.h"
+#include "game/framework/game_text.h"
+#include "game/framework/loop_hooks.h"
+#include "game/framework/message_dialog.h"
+#include "game/framework/program_loop.h"
+#include "game/framework/screens.h"
+#include "game/framework/startup.h"
+#include "game/framework/win_control.h"
+#include "game/machine/edit/editing.h"
+#include "game/machine/edit/editorhooks.h"
+#include "game/machine/edit/hintmarkers.h"
+#include "game/machine/edit/partsbin.h"
+#include "game/machine/machinehooks.h"
+#include "game/machine/files/machinefile.h"
+#include "game/machine/model/part.h"
+#include "game/machine/model/partlist.h"
+#include "game/machine/edit/picking.h"
+#include "game/machine/draw/playfieldregion.h"
+#include "game/machine/draw/redraw.h"
+#include "game/machine/sim/runcontrol.h"
+#include "game/machine/sim/twoplayer.h"
+#include "game/machine/edit/selectionframe.h"
+#include "game/screens/placeholder.h"
+
+namespace {
+
+GKBuffer* Main() { return WinControl::Instance().GetMainBuffer(); }
+
+// ---- The frame-rate overlay -------------------------------------------------------------------
+
+GKFont* overlayFont = nullptr;
+GKBuffer* overlaySave = nullptr;
+
+void CreateOverlay(const char* font, int32_t w, int32_t h, int32_t bits) {
+  if (!overlayFont) overlayFont = GKFont::Load(font);
+  if (!overlaySave) {
+    overlaySave = new (std::nothrow) GKBuffer(w, h, bits, true);
+  }
+}
+
+void SaveOverlay(int32_t x, int32_t y, int32_t w, int32_t h) {
+  GKBuffer* main = Main();
+  if (!main || !overlaySave) return;
+  overlaySave->SetPixelFormat(main->GetPixelFormat());
+  main->BlitTo(GKRect(x, y, w, h), overlaySave, GKRect(0, 0, w, h));
+}
+
+void RestoreOverlay(int32_t x, int32_t y, int32_t w, int32_t h) {
+  GKBuffer* main = Main();
+  if (!main || !overlaySave) return;
+  // Put back without marking: the next frame's drawing over it is what shows.
+  const uint32_t tracking = main->ClearFlags(GK_DIRTY_TRACKING) & GK_DIRTY_TRACKING;
+  overlaySave->BlitTo(GKRect(0, 0, w, h), main, GKRect(x, y, w, h));
+  if (tracking) main->SetFlags(GK_DIRTY_TRACKING);
+}
+
+void DrawOverlayText(const char* text, int32_t x, int32_t y, uint32_t colour) {
+  GKBuffer* main = Main();
+  if (!main || !overlayFont) return;
+  GKFont* oldFont = main->SetFont(overlayFont);
+  const uint32_t oldColour = main->SetColor(colour);
+  main->DrawText(text, x, y);
+  main->RestoreColor(oldColour);
+  main->SetFont(oldFont);
+}
+
+// ---- The main buffer and palettes ---------------------------------------------------------------
+
+void ClipMain() {
+  if (GKBuffer* b = Main()) b->SetClipRectXYWH(0, 0, b->GetWidth(), b->GetHeight());
+}
+void PrepareMain(int32_t mode) {
+  if (GKBuffer* b = Main()) b->Prepare(mode);
+}
+void FinishMain(int32_t mode) {
+  if (GKBuffer* b = Main()) b->Finish(mode);
+}
+int32_t MainWidth() { return Main() ? Main()->GetWidth() : 0; }
+
+GKPalette* CopyPalette(GKPalette* into, const GKPalette& from) {
+  if (!into) return new (std::nothrow) GKPalette(from);
+  into->CopyFrom(from);
+  return into;
+}
+GKPalette* SystemPalette() { return &GKSystemPalette; }
+
+int32_t ProgramSetting(const char* key, int32_t fallback) {
+  return GKGetSettingInt(GKGetProgramSection(), key, fallback);
+}
+
+// ---- The machine ---------------------------------------------------------------------------------
+
+void InitMachine() {
+  InitPartPool(175);
+  GKBitmapTable::SetDefaultFlags(128);
+  HandlesTable = GKBitmapTable::Load("handles.gkb", GKBitmapTable::GetDefaultFlags());
+  HandlesAnim = GKAnim::Load("handles.gka");
+  CheckHolidays();
+  InitEraseRects(180);
+  ShowWaitCursor();
+  RunState = RUN_STOPPED;
+  SelectedPart = nullptr;
+}
+
+// After a machine load: the solved indicator follows the profile once profiles
+// land; music and wall joints have no module yet.
+void AfterMachineLoad(const char*, int32_t) { PlayfieldRegion::SetSolvedIndicator(-1); }
+
+}  // namespace
+
+void InstallGameWiring() {
+  // The engine's calls into the sound routing and the game.
+  GKHooks.stopSound = GKStopSound;
+  GKHooks.pauseSound = GKPauseSound;
+  GKHooks.windowCommand = OnWindowCommand;
+  GKHooks.gameMain = GameMain;
+  GKHooks.fatalExit = [] { FatalExit(); };
+
+  LoopHooks& h = ProgramLoopHooks;
+  h.updateCaption = [](int32_t hide) { WinControl::Instance().UpdateCaption(hide); };
+  h.serviceSounds = GKServiceSounds;
+  h.handleInterfaceKeys = HandleInterfaceKeys;
+  h.confirmQuit = ConfirmQuit;
+  h.setAppFullScreen = [](int32_t on) { WinControl::Instance().SetAppFullScreen(on); };
+  h.getSettingInt = ProgramSetting;
+  h.clipMainBuffer = ClipMain;
+  h.prepareMainBuffer = PrepareMain;
+  h.finishMainBuffer = FinishMain;
+  h.mainBufferWidth = MainWidth;
+  h.presentBuffers = [] { WinControl::Instance().PresentBuffers(); };
+  h.createOverlay = CreateOverlay;
+  h.saveOverlay = SaveOverlay;
+  h.drawOverlayText = DrawOverlayText;
+  h.restoreOverlay = RestoreOverlay;
+  h.copyPalette = CopyPalette;
+  h.systemPalette = SystemPalette;
+  h.dialogDepth = [] { return DialogDepth; };
+  h.storeDialogResult = DropNestedDialogResult;
+  h.lastInterfaceGroup = [] { return static_cast<int32_t>(GKLastInterfaceGroup); };
+  // The machine's loops, editing, and the puzzle-view reset.
+  InstallPlayfieldLoops();
+  InstallEditorHooks();
+  InstallPlayfieldRegionHooks();
+  gFileHooks.afterMachineLoad = AfterMachineLoad;
+  // The parts bin, hint markers and two-player turns, and the message dialog
+  // behind the editor's questions.
+  InstallPartsBinHooks();
+  InstallHintMarkerHooks();
+  InstallTwoPlayerHooks();
+  gEditorHooks.messageText = MessageDialog;
+  gEditorHooks.messageDialog = [](int32_t group, int32_t item, int32_t buttonGroup, int32_t buttonItem) {
+    AskGameText(group, item, buttonGroup, buttonItem);
+  };
+
+  gWinControlHooks.messageDialog = MessageDialog;
+  gWinControlHooks.invalidatePlayfield = [](int32_t all) {
+    if (gDrawHooks.playfieldBuffer()) InvalidatePlayfield(all);
+  };
+
+  StartupHooks& s = gStartupHooks;
+  s.initMachine = InitMachine;
+  s.resolveColor = ResolveColorIndex;
+  s.machineModified = [] { return MachineModified != 0; };
+  s.gameMode = [] { return GameMode; };
+  s.runIntro = ShowPlaceholderScreen;
+}
+
+void ResetGameWiring() {
+  if (overlayFont) overlayFont->Remove();
+  overlayFont = nullptr;
+  delete overlaySave;
+  overlaySave = nullptr;
+}
