@@ -44,8 +44,10 @@ void StepLoop(Part* part, int32_t first, int32_t end) {
 
 int32_t FrameCount(int32_t type) { return HasPartAnim(type) ? PartAnimTable[type]->GetFrameCount() : 0; }
 
+// Past the last frame the animation answers -1, which ends a loop as a
+// sequence start would; without an animation every frame ends it.
 bool StartsSequence(int32_t type, int32_t frame) {
-  return HasPartAnim(type) && PartAnimTable[type]->GetSequenceAtFrame(frame) > 0;
+  return !HasPartAnim(type) || PartAnimTable[type]->GetSequenceAtFrame(frame) != 0;
 }
 
 int32_t NextSequenceStart(int32_t type, int32_t state) {
@@ -58,9 +60,14 @@ int32_t NextSequenceStart(int32_t type, int32_t state) {
 bool SetOutlineIndex(Part* part, int32_t index) {
   if (!part) return false;
   const PartType* t = GetPartType(part->type);
-  if (!t || !t->outlineTable || index < 0 || index >= t->outlineSets * t->outlineShapes) return false;
-  OutlineVertex* shape = t->outlineTable[index];
-  if (!shape) return false;
+  if (!t || !t->outlineTable) return false;
+  // A property file with fewer shapes than the type has states: no
+  // collisions rather than another state's shape.
+  OutlineVertex* shape = index >= 0 && index < t->outlineSets * t->outlineShapes ? t->outlineTable[index] : nullptr;
+  if (!shape) {
+    part->outline = nullptr;
+    return false;
+  }
   part->outline = shape;
   ComputeEdgeAngles(part);
   return true;

@@ -33,7 +33,7 @@ class WallsTest : public MachineTest {
 struct Placement {
   int32_t type;
   int32_t x, y, w, h;
-  uint32_t mirrors;
+  uint32_t mirrors = 0;
 };
 struct CapCase {
   const char* what;
