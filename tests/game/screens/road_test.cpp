@@ -183,3 +183,42 @@ TEST_F(RoadTest, AScreenReplacedFromItsOwnControlIsDeletedBetweenFrames) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(RoadTest, WebControlOpensOnlyItsAddressAndSaysWhenItCannot) {
+  WriteSettings("WebAddress=https://blimbles.example.org/aide\r\n");
+  ScreenDriver d;
+  ToMenu(d)
+      .Click(MAINMENU_WEB)
+      .WaitUntil("the address handed on", [] { return !hl::Log(hl::Channel::Shell).empty(); })
+      .Do([] {
+        const auto& opened = hl::Log(hl::Channel::Shell);
+        ASSERT_EQ(opened.size(), 1u);
+        EXPECT_EQ(opened[0], "open|https://blimbles.example.org/aide");
+        hl::SetOpenUrlResult(false);
+      })
+      .Click(MAINMENU_WEB)
+      // The failure is told with (5, 5).
+      .WaitForControl(MESSAGE_FIRST_ID)
+      .Do([] { EXPECT_EQ(hl::Log(hl::Channel::Shell).size(), 2u); })
+      .Key(pf::VK_RETURN)
+      .WaitUntil("message gone", [] { return DialogDepth == 0; });
+  Quit(d);
+  EXPECT_EQ(Drive(d), 0);
+}
+
+TEST_F(RoadTest, AnAddressThatIsNoWebAddressIsNeverHandedOn) {
+  WriteSettings("WebAddress=file:///etc/passwd\r\n");
+  ScreenDriver d;
+  ToMenu(d)
+      .Click(MAINMENU_WEB)
+      .WaitForControl(MESSAGE_FIRST_ID)
+      .Do([] { EXPECT_TRUE(hl::Log(hl::Channel::Shell).empty()); })
+      .Key(pf::VK_RETURN)
+      .WaitUntil("message gone", [] { return DialogDepth == 0; });
+  Quit(d);
+  EXPECT_EQ(Drive(d), 0);
+}
+
+}  // namespace
