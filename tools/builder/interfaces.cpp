@@ -156,6 +156,19 @@ std::vector<Canvas> Professor(const Json& what, int w, int h) {
   return frames;
 }
 
+// A text or edit box's font, ink and length (a clear background).
+gk_tools::GkiEdit EditOf(const Json& t, std::map<std::string, GKFont*>& fonts, int64_t maxLength) {
+  gk_tools::GkiEdit e;
+  e.fontKind = 3;
+  e.font = t.GetStr("font");
+  NeedFont(t, e.font, fonts);
+  e.style = 0;
+  e.maxLength = static_cast<uint32_t>(t.GetInt("maxLength", 1, 65535, maxLength));
+  e.colours[0] = ColourValue(t.Get("colour"));
+  e.colours[1] = 0xFFFFFFFF;
+  return e;
+}
+
 Canvas SvgCell(const std::string& data, const Json& f, int w, int h) {
   f.AllowKeys({"svg", "layer", "from", "size"});
   SvgFrame svg;
@@ -279,10 +292,7 @@ void BuildInterface(const std::string& path, const Look& look, DataSet& set, std
       control.type = 13;
       const Json& t = c.Get("text");
       t.AllowKeys({"font", "colour", "align", "lines", "maxLength"});
-      gk_tools::GkiEdit e;
-      e.fontKind = 3;
-      e.font = t.GetStr("font");
-      NeedFont(t, e.font, fonts);
+      gk_tools::GkiEdit e = EditOf(t, fonts, 399);
       e.style = 0x2;  // read-only
       const std::string align = t.Find("align") ? t.GetStr("align") : "left";
       if (align == "centre")
@@ -292,24 +302,14 @@ void BuildInterface(const std::string& path, const Look& look, DataSet& set, std
       else if (align != "left")
         t.Get("align").Fail("align is \"left\", \"centre\" or \"right\"");
       if (t.Find("lines") && t.Get("lines").Bool()) e.style |= 0x4;
-      e.maxLength = static_cast<uint32_t>(t.GetInt("maxLength", 1, 65535, 399));
-      e.colours[0] = ColourValue(t.Get("colour"));
-      e.colours[1] = 0xFFFFFFFF;
       control.extension = gk_tools::GkiEditExtension(e);
     } else if (kind == "edit") {
       control.type = 11;
       const Json& t = c.Get("edit");
       t.AllowKeys({"font", "colour", "maxLength"});
-      gk_tools::GkiEdit e;
-      e.fontKind = 3;
-      e.font = t.GetStr("font");
-      NeedFont(t, e.font, fonts);
-      e.style = 0;
+      gk_tools::GkiEdit e = EditOf(t, fonts, 20);
       e.left = e.right = 6;
       e.top = 4;
-      e.maxLength = static_cast<uint32_t>(t.GetInt("maxLength", 1, 65535, 20));
-      e.colours[0] = ColourValue(t.Get("colour"));
-      e.colours[1] = 0xFFFFFFFF;
       control.extension = gk_tools::GkiEditExtension(e);
     } else if (kind == "list") {
       control.type = 9;

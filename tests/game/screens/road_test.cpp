@@ -222,3 +222,65 @@ TEST_F(RoadTest, AnAddressThatIsNoWebAddressIsNeverHandedOn) {
 }
 
 }  // namespace
+
+namespace {
+
+int32_t SelectedRowOf(GKIStringListBox* list) {
+  for (int32_t i = 0; list && i < list->Items().GetSize(); ++i)
+    if (list->IsSelected(i)) return i;
+  return -1;
+}
+
+TEST_F(RoadTest, DeleteRemovesTheRowsOwnFileAndNeverTheGuest) {
+  std::string folder;
+  ScreenDriver d;
+  ToMenu(d)
+      .Do([&] { folder = UserFolder; })
+      .Click(MAINMENU_SIGN_IN)
+      .WaitForScreen("SignIn")
+      .Type("Ann")
+      .Frames(2)
+      .Click(SIGNIN_OK);
+  AnswerYes(d)
+      .WaitForScreen("MainMenu")
+      .Click(MAINMENU_SIGN_IN)
+      .WaitForScreen("SignIn")
+      .Frames(2)
+      .Do([] {
+        GKIStringListBox* list = GKFindStringListBox(SIGNIN_LIST);
+        ASSERT_EQ(list->Items().GetSize(), 2);
+        // The signed-in player is the row chosen; its file is the one listed.
+        const int32_t row = SelectedRowOf(list);
+        ASSERT_GE(row, 0);
+        EXPECT_STREQ(list->GetItemText(row), "Ann");
+        EXPECT_EQ(SignInRowFile(row), "Blimbles01.sav");
+      })
+      .Click(SIGNIN_DELETE)
+      // "Non" first, "Oui" second: the second deletes.
+      .WaitForControl(MESSAGE_FIRST_ID)
+      .Key('O', "o")
+      .WaitUntil("question gone", [] { return DialogDepth == 0; })
+      .Frames(1)
+      .Do([&] {
+        EXPECT_FALSE(GKFileExists((folder + "Blimbles01.sav").c_str(), true));
+        EXPECT_TRUE(GKFileExists((folder + "Blimbles.sav").c_str(), true));
+        GKIStringListBox* list = GKFindStringListBox(SIGNIN_LIST);
+        ASSERT_EQ(list->Items().GetSize(), 1);
+        EXPECT_EQ(SignInRowFile(0), "Blimbles.sav");
+        // The deleted player was signed in: the name falls back to the guest's.
+        EXPECT_STREQ(Profile.userName, DefaultUserName);
+        list->SelectItem(0, 1);
+      })
+      .Click(SIGNIN_DELETE)
+      // The guest: told it cannot go, and it stays.
+      .WaitForControl(MESSAGE_FIRST_ID)
+      .Key(pf::VK_RETURN)
+      .WaitUntil("message gone", [] { return DialogDepth == 0; })
+      .Do([&] { EXPECT_TRUE(GKFileExists((folder + "Blimbles.sav").c_str(), true)); })
+      .Click(SIGNIN_BACK)
+      .WaitForScreen("MainMenu");
+  Quit(d);
+  EXPECT_EQ(Drive(d), 0);
+}
+
+}  // namespace
