@@ -20,6 +20,7 @@
 #include "game/framework/message_dialog.h"
 #include "game/framework/profile.h"
 #include "game/framework/screens.h"
+#include "game/screens/credits.h"
 #include "game/screens/intro.h"
 #include "game/screens/loadingparts.h"
 #include "game/screens/mainmenu.h"
@@ -277,6 +278,43 @@ TEST_F(RoadTest, DeleteRemovesTheRowsOwnFileAndNeverTheGuest) {
       .Key(pf::VK_RETURN)
       .WaitUntil("message gone", [] { return DialogDepth == 0; })
       .Do([&] { EXPECT_TRUE(GKFileExists((folder + "Blimbles.sav").c_str(), true)); })
+      .Click(SIGNIN_BACK)
+      .WaitForScreen("MainMenu");
+  Quit(d);
+  EXPECT_EQ(Drive(d), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RoadTest, CreditsScrollOverTheListAndAKeyBringsTheListBack) {
+  ScreenDriver d;
+  ToMenu(d)
+      .Click(MAINMENU_SIGN_IN)
+      .WaitForScreen("SignIn")
+      .Frames(2)
+      .Do([] {
+        EXPECT_TRUE(IsControlHidden(SIGNIN_CREDITS_HOST));
+        EXPECT_FALSE(IsControlHidden(SIGNIN_LIST));
+        EXPECT_GT(CreditsTotalHeight(), 0);
+      })
+      .Click(SIGNIN_CREDITS)
+      .WaitUntil("credits shown", [] { return !IsControlHidden(SIGNIN_CREDITS_HOST); })
+      .Do([] {
+        EXPECT_TRUE(IsControlHidden(SIGNIN_LIST));
+        EXPECT_TRUE(IsControlHidden(SIGNIN_NAME));
+      })
+      // 28 pixels a second.
+      .WaitUntil("scrolled", [] { return CreditsOffset() >= 20; })
+      .Key(pf::VK_SPACE, " ")
+      .WaitUntil("credits ended", [] { return IsControlHidden(SIGNIN_CREDITS_HOST); })
+      .Frames(1)
+      .Do([] {
+        EXPECT_FALSE(IsControlHidden(SIGNIN_LIST));
+        EXPECT_FALSE(IsControlHidden(SIGNIN_NAME));
+        EXPECT_STREQ(GKGetEditText(SIGNIN_HEADING), GameText::Get(1, 4));
+      })
       .Click(SIGNIN_BACK)
       .WaitForScreen("MainMenu");
   Quit(d);
