@@ -19,6 +19,7 @@
 #include "engine/core/window.h"
 #include "game/framework/game_text.h"
 #include "game/framework/loop_hooks.h"
+#include "game/framework/screens.h"
 #include "game/framework/message_dialog.h"
 #include "game/framework/profile.h"
 #include "game/framework/program_loop.h"
@@ -231,6 +232,7 @@ void RunMainLoop() {
     CurrentProgramLoop->Update();
     CurrentProgramLoop->Draw();
     CurrentProgramLoop->EndFrame();
+    DeleteRetiredScreens();
   }
 }
 

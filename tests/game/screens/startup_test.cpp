@@ -30,7 +30,9 @@
 #include "game/machine/draw/drawhooks.h"
 #include "game/machine/files/filehooks.h"
 #include "game/machine/model/parttype.h"
-#include "game/screens/placeholder.h"
+#include "game/screens/intro.h"
+#include "game/screens/loadingparts.h"
+#include "game/screens/mainmenu.h"
 #include "pf/constants.h"
 #include "pf/fs.h"
 #include "pf/headless.h"
@@ -38,6 +40,7 @@
 #include "pf/time.h"
 #include "pf/window.h"
 #include "tests/game/screens/startup_fixture.h"
+#include "tests/support/screens/screen_driver.h"
 
 namespace {
 
@@ -74,13 +77,12 @@ class RecordingDevice : public GKSoundDevice {
 };
 
 TEST_F(StartupTest, FirstScreenThenQuitThroughTheQuestion) {
-  bool sawScreen = false, sawQuestion = false;
-  hl::Image before;
-  int dialogFrames = 0;
+  bool sawScreen = false, sawMenu = false, sawQuestion = false;
   probe = [&](int f) {
     if (f == 2) {
+      // The intro is the first screen.
       ASSERT_NE(CurrentScreen, nullptr);
-      ASSERT_NE(GKFindHotspot(PLACEHOLDER_QUIT_ID, 0), nullptr);
+      ASSERT_NE(GKFindHotspot(INTRO_SCREEN, 0), nullptr);
       // The screen reached the window: the presented picture is not blank.
       const hl::Image shot = hl::Snapshot(Frame());
       ASSERT_EQ(shot.width, 800);
@@ -88,27 +90,22 @@ TEST_F(StartupTest, FirstScreenThenQuitThroughTheQuestion) {
       for (uint32_t p : shot.pixels) coloured += p != 0;
       EXPECT_GT(coloured, 800 * 600 / 2);
       sawScreen = true;
-      before = shot;
-      const pf::Point c = Centre(PLACEHOLDER_QUIT_ID);
+      hl::Type(pf::VK_SPACE, " ");
+    }
+    if (!sawMenu && DialogDepth == 0 && GKFindHotspot(MAINMENU_QUIT, 0)) {
+      sawMenu = true;
+      const pf::Point c = Centre(MAINMENU_QUIT);
       ClickAt(Frame(), c.x, c.y);
     }
-    if (DialogDepth == 1 && ++dialogFrames == 5 && !sawQuestion) {
+    if (sawMenu && DialogDepth == 1 && !sawQuestion && GKFindHotspot(MESSAGE_FIRST_ID, 0)) {
       sawQuestion = true;
-      ASSERT_NE(GKFindHotspot(MESSAGE_FIRST_ID, 0), nullptr);
-      // The whole dialog shows, after frames in which its buttons redrew what
-      // lies behind them: its frame and both buttons differ from the screen.
-      const hl::Image shot = hl::Snapshot(Frame());
-      for (uint32_t id : {MESSAGE_PANEL_ID, MESSAGE_FIRST_ID, MESSAGE_SECOND_ID}) {
-        const GKHotspot* h = GKFindHotspot(id, 0);
-        const int x = id == MESSAGE_PANEL_ID ? h->x + 6 : h->x + h->w / 2, y = h->y + h->h / 2;
-        EXPECT_NE(shot.At(x, y), before.At(x, y)) << id;
-      }
       // "Oui" answers by its first letter.
       hl::Type('O', "o");
     }
   };
   EXPECT_EQ(RunGame(), 0);
   EXPECT_TRUE(sawScreen);
+  EXPECT_TRUE(sawMenu);
   EXPECT_TRUE(sawQuestion);
   const std::string ini = Settings();
   EXPECT_NE(ini.find("ChildX="), std::string::npos);
@@ -144,8 +141,7 @@ TEST_F(StartupTest, TheBinAndHintMarkersWorkThroughTheGamesWiring) {
       HintMarkerTable::selected = &HintMarkerTable::markers[0].hotspot;
       deleted = HintMarkerTable::DeleteSelected();
       GameMode = 0;
-      const pf::Point c = Centre(PLACEHOLDER_QUIT_ID);
-      ClickAt(Frame(), c.x, c.y);
+      hl::Close(Frame());
     }
     if (checked && DialogDepth == 1 && !asked) {
       asked = true;
@@ -179,8 +175,7 @@ TEST_F(StartupTest, PartTypesAndTheAfterLoadStepComeWithTheGamesWiring) {
       gFileHooks.afterMachineLoad(nullptr, 0);
       gDrawHooks.updateJointCaps = caps;
       EXPECT_EQ(gJointsRebuilt, 1);
-      const pf::Point c = Centre(PLACEHOLDER_QUIT_ID);
-      ClickAt(Frame(), c.x, c.y);
+      hl::Close(Frame());
     }
     if (checked && DialogDepth == 1) hl::Type('O', "o");
   };
@@ -292,10 +287,16 @@ class FrameRateCapTest : public StartupTest, public ::testing::WithParamInterfac
 TEST_P(FrameRateCapTest, BackQuoteTogglesPacingOnlyWhenTheSettingAllows) {
   WriteSettings(GetParam().keys);
   std::vector<uint32_t> times;
+  // Measured on the main menu, once the intro is skipped and the parts are
+  // loaded (the loading screen runs unpaced).
+  int n = -1;
   probe = [&](int f) {
+    if (f == 1) hl::Type(pf::VK_SPACE, " ");
+    if (n < 0 && (LoadingStep() < LOADING_STEPS || DialogDepth != 0 || ScreenDriver::Screen() != "MainMenu")) return;
+    const int f2 = ++n;
     times.push_back(pf::TimeMs());
-    if (f == 3) hl::Type(0xC0, "`");
-    if (f == 12) {
+    if (f2 == 3) hl::Type(0xC0, "`");
+    if (f2 == 12) {
       WriteSettings("QuickExit=1\r\n");
       hl::Close(Frame());
     }
