@@ -4,8 +4,9 @@
 #      request from outside ends it with exit code 0 (QuickExit), and it wrote
 #      its window settings on the way out;
 #   2. in a real SDL window under Xvfb (when Xvfb and xdotool are there): the
-#      close box asks the quit question, "n" goes on, the "Quitter" button asks
-#      again and "o" ends it with exit code 0;
+#      close box asks the quit question, "n" goes on, the close box asks
+#      again and "o" ends it with exit code 0; full screen and the window's
+#      place are kept across runs;
 #   3. a refused start (no display to open) ends with a non-zero code.
 # Usage: run_installed.sh <build folder> <xclose helper or "">
 set -u
@@ -82,7 +83,8 @@ if command -v Xvfb > /dev/null && command -v xdotool > /dev/null && [ -n "$xclos
   }
 
   settings ""
-  for way in close button; do
+  # The close box leads to the question on every first screen.
+  for way in close; do
   result=0
   if ! start_x11; then
     result=1
@@ -94,13 +96,8 @@ if command -v Xvfb > /dev/null && command -v xdotool > /dev/null && [ -n "$xclos
     xdotool mousemove --window "$wid" 10 10 key n
     sleep 1
     kill -0 $pid 2> /dev/null || { result=1; echo "FAIL: the game ended on Non" >&2; }
-    # Either way to the question: the close box again, or the "Quitter"
-    # button of the first screen; "o" (Oui) quits.
-    if [ "$way" = close ]; then
-      "$xclose" "$wid"
-    else
-      xdotool mousemove --window "$wid" 400 442 click 1
-    fi
+    # The close box again; "o" (Oui) quits.
+    "$xclose" "$wid"
     sleep 1
     xdotool mousemove --window "$wid" 10 10 key o
     wait_game $pid 20

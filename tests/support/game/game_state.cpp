@@ -34,6 +34,7 @@
 #include "game/machine/edit/editing.h"
 #include "game/machine/machinehooks.h"
 #include "game/machine/model/part.h"
+#include "game/machine/model/parttype.h"
 #include "game/machine/draw/redraw.h"
 #include "game/machine/sim/runcontrol.h"
 #include "game/screens/game_wiring.h"
@@ -84,6 +85,10 @@ void ResetGameState() {
   GKResetEngineHooks();
   GKResetAppFrame();
   GKRemoveAllVolumes();
+  // The part types' animations are shared resources: let go through the
+  // types, so no type keeps one the release below frees.
+  for (int32_t type = 0; type < kPartTypeCount; ++type) FreePartType(type);
+  ResetPartTypeTable();
   ReleaseGameResources();
   GKResetResources();
   GKResetSettings();
