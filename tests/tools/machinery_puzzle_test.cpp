@@ -106,7 +106,7 @@ TEST_P(MachineryPuzzleTest, TheSolutionLaidThroughTheEditorSolvesIt) {
   EXPECT_GT(RunUntilSolved(limit), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Machinery, MachineryPuzzleTest, ::testing::Values("Blmb0200.lev", "Blmb0201.lev", "Blmb0202.lev", "Blmb0203.lev"),
+INSTANTIATE_TEST_SUITE_P(Machinery, MachineryPuzzleTest, ::testing::Values("Blmb0201.lev", "Blmb0202.lev", "Blmb0203.lev", "Blmb0204.lev"),
                          [](const ::testing::TestParamInfo<std::string>& i) { return i.param.substr(0, 8); });
 
 }  // namespace
