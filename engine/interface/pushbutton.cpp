@@ -295,7 +295,9 @@ uint32_t GKIPushButton::Track(uint32_t trackState) {
                (!(behaviour_ & GK_PUSH_ANIMATED) || before == firstFrame)) {
       PlayEventSound(GK_EVENT_HOVER);
     }
-    if (!wasAnimating) pendingClick = 0;
+    // The pending click is the holder's: another button let go while one holds
+    // the mouse leaves it be.
+    if (!wasAnimating && (!GKCapturedHotspot || GKCapturedHotspot == this)) pendingClick = 0;
   }
 
   if (state != stateBefore) PlayStateSound(state);

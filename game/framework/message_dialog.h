@@ -31,6 +31,8 @@ class GenericTextButton : public GKIPushButton {
   GenericTextButton(GKInterface* owner, int32_t kind);
   void Draw() override;
   uint32_t Track(uint32_t state) override;
+  // Its look is drawn from the state, not from animation frames.
+  void SelectFrame(bool) override {}
   // The button rectangle less the label margins of its kind.
   GKRect LabelArea() const;
 

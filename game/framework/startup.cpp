@@ -115,7 +115,10 @@ bool AskWithBox(const char* question) {
 }
 
 void RefuseStart(uint32_t textId, int32_t megabytes) {
-  GKMessageBoxPrintf(pf::MB_ICONERROR, GKGetText(60009), GKGetText(textId), megabytes);
+  // Each text lookup fills the same buffer: the caption is kept first.
+  const std::string caption = GKGetText(60009) ? GKGetText(60009) : "";
+  const std::string format = GKGetText(textId) ? GKGetText(textId) : "";
+  GKMessageBoxPrintf(pf::MB_ICONERROR, caption.c_str(), format.c_str(), megabytes);
   GKFreeSoundDevices();
   pf::EndTimePeriod(1);
   gStartupHooks.exitProcess(1);

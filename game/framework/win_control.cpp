@@ -462,6 +462,15 @@ intptr_t WinControl::ParentWindowProc(pf::Wnd window, uint32_t message, uintptr_
           viewRect_.y = pos->y + Metric(pf::Metric::FrameHeight) + Metric(pf::Metric::CaptionHeight);
         }
       }
+      if (!zoomed && pos) {
+        // The frame keeps its placement (the place rounded, the fixed size).
+        GKRect r;
+        PlaceWindow(frame_, &r);
+        pos->x = r.x - Metric(pf::Metric::FrameWidth);
+        pos->y = r.y - Metric(pf::Metric::FrameHeight) - Metric(pf::Metric::CaptionHeight);
+        pos->cx = r.w + 2 * Metric(pf::Metric::FrameWidth);
+        pos->cy = r.h + 2 * Metric(pf::Metric::FrameHeight) + Metric(pf::Metric::CaptionHeight);
+      }
       break;
     }
     case pf::WM_DESTROY:

@@ -1,6 +1,8 @@
 #include "game/screens/game_wiring.h"
 
+#include <memory>
 #include <new>
+#include <vector>
 
 #include "engine/core/hooks.h"
 #include "engine/core/input.h"
@@ -91,8 +93,14 @@ void FinishMain(int32_t mode) {
 }
 int32_t MainWidth() { return Main() ? Main()->GetWidth() : 0; }
 
+// The loops' own copies, one per loop, kept for the run.
+std::vector<std::unique_ptr<GKPalette>> loopPalettes;
+
 GKPalette* CopyPalette(GKPalette* into, const GKPalette& from) {
-  if (!into) return new (std::nothrow) GKPalette(from);
+  if (!into) {
+    loopPalettes.push_back(std::make_unique<GKPalette>(from));
+    return loopPalettes.back().get();
+  }
   into->CopyFrom(from);
   return into;
 }
@@ -184,4 +192,5 @@ void ResetGameWiring() {
   overlayFont = nullptr;
   delete overlaySave;
   overlaySave = nullptr;
+  loopPalettes.clear();
 }

@@ -268,6 +268,7 @@ TEST_F(DataSetTest, InterfacesHoldTheControlsTheirScreensAddress) {
   const Screen screens[] = {
       {"BlimbleSolved.gki", {{18001, 12}, {18002, 12}, {18003, 12}, {18004, 12}}},
       {"BlimbleTitle.gki", {{34001, 12}, {34002, 0}, {34003, 13}, {34004, 13}}},
+      {"Placeholder.gki", {{35000, 0}, {35001, 12}}},
   };
   std::set<std::string> made;
   for (const Entry& e : Manifest())

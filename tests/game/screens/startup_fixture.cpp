@@ -1,0 +1,169 @@
+#include "tests/game/screens/startup_fixture.h"
+
+#include "engine/core/app.h"
+#include "engine/core/format.h"
+#include "engine/core/hooks.h"
+#include "engine/core/hotspot.h"
+#include "engine/core/input.h"
+#include "engine/core/random.h"
+#include "engine/core/resource.h"
+#include "engine/core/settings.h"
+#include "engine/core/soundroute.h"
+#include "engine/core/text.h"
+#include "engine/core/timer.h"
+#include "engine/core/volume.h"
+#include "engine/core/window.h"
+#include "engine/graphics/bitmaptable.h"
+#include "engine/graphics/buffer.h"
+#include "engine/graphics/ddbuffer.h"
+#include "engine/graphics/palette.h"
+#include "engine/graphics/winbuffer.h"
+#include "engine/interface/button.h"
+#include "engine/interface/focus.h"
+#include "engine/interface/interface.h"
+#include "engine/interface/keyhandler.h"
+#include "engine/interface/pushbutton.h"
+#include "game/framework/game_text.h"
+#include "game/framework/loop_hooks.h"
+#include "game/framework/message_dialog.h"
+#include "game/framework/module_strings.h"
+#include "game/framework/program_loop.h"
+#include "game/framework/screens.h"
+#include "game/framework/startup.h"
+#include "game/framework/win_control.h"
+#include "game/machine/editing.h"
+#include "game/machine/hooks.h"
+#include "game/machine/part.h"
+#include "game/machine/redraw.h"
+#include "game/machine/runcontrol.h"
+#include "game/screens/game_wiring.h"
+#include "pf/fs.h"
+#include "pf/headless.h"
+#include "pf/window.h"
+
+namespace {
+StartupTest* current = nullptr;
+}
+
+namespace {
+
+// Every shared resource still listed (fonts, bitmap tables, texts) let go.
+void ReleaseResources() {
+  for (int guard = 0; GKResource* r = GKFirstResource(); ++guard) {
+    if (guard > 100000) {
+      GKResetResources();
+      break;
+    }
+    if (r->GetLockCount() > 0)
+      r->AddLock(-r->GetLockCount());
+    else
+      r->Remove();
+  }
+}
+
+}  // namespace
+
+void StartupTest::CleanState() {
+  ResetScreens();
+  ResetMessageDialog();
+  WinControl::Instance().Reset();
+  ResetWinControlHooks();
+  ResetStartup();
+  ResetStartupHooks();
+  ResetGameWiring();
+  ResetProgramLoops();
+  ResetLoopHooks();
+  GameText::Reset();
+  GKUnloadText(60000);
+  GKUnloadText(GAME_TEXT_FIRST_ID);
+  GKFreeSoundDevices();
+  GKResetHotspots();
+  GKResetFocus();
+  GKResetKeyHandlers();
+  GKResetPushButtons();
+  GKResetButtons();
+  GKResetInterfaces();
+  GKResetInputState();
+  GKResetWindowShell();
+  GKResetWindowBuffers();
+  GKResetDirectDraw();
+  GKResetCurrentBuffer();
+  GKResetPalettes();
+  GKResetEngineHooks();
+  GKResetAppFrame();
+  GKRemoveAllVolumes();
+  ReleaseResources();
+  GKResetResources();
+  GKResetSettings();
+  GKBitmapTable::ResetDefaultFlags();
+  ReleaseEraseRects();
+  ReleasePartPool();
+  ResetMachineHooks();
+  ResetRunControl();
+  ResetEditing();
+}
+
+void StartupTest::SetUp() {
+  current = this;
+  CleanState();
+  pf::headless::Reset();
+  ASSERT_TRUE(pf::fs::MapDrive('D', BLIMBLES_DATASET_DIR));
+  WriteSettings("");
+}
+
+void StartupTest::TearDown() {
+  CleanState();
+  current = nullptr;
+}
+
+void StartupTest::WriteSettings(const std::string& programKeys, const std::string& extra) {
+  // The first of two equal keys counts: the test's keys go first.
+  const std::string text = "[Blimbles]\r\n" + programKeys + "InstallPath=D:\\\r\nMultipleCopies=1\r\n" +
+                           "[WinInfo]\r\nAppFullscreen=0\r\nMainFullScreen=0\r\n" + extra;
+  ASSERT_TRUE(pf::fs::ReplaceFileContents("C:\\Blimbles\\Blimbles.INI", text));
+  GKResetSettings();
+}
+
+void StartupTest::NewProcess() {
+  const std::string settings = Settings();
+  CleanState();
+  pf::headless::Reset();
+  ASSERT_TRUE(pf::fs::MapDrive('D', BLIMBLES_DATASET_DIR));
+  ASSERT_TRUE(pf::fs::ReplaceFileContents("C:\\Blimbles\\Blimbles.INI", settings));
+}
+
+std::string StartupTest::Settings() const {
+  auto f = pf::fs::File::Open("C:\\Blimbles\\Blimbles.INI", "rb");
+  if (!f) return {};
+  std::string out(static_cast<size_t>(f->Size()), '\0');
+  f->Read(out.data(), out.size());
+  return out;
+}
+
+int StartupTest::RunGame() {
+  CleanState();
+  RegisterModuleStrings();
+  InstallGameWiring();
+  gStartupHooks.exitProcess = [](int code) { throw ExitCalled{code}; };
+  gStartupHooks.abortProcess = [] { throw ExitCalled{134}; };
+  frame = 0;
+  ProgramLoopHooks.updateToolTips = [] {
+    if (current && current->probe) current->probe(current->frame);
+    if (current) ++current->frame;
+  };
+  pf::headless::Activate(true);
+  try {
+    WinMain(pf::GetInstance(), 0, "", pf::SW_SHOWNORMAL);
+  } catch (const ExitCalled& e) {
+    return e.code;
+  }
+  return -1;
+}
+
+pf::Wnd StartupTest::Frame() const { return WinControl::Instance().GetFrameWindow(); }
+
+void StartupTest::ClickAt(pf::Wnd frame, int x, int y) {
+  // The view lies at the frame's client origin (a fixed 800 x 600 view).
+  pf::headless::MouseMove(frame, x, y);
+  pf::headless::Click();
+}
