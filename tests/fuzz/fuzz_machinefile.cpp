@@ -3,8 +3,10 @@
 // frames, saves, and reads back.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
+#include "game/machine/edit/hintmarkers.h"
 #include "game/machine/model/goals.h"
 #include "game/machine/machinehooks.h"
 #include "game/machine/files/machinefile.h"
@@ -21,6 +23,24 @@ using fuzz::Require;
 
 void RequirePoolWhole() { Require(FreePartCount() + machine_fixture::PartsInLists() == kPartPoolSize); }
 
+// Hint markers: every text ends within its slot, the used slots come first and
+// each has its hotspot.
+void RequireHintsSound() {
+  int32_t used = 0;
+  for (int32_t i = 0; i < kHintMarkers; ++i) {
+    const HintMarker& m = HintMarkerTable::markers[i];
+    Require(memchr(m.text, 0, sizeof(m.text)) != nullptr);
+    if (m.text[0]) {
+      Require(i == used);
+      Require(m.hotspot.IsRegistered());
+      ++used;
+    } else {
+      Require(!m.hotspot.IsRegistered());
+    }
+  }
+  Require(used == HintMarkerTable::count);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -36,6 +56,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     PartTypeTable[t]->friction = 32;
   }
   ResetMachineSettings();
+  InstallHintMarkerHooks();
   return 0;
 }
 
@@ -47,6 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int32_t mode = (size & 1) ? 0 : 1;
   LoadMachine("C:\\fuzz.lev", mode);
   RequirePoolWhole();
+  RequireHintsSound();
   const bool loaded = MachineFileMagic == kMachineMagic && FirstPart(kPlayfieldMask | kBinMask) != nullptr;
   machine_fixture::StepMachine(3);
   TestGoals();
@@ -58,6 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     gFileHooks.resetPlayfield();
     Require(ReadMachineFile("C:\\fuzz2.lev"));
     RequirePoolWhole();
+    RequireHintsSound();
   }
   gFileHooks.resetPlayfield();
   RequirePoolWhole();

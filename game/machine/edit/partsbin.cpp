@@ -259,7 +259,7 @@ void PartsBin::Layout(int32_t reset) {
       const int32_t type = p->type;
       int32_t count = 0;
       for (; p && p->type == type; p = p->next)
-        if (p != SelectedPart) ++count;
+        if (p != SelectedPart || !CarryingPart()) ++count;
       place(type, count);
     }
   }
@@ -320,7 +320,7 @@ uint32_t PartsBin::OnClick(GKHotspot*, uint32_t state) {
     if (GKInput.virtualKey == kKeyPageDown) ScrollBy(rect.h);
     if ((state & GK_TRACK_OVER) && scrollBarId) GKTrackHotspot(scrollBarId, 1);
   }
-  if (SelectedPart) return state;
+  if (SelectedPart && CarryingPart()) return state;
   int32_t mx = 0, my = 0;
   GKGetMousePos(buffer, &mx, &my);
   mx -= rect.x;

@@ -17,6 +17,11 @@
 // - The catalogue keeps its duplicate entries (203, 205, 271, 280 show twice
 //   in free building).
 // - A type without an animation takes half its frame size as the carry point.
+// - Only a carried part is left out of the counts and keeps the bin from
+//   handing out another: in a puzzle a part returned to the bin stays the
+//   selected part (deleting it there keeps the record), which would show one
+//   part too few and block the bin until the pointer went back over the
+//   playfield.
 #pragma once
 
 #include <cstdint>
