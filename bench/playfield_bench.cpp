@@ -46,27 +46,8 @@ struct Machine175 {
     ResetMachine();
   }
   // One frame as the running loop has it, less pacing and presenting.
-  void Frame(bool draw) {
-    SimulationStep();
-    if (draw) {
-      MarkMoversOverFrontParts();
-      MarkPartsUnderEraseRects();
-      EraseExpiredRects();
-      DrawMachine(false);
-      ReleaseDrawnRects();
-      field->buffer().ClearDirty();
-    } else {
-      for (Part* p = FirstPart(kPlayfieldMask); p; p = NextPart(p, kMovingMask)) p->redrawLevel = 0;
-    }
-    SavePreviousState();
-  }
-  void Rewind() {
-    RecycleDriveQueue();
-    ResetPartsToStart();
-    SavePreviousState();
-    SavePreviousState();
-    ReleasePendingRects();
-  }
+  void Frame(bool draw) { RunFrame(*field, draw); }
+  void Rewind() { RewindRun(); }
 };
 
 void Cycle(benchmark::State& state, bool draw) {

@@ -114,10 +114,47 @@ void ReadOutline(const Json& v, partfile::Properties& p) {
   }
 }
 
-void ReadFrames(const Json& v, const Json* defs, PartSource& s) {
+// A frame or icon drawn from an SVG source: {"svg": file, "size": [w, h],
+// "from": [x, y], "layer": id, "rotate": degrees, "centre": [x, y],
+// "mirror": "x" | "y" | "both"}; with "repeat", "step": [dx, dy] moves the
+// part of the sheet and "spin" adds degrees for each further frame.
+SvgFrame ReadSvgFrame(const Json& f) {
+  SvgFrame svg;
+  svg.file = f.GetStr("svg");
+  const auto [w, h] = Pair(f.Get("size"), 1, 2000);
+  svg.width = static_cast<int>(w);
+  svg.height = static_cast<int>(h);
+  if (const Json* from = f.Find("from")) {
+    const auto [x, y] = Pair(*from, -20000, 20000);
+    svg.fromX = static_cast<float>(x);
+    svg.fromY = static_cast<float>(y);
+  }
+  if (const Json* l = f.Find("layer")) svg.layer = l->Text();
+  if (const Json* r = f.Find("rotate")) svg.degrees = static_cast<float>(r->Number());
+  svg.cx = static_cast<float>(w) / 2;
+  svg.cy = static_cast<float>(h) / 2;
+  if (const Json* c = f.Find("centre")) {
+    const auto& items = c->Items();
+    if (items.size() != 2) c->Fail("a centre is [x, y]");
+    svg.cx = static_cast<float>(items[0].Number());
+    svg.cy = static_cast<float>(items[1].Number());
+  }
+  if (const Json* m = f.Find("mirror")) {
+    const std::string how = m->Text();
+    if (how != "x" && how != "y" && how != "both") m->Fail("mirror is \"x\", \"y\" or \"both\"");
+    svg.mirrorX = how != "y";
+    svg.mirrorY = how != "x";
+  }
+  return svg;
+}
+
+void ReadFrames(const Json& v, const Json* defs, const std::string& data, PartSource& s) {
   for (const Json& f : v.Items()) {
-    f.AllowKeys({"picture", "at", "repeat", "spin"});
-    const Picture picture = ReadPicture(f.Get("picture"), kMaxPicture, defs);
+    const bool svg = f.Find("svg") != nullptr;
+    if (svg)
+      f.AllowKeys({"svg", "size", "from", "layer", "rotate", "centre", "mirror", "at", "repeat", "step", "spin"});
+    else
+      f.AllowKeys({"picture", "at", "repeat", "spin"});
     const int repeat = static_cast<int>(f.GetInt("repeat", 1, 256, 1));
     int ax = 0, ay = 0;
     if (const Json* at = f.Find("at")) {
@@ -125,6 +162,25 @@ void ReadFrames(const Json& v, const Json* defs, PartSource& s) {
       ax = static_cast<int>(x);
       ay = static_cast<int>(y);
     }
+    if (svg) {
+      SvgFrame frame = ReadSvgFrame(f);
+      float dx = 0, dy = 0, turn = 0;
+      if (const Json* st = f.Find("step")) {
+        const auto [x, y] = Pair(*st, -2000, 2000);
+        dx = static_cast<float>(x);
+        dy = static_cast<float>(y);
+      }
+      if (const Json* sp = f.Find("spin")) turn = static_cast<float>(sp->Number());
+      for (int k = 0; k < repeat; ++k) {
+        s.pictures.push_back(RenderSvg(data, frame, f));
+        s.offsets.emplace_back(ax, ay);
+        frame.fromX += dx;
+        frame.fromY += dy;
+        frame.degrees += turn;
+      }
+      continue;
+    }
+    const Picture picture = ReadPicture(f.Get("picture"), kMaxPicture, defs);
     float cx = 0, cy = 0, step = 0;
     if (const Json* spin = f.Find("spin")) {
       spin->AllowKeys({"centre", "step"});
@@ -202,39 +258,105 @@ void CheckTypeNeeds(const PartSource& s, const Json& root) {
   auto need = [&](bool ok, const std::string& what) {
     if (!ok) at.Fail("type " + std::to_string(s.type) + " needs " + what);
   };
+  const size_t shapes = s.properties.shapes.size();
+  const size_t vertices = shapes ? s.properties.shapes[0].size() : 0;
+  auto size = [&](int frame) { return std::make_pair(s.pictures[frame].Width(), s.pictures[frame].Height()); };
+  auto tiled = [&](const char* what) {
+    // Lying tiles from frame 0, upright tiles, then the joint caps.
+    need(s.sequences.size() >= 3 && s.sequences[0].start == 0, "three sequences, the first at frame 0");
+    if (s.sequences.size() < 3) return;
+    need(s.sequences[1].start - s.sequences[0].start >= 3, "3 lying tiles");
+    need(s.sequences[2].start - s.sequences[1].start >= 3, "3 upright tiles");
+    need(frames - s.sequences[2].start >= (s.type == 118 ? 1 : 12), what);
+  };
   switch (s.type) {
-    case 0:
+    case 0: case 28: case 44: case 68:
       need(frames >= 8, "8 rolling frames");
-      need(!s.properties.shapes.empty(), "an outline");
+      need(shapes > 0, "an outline");
       break;
-    case 1: {
-      // Lying tiles from frame 0, upright tiles, then 12 joint caps.
-      need(s.sequences.size() >= 3 && s.sequences[0].start == 0, "three sequences, the first at frame 0");
-      if (s.sequences.size() >= 3) {
-        need(s.sequences[1].start - s.sequences[0].start >= 3, "3 lying tiles");
-        need(s.sequences[2].start - s.sequences[1].start >= 3, "3 upright tiles");
-        need(frames - s.sequences[2].start >= 12, "12 cap frames after the third sequence start");
-      }
+    case 9:
+      need(frames >= 16, "16 rolling frames");
+      need(shapes > 0, "an outline");
+      break;
+    case 20: {
+      // Flight at frame 0, impact frames from 1 (no sequence there) to the
+      // next sequence start, which must be a frame.
+      need(SequenceStart(s, s.sequences.empty() ? 0 : s.sequences[0].id) == 0, "a sequence at frame 0");
+      bool at1 = false;
+      for (const Sequence& q : s.sequences) at1 = at1 || q.start == 1;
+      need(!at1, "no sequence at frame 1 (the impact runs on from it)");
+      need(s.sequences.size() >= 2, "a sequence start that ends the impact");
+      break;
+    }
+    case 39:
+      need(SequenceStart(s, 4) > 0, "sequence 4 (the end of its bounce)");
+      need(shapes > 0 && vertices >= 2 && s.properties.shapes[0][0].y == s.properties.shapes[0][1].y,
+           "an outline whose edge 0 is its top");
+      break;
+    case 59: case 64:
+      need(frames >= 3, "frames 0, 1 and 2");
+      break;
+    case 1: case 46: case 48: case 56: case 60: case 82: case 83: case 84: case 85: case 125:
+      tiled("12 cap frames after the third sequence start");
+      break;
+    case 118:
+      tiled("a cap frame at the third sequence start");
+      need(SequenceStart(s, 3) > 0, "sequence 3 (its cap frame)");
+      break;
+    case 57:
+      need(frames >= 4 && size(0) == std::make_pair(64, 64), "4 frames of 64 x 64, one per orientation");
+      need(shapes == 4 && vertices >= 8, "4 outline shapes of 8 vertices or more (mouths at edges 0 and 7)");
+      break;
+    case 97:
+      need(s.sequences.size() >= 2 && s.sequences[0].start == 0 && s.sequences[1].start >= 3 &&
+               frames - s.sequences[1].start >= 3,
+           "3 lying tiles from frame 0 and 3 upright tiles after them");
+      break;
+    case 98:
+      need(size(0) == std::make_pair(80, 80), "a frame of 80 x 80");
+      need(shapes > 0 && vertices >= 15, "an outline of 15 edges or more (mouths at edges 0, 5, 10 and 14)");
+      break;
+    case 88: {
+      const int turn = SequenceStart(s, 21);
+      need(turn >= 2 && frames - turn >= 2, "sequence 21 with frames before and after it");
+      need(shapes == 2 && vertices >= 5, "2 outline shapes (mouths at edges 0 and 4)");
       break;
     }
     case 2:
       need(frames >= 4, "4 frames, one per width");
-      need(s.properties.shapes.size() == 4 && (s.properties.outlineFlags & 0x08),
-           "4 outline shapes mirrored left to right");
+      need(shapes == 4 && (s.properties.outlineFlags & 0x08), "4 outline shapes mirrored left to right");
+      break;
+    case 99: case 100: case 101: case 102: case 126:
+      need(frames >= 4, "4 frames, one per width");
+      need(shapes == 0, "no outline (it takes the wooden ramp's)");
+      break;
+    case 47:
+      need(frames >= 4 && shapes == 4, "4 frames and 4 outline shapes, one per orientation");
+      break;
+    case 71:
+      need(frames >= 6 && frames % 2 == 0 && shapes >= static_cast<size_t>(frames / 2),
+           "frames of each state s and its back frame s + 5, and a shape per state");
+      break;
+    case 23:
+      need(frames >= 2, "idle frames after frame 0");
+      break;
+    case 67:
+      need(SequenceStart(s, 2) > 0, "sequence 2");
+      need(shapes > 0, "an outline");
       break;
     case 7:
       need(frames >= 4, "4 frames, one per orientation");
       break;
     case 11:
       need(frames >= 2, "frames 0 and 1 (behind and in front)");
-      need(!s.properties.shapes.empty(), "an outline");
+      need(shapes > 0, "an outline");
       break;
     default:
       break;
   }
 }
 
-PartSource ReadPart(const std::string& path) {
+PartSource ReadPart(const std::string& path, const std::string& data) {
   auto doc = JsonDocument::Load(path);
   const Json& root = doc->Root();
   root.AllowKeys({"type", "name", "description", "properties", "outline", "packed", "defs", "frames", "sequences",
@@ -250,11 +372,14 @@ PartSource ReadPart(const std::string& path) {
   ReadProperties(root.Get("properties"), s.properties);
   if (const Json* o = root.Find("outline")) ReadOutline(*o, s.properties);
   if (const Json* p = root.Find("packed")) s.packed = p->Bool();
-  ReadFrames(root.Get("frames"), defs, s);
+  ReadFrames(root.Get("frames"), defs, data, s);
   if (const Json* q = root.Find("sequences")) ReadSequences(*q, s);
   if (const Json* st = root.Find("states")) ReadStates(*st, s);
   const Json& icon = root.Get("icon");
-  if (icon.IsObject() && icon.Find("frame")) {
+  if (icon.IsObject() && icon.Find("svg")) {
+    icon.AllowKeys({"svg", "size", "from", "layer", "rotate", "centre", "mirror"});
+    s.icon = RenderSvg(data, ReadSvgFrame(icon), icon);
+  } else if (icon.IsObject() && icon.Find("frame")) {
     icon.AllowKeys({"frame"});
     s.icon = s.pictures[static_cast<size_t>(icon.GetInt("frame", 0, static_cast<int64_t>(s.pictures.size()) - 1))];
   } else {
@@ -299,7 +424,7 @@ std::string Animation(const PartSource& s) {
 std::vector<int> BuildParts(const std::string& data, DataSet& set) {
   std::map<int, PartSource> parts;
   for (const std::string& path : SourcesIn((std::filesystem::path(data) / "parts").string(), ".json")) {
-    PartSource s = ReadPart(path);
+    PartSource s = ReadPart(path, data);
     if (parts.count(s.type))
       throw SourceError(path, 0, "type " + std::to_string(s.type) + " is also made by " + parts[s.type].file);
     parts.emplace(s.type, std::move(s));

@@ -15,3 +15,22 @@ namespace builder {
 void AddTable(DataSet& set, const std::string& name, const std::vector<Canvas>& cells, bool packed);
 
 }  // namespace builder
+
+namespace builder {
+
+// A picture from an SVG source, drawn through librsvg and cairo at the
+// cell's exact size: the part of the document from (fromX, fromY) on (or
+// only its element with id `layer`), turned by `degrees` around (cx, cy) of
+// the cell and mirrored (x, y) within it. The file is read once per build;
+// a missing or broken file, or an unknown layer, fails through `at`.
+struct SvgFrame {
+  std::string file;  // under the data folder
+  std::string layer;
+  int width = 0, height = 0;
+  float fromX = 0, fromY = 0;
+  float degrees = 0, cx = 0, cy = 0;
+  bool mirrorX = false, mirrorY = false;
+};
+Canvas RenderSvg(const std::string& dataFolder, const SvgFrame& frame, const Json& at);
+
+}  // namespace builder

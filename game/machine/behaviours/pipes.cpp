@@ -258,13 +258,19 @@ void StraightShape(Part* p) {
   ComputeEdgeAngles(p);
 }
 
+// Shorter than 33 pixels the mouths would cross (w - 33 < 0): the length is
+// kept at 48 or more.
+constexpr int32_t kShortestPipe = 48;
+
 void StraightResize(Part* p) {
   if (!p) return;
   if (EditAction == (EDIT_DRAGGING | EDIT_RESIZE_TOP) || EditAction == (EDIT_DRAGGING | EDIT_RESIZE_BOTTOM)) {
     p->width = 38;
     p->height &= ~15;
+    if (p->height < kShortestPipe) p->height = kShortestPipe;
   } else {
     p->width &= ~15;
+    if (p->width < kShortestPipe) p->width = kShortestPipe;
     p->height = 38;
   }
   p->shapeWidth = p->width;

@@ -100,7 +100,8 @@ void ByMirrorSetShape(Part* p) {
   if (p) SetOutlineIndex(p, MirrorIndex(p));
 }
 
-// What a projectile switches on; explosives are switched on for their own
+// What a projectile switches on. Charges (19, 55) should explode at once;
+// until their family is built they are switched on (mode 1) for their own
 // behaviour to go off.
 void SwitchOnByProjectile(Part* other) {
   switch (other->type) {

@@ -44,8 +44,10 @@ void StepLoop(Part* part, int32_t first, int32_t end) {
 
 int32_t FrameCount(int32_t type) { return HasPartAnim(type) ? PartAnimTable[type]->GetFrameCount() : 0; }
 
+// Past the last frame the animation answers -1, which ends a loop as a
+// sequence start would; without an animation every frame ends it.
 bool StartsSequence(int32_t type, int32_t frame) {
-  return HasPartAnim(type) && PartAnimTable[type]->GetSequenceAtFrame(frame) > 0;
+  return !HasPartAnim(type) || PartAnimTable[type]->GetSequenceAtFrame(frame) != 0;
 }
 
 int32_t NextSequenceStart(int32_t type, int32_t state) {
@@ -58,9 +60,14 @@ int32_t NextSequenceStart(int32_t type, int32_t state) {
 bool SetOutlineIndex(Part* part, int32_t index) {
   if (!part) return false;
   const PartType* t = GetPartType(part->type);
-  if (!t || !t->outlineTable || index < 0 || index >= t->outlineSets * t->outlineShapes) return false;
-  OutlineVertex* shape = t->outlineTable[index];
-  if (!shape) return false;
+  if (!t || !t->outlineTable) return false;
+  // A property file with fewer shapes than the type has states: no
+  // collisions rather than another state's shape.
+  OutlineVertex* shape = index >= 0 && index < t->outlineSets * t->outlineShapes ? t->outlineTable[index] : nullptr;
+  if (!shape) {
+    part->outline = nullptr;
+    return false;
+  }
   part->outline = shape;
   ComputeEdgeAngles(part);
   return true;
@@ -238,6 +245,11 @@ int32_t SharedRopePull(Part* puller, Part* pulled, int32_t, int32_t bits, int32_
   return 0;
 }
 
+// The mirror classes apply to every type of the table. Orientation flips
+// need each type's own cycle and stay with the families (47, 57 and 88 are
+// built; 18, 36, 53, 70, 91-95, 117 and 119 keep the default slot until
+// theirs are), as do the own rules of 3, 139 and 21 and the rope pulls of
+// 27, 31, 75, 89, 3 and 139.
 void InstallSharedBehaviours() {
   for (int32_t id = 0; id < kPartTypeCount; ++id) {
     PartType* t = GetPartType(id);

@@ -37,7 +37,8 @@ void StepLoop(Part* part, int32_t first, int32_t end);
 int32_t NextSequenceStart(int32_t type, int32_t state);
 // Frame count of the type's animation (0 without one).
 int32_t FrameCount(int32_t type);
-// Whether `frame` is the first frame of a sequence of the type's animation.
+// Whether `frame` is the first frame of a sequence of the type's animation,
+// or lies past its last frame (a loop ends there too).
 bool StartsSequence(int32_t type, int32_t frame);
 // The state changed: the draw position follows unless it equals prevState.
 void StateChanged(Part* part);
@@ -57,8 +58,9 @@ struct FrameConstants {
 
 // ---- Shapes -------------------------------------------------------------------------------
 // Outline `index` of the type's flat outline table (set x shapes + shape) with
-// its edge angles; false, and the outline kept, when the type has no such
-// shape.
+// its edge angles. False when there is no such shape: without a table the
+// outline is kept, with a table too short for the index it becomes null (no
+// collisions).
 bool SetOutlineIndex(Part* part, int32_t index);
 // 1 when mirrored left-right, else 0.
 inline int32_t MirrorIndex(const Part* part) { return (part->extFlags & PX_MIRROR_H) ? 1 : 0; }

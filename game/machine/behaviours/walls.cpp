@@ -69,51 +69,37 @@ void ForChain(Part* head, F f) {
     if (f(q)) return;
 }
 
-int32_t PlainCodes(Part* p, int32_t& first, int32_t& second) {
-  first = second = 0;
+// The first plain piece across one end (lying ones when `lying`): code
+// `level` when its near edge lines up with the part's, `far` when the far
+// edges do, else `tee`.
+int32_t PlainCap(Part* p, int32_t x1, int32_t x2, int32_t y1, int32_t y2, bool lying, int32_t level, int32_t far,
+                 int32_t tee) {
+  int32_t code = 0;
+  FindWallNeighbours(p, kStaticMask, x1, x2, y1, y2);
+  ForChain(p, [&](Part* q) {
+    if (!IsPlainWallType(q->type) || (q->shapeHeight == 16) != lying) return false;
+    const int32_t qa = lying ? q->x : q->y, pa = lying ? p->x : p->y;
+    const int32_t qb = lying ? Add(q->x, q->shapeWidth) : Add(q->y, q->shapeHeight);
+    const int32_t pb = lying ? Add(p->x, p->shapeWidth) : Add(p->y, p->shapeHeight);
+    code = qa == pa ? level : qb == pb ? far : tee;
+    return true;
+  });
+  return code;
+}
+
+void PlainCodes(Part* p, int32_t& first, int32_t& second) {
   const int32_t w = p->shapeWidth, h = p->shapeHeight;
   if (h == 16) {
-    auto side = [&](int32_t x1, int32_t x2, int32_t level, int32_t bottom, int32_t tee) {
-      int32_t code = 0;
-      FindWallNeighbours(p, kStaticMask, x1, x2, 0, 16);
-      ForChain(p, [&](Part* q) {
-        if (!IsPlainWallType(q->type) || q->shapeHeight == 16) return false;
-        if (q->y == p->y)
-          code = level;
-        else if (Add(q->y, q->shapeHeight) == Add(p->y, h))
-          code = bottom;
-        else
-          code = tee;
-        return true;
-      });
-      return code;
-    };
-    first = side(-16, 0, 1, 5, 3);
-    second = side(w, Add(w, 16), 2, 6, 4);
+    first = PlainCap(p, -16, 0, 0, 16, false, 1, 5, 3);
+    second = PlainCap(p, w, Add(w, 16), 0, 16, false, 2, 6, 4);
   } else {
-    auto end = [&](int32_t y1, int32_t y2, int32_t level, int32_t right, int32_t tee) {
-      int32_t code = 0;
-      FindWallNeighbours(p, kStaticMask, 0, 16, y1, y2);
-      ForChain(p, [&](Part* q) {
-        if (!IsPlainWallType(q->type) || q->shapeHeight != 16) return false;
-        if (q->x == p->x)
-          code = level;
-        else if (Add(q->x, q->shapeWidth) == Add(p->x, w))
-          code = right;
-        else
-          code = tee;
-        return true;
-      });
-      return code;
-    };
-    first = end(-16, 0, 7, 9, 8);
-    second = end(h, Add(h, 16), 10, 12, 11);
+    first = PlainCap(p, 0, 16, -16, 0, true, 7, 9, 8);
+    second = PlainCap(p, 0, 16, h, Add(h, 16), true, 10, 12, 11);
   }
-  return first || second;
 }
 
 // Type 118 makes corners only, only with other 118 pieces 32 thick.
-int32_t ThickCodes(Part* p, int32_t& first, int32_t& second) {
+void ThickCodes(Part* p, int32_t& first, int32_t& second) {
   first = second = 0;
   const int32_t w = p->shapeWidth, h = p->shapeHeight;
   const bool mine = Unmirrored(p);
@@ -154,7 +140,6 @@ int32_t ThickCodes(Part* p, int32_t& first, int32_t& second) {
       return 0;
     });
   }
-  return first || second;
 }
 
 bool UpdateOne(Part* p) {

@@ -1,5 +1,6 @@
 #include "game/machine/files/filehooks.h"
 
+#include "game/machine/draw/drawhooks.h"
 #include "game/machine/draw/redraw.h"
 #include "game/machine/files/machinefile.h"
 
@@ -7,7 +8,9 @@ FileHooks gFileHooks;
 
 namespace {
 
-void NoAfterLoad(const char*, int32_t) {}
+// Of what follows a load, the wall joints are built here; music and the
+// solved indicator come with the screens that install the whole call.
+void JointsAfterLoad(const char*, int32_t) { gDrawHooks.updateJointCaps(nullptr); }
 
 HintBlock gKeptHints;
 void KeepHints(const HintBlock& block) { gKeptHints = block; }
@@ -23,7 +26,7 @@ struct InstallDefaults {
 
 void ResetFileHooks() {
   gFileHooks.resetPlayfield = ResetPlayfield;
-  gFileHooks.afterMachineLoad = NoAfterLoad;
+  gFileHooks.afterMachineLoad = JointsAfterLoad;
   gFileHooks.hintsRead = KeepHints;
   gFileHooks.hintsForWrite = GiveKeptHints;
   gFileHooks.clearHints = ClearKeptHints;

@@ -13,7 +13,7 @@ struct FileHooks {
   // machine settings, run state).
   void (*resetPlayfield)();
   // After a machine load: music (with a file name), wall joints and the
-  // solved indicator.
+  // solved indicator. The default recomputes the wall joints.
   void (*afterMachineLoad)(const char* path, int32_t mode);
   // Hint block of machine files: handed over after a read, asked for before
   // a write. The default keeps one copy.

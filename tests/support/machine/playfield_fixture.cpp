@@ -8,6 +8,7 @@
 #include "game/machine/model/partlist.h"
 #include "game/machine/draw/redraw.h"
 #include "game/machine/sim/rope.h"
+#include "game/machine/sim/simstep.h"
 #include "pf/headless.h"
 
 #ifndef MACHINE_SNAPSHOT_DIR
@@ -163,6 +164,29 @@ void BuildCrowdedMachine(int32_t count) {
   ResetPartsToStart();
   SavePreviousState();
   SavePreviousState();
+}
+
+void RunFrame(Playfield& field, bool draw) {
+  SimulationStep();
+  if (draw) {
+    MarkMoversOverFrontParts();
+    MarkPartsUnderEraseRects();
+    EraseExpiredRects();
+    DrawMachine(false);
+    ReleaseDrawnRects();
+    field.buffer().ClearDirty();
+  } else {
+    for (Part* p = FirstPart(kPlayfieldMask); p; p = NextPart(p, kMovingMask)) p->redrawLevel = 0;
+  }
+  SavePreviousState();
+}
+
+void RewindRun() {
+  RecycleDriveQueue();
+  ResetPartsToStart();
+  SavePreviousState();
+  SavePreviousState();
+  ReleasePendingRects();
 }
 
 std::string SnapshotPath(const std::string& name) {

@@ -74,6 +74,13 @@ DemoMachine BuildDemoMachine();
 // benchmarks (balls over rows of ramps in a walled box).
 void BuildCrowdedMachine(int32_t count);
 
+// One frame of the running machine as the run loop has it, less pacing and
+// presenting: the step, then with draw the frame's redraw into the field
+// (without it the redraw marks are dropped), then the previous-state copy.
+void RunFrame(Playfield& field, bool draw);
+// The machine back to its start as a rewind puts it, the queued areas dropped.
+void RewindRun();
+
 // A folder in the build tree for PNG snapshots (made on first use).
 std::string SnapshotPath(const std::string& name);
 

@@ -242,6 +242,15 @@ TEST_F(PipesTest, AStraightPipeTurnsWithTheHandleDragged) {
   EXPECT_EQ(pipe->width, 96);
   EXPECT_EQ(pipe->height, 38);
   EXPECT_EQ(pipe->outline[5].x, 96 - 33);
+  // Too short for its two mouths: kept at 48.
+  pipe->width = 20;
+  GetPartType(97)->OnResize(pipe);
+  EXPECT_EQ(pipe->width, 48);
+  EXPECT_EQ(pipe->outline[4].x, 48 - 33);
+  EditAction = EDIT_DRAGGING | EDIT_RESIZE_TOP;
+  pipe->height = 30;
+  GetPartType(97)->OnResize(pipe);
+  EXPECT_EQ(pipe->height, 48);
   EditAction = EDIT_NONE;
 }
 

@@ -48,7 +48,9 @@ TEST_F(RollingTest, ABallRollingOnAFloorShowsTheFrameOfItsRoll) {
       EXPECT_EQ(ball->state, RollFrame(ball->value, 8)) << i;
     }
     EXPECT_NE(ball->x, x0);
-    if (dir < 0) EXPECT_LT(ball->value, 0);
+    if (dir < 0) {
+      EXPECT_LT(ball->value, 0);
+    }
     UnlinkPart(ball);
     FreePart(ball);
   }

@@ -135,7 +135,9 @@ TEST_F(SharedRulesTest, RopePullTable) {
     EXPECT_EQ(r, c.resists) << c.type << " bits " << c.bits << " speed " << c.speed;
     EXPECT_EQ(record.pullCounter, c.counted) << c.type << " bits " << c.bits;
     EXPECT_EQ(p.mode, c.modeAfter) << c.type << " bits " << c.bits;
-    if (c.type == 11) EXPECT_EQ(p.y, c.modeAfter ? 180 : 200);
+    if (c.type == 11) {
+      EXPECT_EQ(p.y, c.modeAfter ? 180 : 200);
+    }
   }
   // A part tied only at its second slot has no record to count on.
   Part loose{};

@@ -5,11 +5,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
+
 #include "engine/graphics/buffer.h"
 #include "game/machine/draw/machinedraw.h"
 #include "game/machine/edit/edithandles.h"
+#include "game/machine/files/machinefile.h"
+#include "game/machine/draw/redraw.h"
 #include "game/machine/machinehooks.h"
+#include "game/machine/model/partanim.h"
 #include "tests/game/machine/behaviours/behaviour_fixture.h"
+#include "tests/support/machine/playfield_fixture.h"
 
 namespace {
 
@@ -33,7 +40,7 @@ class WallsTest : public MachineTest {
 struct Placement {
   int32_t type;
   int32_t x, y, w, h;
-  uint32_t mirrors;
+  uint32_t mirrors = 0;
 };
 struct CapCase {
   const char* what;
@@ -186,6 +193,18 @@ TEST_F(WallsTest, HitTestOfCapAreas) {
   EXPECT_FALSE(HitTestJointCaps(lying, 100, 100, 115, 115));
 }
 
+TEST_F(WallsTest, ALoadedMachineHasItsCaps) {
+  Wall(1, 100, 100, 16, 64);
+  Wall(1, 116, 120, 64, 16)->value = 0;  // saved without its cap
+  ASSERT_EQ(WriteMachineFile("caps.gkm"), 1);
+  LoadMachine("caps.gkm", 1);
+  Part* lying = nullptr;
+  for (Part* p = StaticPartList.next; p; p = p->next)
+    if (p->shapeHeight == 16) lying = p;
+  ASSERT_NE(lying, nullptr);
+  EXPECT_EQ(lying->value, 3);
+}
+
 TEST_F(WallsTest, AFullPoolOfWallsIsWalkedOnce) {
   // Every record a wall piece in one row: each finds its neighbours and the
   // walks end.
@@ -197,6 +216,78 @@ TEST_F(WallsTest, AFullPoolOfWallsIsWalkedOnce) {
   EXPECT_EQ(placed, kPartPoolSize);
   UpdateJointCaps(nullptr);
   SUCCEED();
+}
+
+}  // namespace
+
+namespace {
+
+class JointCapDrawingTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    field = StartDrawingMachine();
+    previous = GKSetCurrentBuffer(&field->buffer());
+    InstallColouredAnim(1, std::vector<PartRect>(18, PartRect{0, 0, 16, 16}), {70}, {{0, 1}, {3, 2}, {6, 3}});
+    PlayfieldScrollX = PlayfieldScrollY = 0;
+  }
+  void TearDown() override {
+    GKSetCurrentBuffer(previous);
+    field.reset();
+    ResetMachine();
+  }
+  std::unique_ptr<Playfield> field;
+  GKBuffer* previous = nullptr;
+  // The pixels of the cap's box (100, 120, 16, 16) that the drawing changed.
+  std::vector<GKRect> ChangedRows(const GKBuffer& before) {
+    std::vector<GKRect> rows;
+    for (int32_t y = 120; y < 136; ++y)
+      for (int32_t x = 100; x < 116; ++x)
+        if (field->buffer().GetPixel(x, y) != before.GetPixel(x, y)) rows.push_back(GKRect(x, y, 1, 1));
+    return rows;
+  }
+};
+
+TEST_F(JointCapDrawingTest, ACapIsDrawnOncePerAreaItOverlaps) {
+  PlacePart(1, 100, 100, 16, 64);
+  Part* lying = PlacePart(1, 116, 120, 64, 16);
+  UpdateJointCaps(nullptr);
+  ASSERT_EQ(lying->value, 3);  // the cap covers (100, 120) to (115, 135)
+  struct Case {
+    const char* name;
+    std::vector<GKRect> areas;
+    int32_t changed;  // pixels of the cap box drawn
+  };
+  // The cap is drawn only where the areas redrawn this frame are.
+  const Case cases[] = {
+      {"wholly inside one", {{90, 110, 40, 40}}, 16 * 16},
+      {"across two", {{96, 116, 10, 10}, {110, 130, 10, 10}}, 6 * 6 + 6 * 6},
+      {"beside it", {{300, 300, 10, 10}}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GKBuffer& b = field->buffer();
+    b.Clear(0);
+    GKBuffer before(640, 400, 16, true);
+    before.Clear(0);
+    for (const GKRect& a : c.areas) AddDirtyRect(a, 3);
+    for (int32_t i = 0; i < 3; ++i) EraseExpiredRects();
+    b.Clear(0);
+    DrawJointCaps(lying);
+    EXPECT_EQ(static_cast<int32_t>(ChangedRows(before).size()), c.changed);
+    GKRect after;
+    GKGetCurrentBuffer()->GetClipRect(after);
+    EXPECT_EQ(after, GKRect(0, 0, 640, 400));
+    ReleaseDrawnRects();
+  }
+  // A code change queues the old and the new cap areas.
+  ReleasePendingRects();
+  lying->y = 100;
+  UpdateDrawPosition(lying);
+  UpdateJointCaps(lying);
+  EXPECT_EQ(lying->value, 1);
+  int32_t queued = 0;
+  for (const EraseRect* n = PendingEraseRects; n; n = n->next) queued += n->kind == 1 || n->kind == 2;
+  EXPECT_GE(queued, 2);  // kinds 1 and 2 (the old and new areas are one here)
 }
 
 }  // namespace
