@@ -19,6 +19,7 @@
 #include "game/framework/loop_hooks.h"
 #include "game/framework/message_dialog.h"
 #include "game/framework/program_loop.h"
+#include "game/framework/voice_clips.h"
 #include "game/framework/screens.h"
 #include "game/framework/startup.h"
 #include "game/framework/win_control.h"
@@ -34,9 +35,13 @@
 #include "game/machine/draw/playfieldregion.h"
 #include "game/machine/draw/redraw.h"
 #include "game/machine/sim/runcontrol.h"
+#include "game/machine/sim/runhooks.h"
 #include "game/machine/sim/twoplayer.h"
 #include "game/machine/edit/selectionframe.h"
+#include "game/screens/blimble_solved.h"
+#include "game/screens/blimble_title.h"
 #include "game/screens/placeholder.h"
+#include "game/screens/prof_type_solved.h"
 
 namespace {
 
@@ -174,6 +179,11 @@ void InstallGameWiring() {
     AskGameText(group, item, buttonGroup, buttonItem);
   };
 
+  // The puzzle's title and solved dialogs after a run.
+  gRunHooks.runSolvedDialog = RunBlimbleSolved;
+  gRunHooks.showPuzzleTitle = RunBlimbleTitle;
+  gScreenHooks.stopVoice = StopVoice;
+
   gWinControlHooks.messageDialog = MessageDialog;
   gWinControlHooks.invalidatePlayfield = [](int32_t all) {
     if (gDrawHooks.playfieldBuffer()) InvalidatePlayfield(all);
@@ -193,4 +203,7 @@ void ResetGameWiring() {
   delete overlaySave;
   overlaySave = nullptr;
   loopPalettes.clear();
+  ResetBlimbleTitle();
+  ResetBlimbleSolved();
+  ResetProfTypeSolved();
 }
