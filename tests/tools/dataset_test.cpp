@@ -211,7 +211,7 @@ TEST_F(DataSetTest, GameTextsHoldEveryItemTheGameReads) {
   // Items 0 to count - 1 of each group are read somewhere.
   const Item groups[] = {{0, 14}, {1, 6}, {2, 15}, {3, 18}, {4, 22}, {5, 8}, {6, 10}};
   const std::map<std::pair<int, int>, std::string> formats = {
-      {{1, 2}, "s"}, {{3, 4}, "s"}, {{3, 5}, "ss"}, {{3, 10}, "s"}, {{3, 11}, "s"},
+      {{1, 2}, "s"}, {{3, 4}, "s"}, {{3, 5}, "sss"}, {{3, 10}, "s"}, {{3, 11}, "s"},
   };
   for (const Item& g : groups)
     for (int i = 0; i < g.count; ++i) {
@@ -269,6 +269,7 @@ TEST_F(DataSetTest, InterfacesHoldTheControlsTheirScreensAddress) {
       {"BlimbleSolved.gki", {{18001, 12}, {18002, 12}, {18003, 12}, {18004, 12}}},
       {"BlimbleTitle.gki", {{34001, 12}, {34002, 0}, {34003, 13}, {34004, 13}}},
       {"Placeholder.gki", {{35000, 0}, {35001, 12}}},
+      {"ProfTypeSolved.gki", {{22103, 12}, {22104, 13}, {22105, 0}, {22106, 12}, {22108, 0}, {22109, 0}}},
   };
   std::set<std::string> made;
   for (const Entry& e : Manifest())
