@@ -382,10 +382,17 @@ int32_t MessageDialogByIds(int32_t textId, int32_t firstId, int32_t secondId) {
 }
 
 void ResetMessageDialog() {
+  // The uses taken at load go back too, so a reset does not leak the tables.
   if (res.frame) {
     res.frame->AddLock(-1);
+    res.frame->Remove();
   }
-  if (res.fill) res.fill->AddLock(-1);
+  if (res.fill) {
+    res.fill->AddLock(-1);
+    res.fill->Remove();
+  }
+  if (res.labelFont) res.labelFont->Remove();
+  if (res.textFont) res.textFont->Remove();
   res = Resources{};
   dlg = Showing{};
 }

@@ -35,7 +35,20 @@ void NoVoice() {}
 constexpr ScreenHooks kDefaultHooks = {.stopVoice = NoVoice};
 
 uint32_t closingControlId = 0;
+std::string currentScreenFile;
 std::vector<GKBuffer*> savedScreens;
+// Screens replaced during the frame: out of the hotspot list, deleted between
+// frames (a control of one may still be running its own callback).
+struct RetiredScreen {
+  ProgInterface* screen;
+  GKHotspot* controls;  // the chain taken out of the list
+};
+std::vector<RetiredScreen> retiredScreens;
+// The dialogs running now, innermost last (a test's process exit may unwind
+// through them: ResetScreens frees what is left).
+std::vector<ProgInterface*> runningDialogs;
+// Parked group of a retired interface: no interface file hands it out.
+constexpr uint32_t kRetiredGroup = 0xFFFFFF00u;
 // Set when a nested dialog has just ended and DialogResult still holds its
 // result; a result set since then is the outer dialog's own.
 bool nestedResultPending = false;
@@ -150,6 +163,33 @@ ProgInterface* LoadProgInterface(const char* name, uint32_t flags, ScreenClickCa
 
 void DeleteProgInterface(ProgInterface* screen) { delete screen; }
 
+void RetireProgInterface(ProgInterface* screen) {
+  if (!screen) return;
+  const uint32_t group = screen->GetGroup();
+  GKHotspot* chain = group != 0 ? GKRemoveHotspot(0, group) : nullptr;
+  // The group number goes back at once, so the next screen takes it.
+  if (group != 0) screen->SetGroupId(kRetiredGroup);
+  retiredScreens.push_back({screen, chain});
+}
+
+const char* CurrentScreenFile() { return currentScreenFile.c_str(); }
+
+int32_t RetiredScreenCount() { return static_cast<int32_t>(retiredScreens.size()); }
+
+void DeleteRetiredScreens() {
+  std::vector<RetiredScreen> retired;
+  retired.swap(retiredScreens);
+  for (RetiredScreen& r : retired) {
+    for (GKHotspot* h = r.controls; h;) {
+      GKHotspot* following = h->next;
+      h->next = h->prev = nullptr;
+      if (GKIButton* b = dynamic_cast<GKIButton*>(h)) delete b;
+      h = following;
+    }
+    delete r.screen;
+  }
+}
+
 void RedrawProgInterface(int32_t count, uint32_t id) {
   if (GKInterface* owner = GKFindInterface(id, 0)) GKSetHotspotRedraw(count, 0, owner->GetGroup());
 }
@@ -177,12 +217,13 @@ void GoToScreen(const char* name, ScreenClickCallback click, ScreenInitCallback 
   closingControlId = 0;
   ProgInterface* old = CurrentScreen;
   CurrentScreen = nullptr;
-  DeleteProgInterface(old);
+  RetireProgInterface(old);
 
   if (loop)
     CurrentProgramLoop = loop;
   else
     SelectProgramLoop(0);
+  currentScreenFile.clear();
   if (!name) return;
 
   GKBuffer* previous = TargetMainBuffer();
@@ -190,6 +231,8 @@ void GoToScreen(const char* name, ScreenClickCallback click, ScreenInitCallback 
   GKSetCurrentBuffer(previous);
   if (!screen) return;
   CurrentScreen = screen;
+  currentScreenFile = ScreenPaletteName(name);
+  currentScreenFile.resize(currentScreenFile.size() - 4);
 
   GKPalette palette(ScreenPaletteName(name), true);
   if (GKBuffer* b = screen->GetBuffer()) b->SetPalette(&palette);
@@ -309,6 +352,7 @@ void RunModalDialog(const char* name, ScreenClickCallback click, ScreenInitCallb
     return;
   }
 
+  runningDialogs.push_back(dialog);
   GKHotspot* captured = GKCapturedHotspot;
   const uint32_t capturedId = captured ? captured->id : 0;
   GKCapturedHotspot = nullptr;
@@ -368,6 +412,7 @@ void RunModalDialog(const char* name, ScreenClickCallback click, ScreenInitCallb
   if (GKHotspot* top = GKFindHotspot(0, dialog->GetGroup()); top && top->notifyCallback)
     top->notifyCallback(static_cast<uint32_t>(-1), 0);
 
+  runningDialogs.pop_back();
   delete dialog;
   GKModalGroup = oldModal;
   SaveOrRestoreScreen(0);
@@ -402,6 +447,12 @@ bool BringControlWindowToTop(uint32_t id) {
 void ResetScreens() {
   delete CurrentScreen;
   CurrentScreen = nullptr;
+  DeleteRetiredScreens();
+  while (!runningDialogs.empty()) {
+    delete runningDialogs.back();
+    runningDialogs.pop_back();
+  }
+  currentScreenFile.clear();
   closingControlId = 0;
   for (GKBuffer* b : savedScreens) delete b;
   savedScreens.clear();

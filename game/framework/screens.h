@@ -14,6 +14,11 @@
 //   that ended an inner dialog does not also end the dialog beneath it.
 // - A screen copy that cannot be made (out of memory) is a dialog that cannot
 //   be shown: RunModalDialog returns at once.
+// - GoToScreen does not delete the screen it replaces: its controls leave the
+//   hotspot list at once (the pass walks on without them) and its group number
+//   goes to the next screen, but the objects live until DeleteRetiredScreens,
+//   which the main loop calls between frames. A control whose callback changes
+//   the screen may thus go on using itself until it returns.
 // - A run from inside a hotspot pass lets the mouse holder go (Track 2) and
 //   redraws; the pass's walk keeps its place by itself.
 #pragma once
@@ -75,6 +80,13 @@ void DropNestedDialogResult(int32_t result);
 // flags bit 0 own window buffer (implies bit 1); bit 1 goes to GKInterface::Load.
 ProgInterface* LoadProgInterface(const char* name, uint32_t flags, ScreenClickCallback click);
 void DeleteProgInterface(ProgInterface* screen);
+// Out of the hotspot list now, deleted by the next DeleteRetiredScreens.
+void RetireProgInterface(ProgInterface* screen);
+// Between frames only (never from inside a pass or a nested loop).
+void DeleteRetiredScreens();
+int32_t RetiredScreenCount();
+// The current screen's file name without folder and extension ("" for none).
+const char* CurrentScreenFile();
 void RedrawProgInterface(int32_t count, uint32_t id);
 void HandleInterfaceKeys();
 // -1 pushes a copy of the main buffer (false when it cannot be made); 0 puts the

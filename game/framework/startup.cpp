@@ -21,6 +21,7 @@
 #include "engine/core/window.h"
 #include "game/framework/game_text.h"
 #include "game/framework/loop_hooks.h"
+#include "game/framework/screens.h"
 #include "game/framework/message_dialog.h"
 #include "game/framework/program_loop.h"
 #include "game/framework/win_control.h"
@@ -251,6 +252,7 @@ void RunMainLoop() {
     CurrentProgramLoop->Update();
     CurrentProgramLoop->Draw();
     CurrentProgramLoop->EndFrame();
+    DeleteRetiredScreens();
   }
 }
 

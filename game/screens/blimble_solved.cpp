@@ -12,6 +12,7 @@
 #include "game/machine/model/modelhooks.h"
 #include "game/machine/sim/runcontrol.h"
 #include "game/screens/prof_type_solved.h"
+#include "game/screens/screen_pattern.h"
 
 namespace {
 
@@ -70,7 +71,7 @@ int32_t RunBlimbleSolved() {
     }
   }
   PlayfieldRegion::SetSolvedIndicator(1);
-  if (!volumeOpen) volumeOpen = GKAddVolume("BlimbleSolved.gkv", 1);
+  OpenScreenVolume(volumeOpen, "BlimbleSolved.gkv");
   DialogResult = DIALOG_NO_RESULT;
   dialogShown = false;
   RunModalDialog("BlimbleSolved.gki", BlimbleSolvedProcessLogic, BlimbleSolvedInit, nullptr);

@@ -15,6 +15,7 @@
 #include "game/framework/win_control.h"
 #include "game/machine/draw/redraw.h"
 #include "game/machine/files/machinefile.h"
+#include "game/screens/screen_pattern.h"
 
 namespace {
 
@@ -56,7 +57,7 @@ void ResetProfessorLipSync() {
 }
 
 void BlimbleTitleInit(ProgInterface*, const char*) {
-  GKSetEditText(TITLE_TEXT_ID, Machine.title, -1);
+  SetControlText(TITLE_TEXT_ID, Machine.title);
   const int32_t series = UserProfile::GetCurrentSeries();
   const char* name = UserProfile::GetSeriesName(series);
   char text[96];
@@ -64,7 +65,7 @@ void BlimbleTitleInit(ProgInterface*, const char*) {
     std::snprintf(text, sizeof(text), "%s ", name ? name : "");
   else
     std::snprintf(text, sizeof(text), "%s # %d", name ? name : "", UserProfile::GetLevelNumberInSeries() + 1);
-  GKSetEditText(TITLE_SERIES_ID, text, -1);
+  SetControlText(TITLE_SERIES_ID, text);
   GKSetTrackCallback(TITLE_PROFESSOR_ID, ProfessorLipSync);
   QueueVoiceClip(0, series * 100 + UserProfile::GetLevelNumberInSeries(), 1000);
   ResetProfessorLipSync();
@@ -82,7 +83,7 @@ void RunBlimbleTitle() {
   GKDrawHotspots(0, 0);
   RedrawPlayfield();
   GKDrawHotspots(0, 0);
-  if (!volumeOpen) volumeOpen = GKAddVolume("BlimbleTitle.gkv", 1);
+  OpenScreenVolume(volumeOpen, "BlimbleTitle.gkv");
   RunModalDialog("BlimbleTitle.gki", BlimbleTitleProcessLogic, BlimbleTitleInit, nullptr);
   StopVoice();
 }

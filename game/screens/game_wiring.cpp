@@ -40,8 +40,13 @@
 #include "game/machine/edit/selectionframe.h"
 #include "game/screens/blimble_solved.h"
 #include "game/screens/blimble_title.h"
-#include "game/screens/placeholder.h"
+#include "game/screens/credits.h"
+#include "game/screens/intro.h"
+#include "game/screens/loadingparts.h"
+#include "game/screens/mainmenu.h"
 #include "game/screens/prof_type_solved.h"
+#include "game/screens/screen_pattern.h"
+#include "game/screens/signin.h"
 
 namespace {
 
@@ -98,13 +103,15 @@ void FinishMain(int32_t mode) {
 }
 int32_t MainWidth() { return Main() ? Main()->GetWidth() : 0; }
 
-// The loops' own copies, one per loop, kept for the run.
-std::vector<std::unique_ptr<GKPalette>> loopPalettes;
+// The loops' own copies: made here, freed by ResetGameWiring (the loops only
+// forget them).
+std::vector<GKPalette*> loopPalettes;
 
 GKPalette* CopyPalette(GKPalette* into, const GKPalette& from) {
   if (!into) {
-    loopPalettes.push_back(std::make_unique<GKPalette>(from));
-    return loopPalettes.back().get();
+    GKPalette* copy = new (std::nothrow) GKPalette(from);
+    if (copy) loopPalettes.push_back(copy);
+    return copy;
   }
   into->CopyFrom(from);
   return into;
@@ -194,15 +201,22 @@ void InstallGameWiring() {
   s.resolveColor = ResolveColorIndex;
   s.machineModified = [] { return MachineModified != 0; };
   s.gameMode = [] { return GameMode; };
-  s.runIntro = ShowPlaceholderScreen;
+  s.runIntro = RunIntro;
 }
 
 void ResetGameWiring() {
+  for (GKPalette* p : loopPalettes) delete p;
+  loopPalettes.clear();
+  ResetMainMenu();
+  ResetSignIn();
+  ResetIntro();
+  ResetLoadingParts();
+  ResetCredits();
+  ResetScreenEntries();
   if (overlayFont) overlayFont->Remove();
   overlayFont = nullptr;
   delete overlaySave;
   overlaySave = nullptr;
-  loopPalettes.clear();
   ResetBlimbleTitle();
   ResetBlimbleSolved();
   ResetProfTypeSolved();

@@ -9,6 +9,7 @@
 #include "game/framework/screens.h"
 #include "game/framework/voice_clips.h"
 #include "game/screens/blimble_title.h"
+#include "game/screens/screen_pattern.h"
 
 namespace {
 
@@ -20,16 +21,6 @@ bool GameComplete() {
   return true;
 }
 
-void ShowControl(uint32_t id, bool show) {
-  if (show) {
-    GKClearHotspotFlags(12, id, 0);
-    GKSetHotspotRedraw(1, id, 0);
-  } else {
-    GKSetHotspotFlags(12, id, 0);
-    GKEraseButton(id);
-  }
-}
-
 }  // namespace
 
 int32_t TypeSolvedTopic() { return GameComplete() ? 5 : UserProfile::GetCurrentSeries(); }
@@ -37,15 +28,17 @@ int32_t TypeSolvedTopic() { return GameComplete() ? 5 : UserProfile::GetCurrentS
 void ProfTypeSolvedInit(ProgInterface*, const char*) {
   GKLoadText(TYPESOLVED_FIRST_TEXT, "TypeSolved.gkt", 0);
   const int32_t k = TypeSolvedTopic();
-  GKSetEditText(TYPESOLVED_TEXT_ID, GKGetText(TYPESOLVED_FIRST_TEXT + k), -1);
+  SetControlText(TYPESOLVED_TEXT_ID, GKGetText(TYPESOLVED_FIRST_TEXT + k));
   QueueVoiceClip(11, k + 1, 1000);
   GKSetTrackCallback(TYPESOLVED_PROFESSOR_ID, ProfessorLipSync);
   ResetProfessorLipSync();
   int32_t lines = 0;
   if (auto* box = dynamic_cast<GKIEditButton*>(GKFindButton(TYPESOLVED_TEXT_ID))) lines = box->GetLineCount();
   const bool longText = lines > 11;
-  ShowControl(longText ? TYPESOLVED_SHORT_FRAME_ID : TYPESOLVED_LONG_FRAME_ID, false);
-  ShowControl(longText ? TYPESOLVED_LONG_FRAME_ID : TYPESOLVED_SHORT_FRAME_ID, true);
+  const uint32_t other = longText ? TYPESOLVED_SHORT_FRAME_ID : TYPESOLVED_LONG_FRAME_ID;
+  HideControl(other);
+  GKEraseButton(other);
+  ShowControl(longText ? TYPESOLVED_LONG_FRAME_ID : TYPESOLVED_SHORT_FRAME_ID);
 }
 
 uint32_t ProfTypeSolvedProcessLogic(uint32_t id, uint32_t flags) {
@@ -59,7 +52,7 @@ uint32_t ProfTypeSolvedProcessLogic(uint32_t id, uint32_t flags) {
 }
 
 bool RunProfTypeSolved() {
-  if (!volumeOpen) volumeOpen = GKAddVolume("ProfDialog.gkv", 1);
+  OpenScreenVolume(volumeOpen, "ProfDialog.gkv");
   DialogResult = DIALOG_NO_RESULT;
   RunModalDialog("ProfTypeSolved.gki", ProfTypeSolvedProcessLogic, ProfTypeSolvedInit, nullptr);
   StopVoice();

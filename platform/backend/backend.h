@@ -179,6 +179,9 @@ class Backend {
   virtual bool AsyncKeyDown(int vk, bool& down) { return false; }
 
   // A blocking message box (texts in UTF-8): IDOK, IDYES, IDNO.
+  // Hands an address to the host's browser (never through a shell); false when
+  // it could not.
+  virtual bool OpenUrl(const std::string& urlUtf8) { return false; }
   virtual int MessageBox(OsWindow owner, const std::string& textUtf8, const std::string& captionUtf8,
                          uint32_t type) {
     return (type & 0xF) == 4 ? 7 : 1;

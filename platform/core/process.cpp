@@ -1,6 +1,7 @@
 // Process: entry, command line, exit, memory, named mutex.
 #include "pf/process.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -143,6 +144,31 @@ void NamedMutex::Release() {
     counts.erase(it);
     backend::Current().UnlockNamed(name_);
   }
+}
+
+}  // namespace pf
+
+namespace pf {
+
+bool IsOpenableUrl(const char* url) {
+  if (!url) return false;
+  const std::string u = url;
+  auto startsWith = [&](const char* prefix) {
+    const size_t n = std::char_traits<char>::length(prefix);
+    if (u.size() <= n) return false;
+    for (size_t i = 0; i < n; ++i)
+      if (std::tolower(static_cast<unsigned char>(u[i])) != prefix[i]) return false;
+    return true;
+  };
+  if (!startsWith("http://") && !startsWith("https://")) return false;
+  for (unsigned char c : u)
+    if (c <= 0x20 || c == 0x7F || c == '"' || c == '\'' || c == '`') return false;
+  return true;
+}
+
+bool OpenUrl(const char* url) {
+  if (!IsOpenableUrl(url)) return false;
+  return backend::Current().OpenUrl(ToUtf8(url));
 }
 
 }  // namespace pf

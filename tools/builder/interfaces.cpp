@@ -8,12 +8,23 @@
 // shows: "panel" (a framed dialog background, with an optional "title"),
 // "button" ({"style": "first" | "second", "label": text}: its frames follow
 // the behaviour), "professor" (the professor's face, ten mouth frames), or
-// "frames" (pictures drawn from shapes).
+// "frames" (pictures drawn from shapes, or {"svg": file, "layer": id, "from":
+// [x, y], "size": [w, h]} cut from an SVG source at the control's size), or
+// "sequences" ([{"id": n, "frames": [...], "table": name}]: several
+// sequences with the ids given, the control starting in the first; a "table"
+// puts that sequence's pictures in a bitmap table of its own, "<name>.gkb").
+// More kinds: "edit" (11, an edit box), "list" (9, a string list box) and
+// "scroll" (10, a scroll bar with its "buddy" id; its four parts are drawn
+// from "colours"). A "mask" at the top makes an 8-bit table "<name>.gkb"
+// whose bitmap 0 holds each listed control's value over its rectangle.
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <map>
 #include <set>
 
+#include "engine/graphics/bitmaptable.h"
+#include "engine/graphics/geometry.h"
 #include "engine/graphics/font.h"
 #include "tests/support/graphics/gka_writer.h"
 #include "tools/builder/builder.h"
@@ -145,10 +156,64 @@ std::vector<Canvas> Professor(const Json& what, int w, int h) {
   return frames;
 }
 
-void BuildInterface(const std::string& path, const Look& look, DataSet& set, std::map<std::string, GKFont*>& fonts) {
+Canvas SvgCell(const std::string& data, const Json& f, int w, int h) {
+  f.AllowKeys({"svg", "layer", "from", "size"});
+  SvgFrame svg;
+  svg.file = f.GetStr("svg");
+  svg.width = w;
+  svg.height = h;
+  if (const Json* size = f.Find("size")) {
+    const auto& items = size->Items();
+    if (items.size() != 2) size->Fail("\"size\" is [w, h]");
+    svg.width = static_cast<int>(items[0].Int(1, 2000));
+    svg.height = static_cast<int>(items[1].Int(1, 2000));
+  }
+  if (const Json* from = f.Find("from")) {
+    const auto& items = from->Items();
+    if (items.size() != 2) from->Fail("\"from\" is [x, y]");
+    svg.fromX = static_cast<float>(items[0].Number());
+    svg.fromY = static_cast<float>(items[1].Number());
+  }
+  if (const Json* l = f.Find("layer")) svg.layer = l->Text();
+  return RenderSvg(data, svg, f);
+}
+
+std::vector<Canvas> Pictures(const std::string& data, const Json& list, int w, int h) {
+  std::vector<Canvas> out;
+  for (const Json& picture : list.Items())
+    out.push_back(picture.Find("svg") ? SvgCell(data, picture, w, h) : Render(ReadPicture(picture, 1600)));
+  return out;
+}
+
+// An 8-bit table of one bitmap: each listed control's value over its rectangle.
+void AddMask(DataSet& set, const Json& mask, const std::map<int64_t, GKRect>& rects) {
+  mask.AllowKeys({"name", "size", "values"});
+  const std::string name = mask.GetStr("name") + ".gkb";
+  const auto& size = mask.Get("size").Items();
+  if (size.size() != 2) mask.Get("size").Fail("\"size\" is [w, h]");
+  const int w = static_cast<int>(size[0].Int(1, 1600)), h = static_cast<int>(size[1].Int(1, 1200));
+  std::vector<uint8_t> pixels(static_cast<size_t>(w) * h, 0);
+  for (const Json& v : mask.Get("values").Items()) {
+    v.AllowKeys({"id", "value"});
+    const auto it = rects.find(v.GetInt("id", 1, 0x7FFFFFFF));
+    if (it == rects.end()) v.Get("id").Fail("no control has this id");
+    const uint8_t value = static_cast<uint8_t>(v.GetInt("value", 0, 255));
+    const GKRect& r = it->second;
+    for (int y = std::max(0, r.y); y < std::min(h, r.y + r.h); ++y)
+      for (int x = std::max(0, r.x); x < std::min(w, r.x + r.w); ++x) pixels[static_cast<size_t>(y) * w + x] = value;
+  }
+  GKBitmapTable table;
+  if (!table.Create(1, 1, false) || !table.SetCell(0, w, h, pixels.data(), pixels.size()))
+    mask.Fail(name + ": the mask cell was refused");
+  if (table.WriteGKB(name.c_str(), 3) != 1) mask.Fail(name + ": the table writer failed");
+  set.AddFromWork(name);
+}
+
+void BuildInterface(const std::string& path, const Look& look, DataSet& set, std::map<std::string, GKFont*>& fonts,
+                    const std::string& data) {
   auto doc = JsonDocument::Load(path);
   const Json& root = doc->Root();
-  root.AllowKeys({"controls", "sounds"});
+  root.AllowKeys({"controls", "sounds", "mask"});
   const std::string name = fs::path(path).stem().string();
   gk_tools::GkiFile file;
   file.animName = name + ".gka";
@@ -160,12 +225,25 @@ void BuildInterface(const std::string& path, const Look& look, DataSet& set, std
   fixture::GkaAnim anim;
   anim.tags[1] = name + ".gkb";
   std::vector<Canvas> cells;
+  // Sequences whose pictures go to a table of their own: table -> cells.
+  std::map<std::string, std::vector<Canvas>> ownTables;
+  std::map<std::string, uint16_t> tableTags;
+  std::map<int64_t, GKRect> rects;
+  std::set<int64_t> explicitSequences;
+  for (const Json& c : root.Get("controls").Items())
+    if (const Json* seqs = c.Find("sequences"))
+      for (const Json& q : seqs->Items()) explicitSequences.insert(q.GetInt("id", 1, 65535));
+  uint16_t nextSequence = 1;
+  auto newSequence = [&] {
+    while (explicitSequences.count(nextSequence)) ++nextSequence;
+    return nextSequence++;
+  };
   std::set<int64_t> ids;
   int tab = 0;
   int animW = 0, animH = 0;
   for (const Json& c : root.Get("controls").Items()) {
     c.AllowKeys({"id", "kind", "at", "size", "flags", "behaviour", "tab", "sounds", "panel", "button", "professor",
-                 "frames", "text"});
+                 "frames", "text", "sequences", "edit", "list", "scroll"});
     const int64_t id = c.GetInt("id", 1, 0x7FFFFFFF);
     if (ReservedId(id)) c.Get("id").Fail("id " + std::to_string(id) + " is kept for the game's own controls");
     if (!ids.insert(id).second) c.Get("id").Fail("id " + std::to_string(id) + " is given twice");
@@ -218,9 +296,45 @@ void BuildInterface(const std::string& path, const Look& look, DataSet& set, std
       e.colours[0] = ColourValue(t.Get("colour"));
       e.colours[1] = 0xFFFFFFFF;
       control.extension = gk_tools::GkiEditExtension(e);
+    } else if (kind == "edit") {
+      control.type = 11;
+      const Json& t = c.Get("edit");
+      t.AllowKeys({"font", "colour", "maxLength"});
+      gk_tools::GkiEdit e;
+      e.fontKind = 3;
+      e.font = t.GetStr("font");
+      NeedFont(t, e.font, fonts);
+      e.style = 0;
+      e.left = e.right = 6;
+      e.top = 4;
+      e.maxLength = static_cast<uint32_t>(t.GetInt("maxLength", 1, 65535, 20));
+      e.colours[0] = ColourValue(t.Get("colour"));
+      e.colours[1] = 0xFFFFFFFF;
+      control.extension = gk_tools::GkiEditExtension(e);
+    } else if (kind == "list") {
+      control.type = 9;
+      const Json& t = c.Get("list");
+      t.AllowKeys({"font", "colour", "selected", "itemHeight"});
+      const std::string font = t.GetStr("font");
+      NeedFont(t, font, fonts);
+      gk_tools::GkiColourPair pairs[5];
+      pairs[0].text = ColourValue(t.Get("colour"));
+      pairs[1].text = ColourValue(t.Get("selected"));
+      pairs[1].background = ColourValue(t.Get("colour"));
+      const std::vector<uint8_t> list =
+          gk_tools::GkiListExtension(0, static_cast<uint32_t>(t.GetInt("itemHeight", 8, 200, 24)), 0, {});
+      control.extension = gk_tools::GkiStringListExtension(list, 3, pairs, 0, font);
+    } else if (kind == "scroll") {
+      control.type = 10;
+      const Json& t = c.Get("scroll");
+      t.AllowKeys({"buddy"});
+      const uint32_t parts[4] = {0, 0, 0, 0};
+      control.extension = gk_tools::GkiScrollBarExtension(0, static_cast<uint32_t>(t.GetInt("buddy", 1, 0x7FFFFFFF)),
+                                                           100, 1, parts);
     } else {
-      c.Get("kind").Fail("a kind is \"user\", \"push\" or \"text\"");
+      c.Get("kind").Fail("a kind is \"user\", \"push\", \"text\", \"edit\", \"list\" or \"scroll\"");
     }
+    rects[id] = GKRect(b.x, b.y, b.w, b.h);
     if (const Json* p = c.Find("panel")) frames.push_back(Panel(look, *p, b.w, b.h, fonts));
     if (const Json* p = c.Find("button")) {
       if (control.type != 12) p->Fail("button pictures belong to push buttons");
@@ -228,12 +342,48 @@ void BuildInterface(const std::string& path, const Look& look, DataSet& set, std
     }
     if (const Json* p = c.Find("professor")) frames = Professor(*p, b.w, b.h);
     if (const Json* f = c.Find("frames"))
-      for (const Json& picture : f->Items()) frames.push_back(Render(ReadPicture(picture, 1600)));
-    if (control.type == 12 && frames.empty()) c.Fail("a push button needs pictures");
+      for (Canvas& picture : Pictures(data, *f, b.w, b.h)) frames.push_back(std::move(picture));
+    if (const Json* seqs = c.Find("sequences")) {
+      if (!frames.empty()) seqs->Fail("a control shows either \"sequences\" or one set of frames");
+      bool first = true;
+      for (const Json& q : seqs->Items()) {
+        q.AllowKeys({"id", "frames", "table"});
+        const uint16_t sequence = static_cast<uint16_t>(q.GetInt("id", 1, 65535));
+        if (first) b.sequence = sequence;
+        first = false;
+        anim.sequences.push_back(fixture::GkaSequence{static_cast<uint16_t>(anim.frames.size()), sequence});
+        uint16_t tag = 1;
+        std::vector<Canvas>* into = &cells;
+        if (const Json* t = q.Find("table")) {
+          const std::string table = t->Text() + ".gkb";
+          if (!tableTags.count(table)) {
+            tableTags[table] = static_cast<uint16_t>(2 + tableTags.size());
+            anim.tags[tableTags[table]] = table;
+          }
+          tag = tableTags[table];
+          into = &ownTables[table];
+        }
+        for (Canvas& f : Pictures(data, q.Get("frames"), b.w, b.h)) {
+          fixture::GkaFrame frame;
+          frame.x = b.x;
+          frame.y = b.y;
+          frame.w = static_cast<int16_t>(f.Width());
+          frame.h = static_cast<int16_t>(f.Height());
+          frame.ops = fixture::gka::Draw(tag, static_cast<int32_t>(into->size()), 0, 0);
+          anim.frames.push_back(frame);
+          animW = std::max(animW, b.x + f.Width());
+          animH = std::max(animH, b.y + f.Height());
+          into->push_back(std::move(f));
+        }
+      }
+      b.dx = static_cast<int16_t>(-b.x);
+      b.dy = static_cast<int16_t>(-b.y);
+    }
+    if (control.type == 12 && frames.empty() && !c.Find("sequences")) c.Fail("a push button needs pictures");
     if (!frames.empty()) {
       // The control's sequence: its frames at the control's place, the
       // image drawn where the control is.
-      b.sequence = static_cast<uint16_t>(anim.sequences.size() + 1);
+      b.sequence = newSequence();
       anim.sequences.push_back(fixture::GkaSequence{static_cast<uint16_t>(anim.frames.size()), b.sequence});
       for (Canvas& f : frames) {
         fixture::GkaFrame frame;
@@ -257,7 +407,10 @@ void BuildInterface(const std::string& path, const Look& look, DataSet& set, std
   anim.height = static_cast<uint16_t>(animH);
   const std::vector<uint8_t> gki = gk_tools::WriteGki(file);
   set.Add(name + ".gki", std::string(gki.begin(), gki.end()));
-  if (!cells.empty()) {
+  if (const Json* m = root.Find("mask")) AddMask(set, *m, rects);
+  for (auto& [table, tableCells] : ownTables) AddTable(set, table, tableCells, false);
+  if (!cells.empty() || !ownTables.empty()) {
+    if (cells.empty()) cells.push_back(Canvas(1, 1));
     AddTable(set, name + ".gkb", cells, false);
     const std::vector<uint8_t> gka = fixture::WriteGka(anim);
     set.Add(name + ".gka", std::string(gka.begin(), gka.end()));
@@ -276,7 +429,7 @@ void BuildInterfaces(const std::string& data, DataSet& set) {
   look.buttons = &look.doc->Root().Get("buttons");
   std::map<std::string, GKFont*> fonts;
   try {
-    for (const std::string& path : sources) BuildInterface(path, look, set, fonts);
+    for (const std::string& path : sources) BuildInterface(path, look, set, fonts, data);
   } catch (...) {
     for (auto& [n, f] : fonts) f->Remove();
     throw;

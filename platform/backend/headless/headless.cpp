@@ -194,6 +194,10 @@ class HeadlessBackend final : public backend::Backend {
   dd::Caps DisplayCaps() override { return caps_; }
   bool WarpPointer(backend::OsWindow, Point) override { return desktop_.warpAllowed; }
   void CapturePointer(bool on) override { hostCaptured_ = on; }
+  bool OpenUrl(const std::string& urlUtf8) override {
+    Log(Channel::Shell, "open|" + FromUtf8(urlUtf8));
+    return openUrlResult_;
+  }
   int MessageBox(backend::OsWindow, const std::string& textUtf8, const std::string& captionUtf8,
                  uint32_t type) override {
     int answer = (type & MB_TYPEMASK) == MB_YESNO ? IDNO : IDOK;
@@ -339,6 +343,7 @@ class HeadlessBackend final : public backend::Backend {
   dd::Caps caps_;
   bool hostCaptured_ = false;
   std::deque<int> answers_;
+  bool openUrlResult_ = true;
   backend::OsWindow mouseOs_ = 0;
   int32_t mouseX_ = 0, mouseY_ = 0;
   uint32_t frameCost_ = 0;
@@ -560,6 +565,7 @@ void Type(int vk, const char* cp1252, uint32_t at) {
 
 void SetWarpAllowed(bool allowed) { Hb().desktop_.warpAllowed = allowed; }
 void QueueMessageBoxAnswer(int id) { Hb().answers_.push_back(id); }
+void SetOpenUrlResult(bool opened) { Hb().openUrlResult_ = opened; }
 void SetDisplayAvailable(bool available) { Hb().displayAvailable_ = available; }
 void SetDisplayCaps(const dd::Caps& caps) { Hb().caps_ = caps; }
 void LoseSurfaces() {

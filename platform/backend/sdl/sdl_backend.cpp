@@ -322,6 +322,7 @@ class SdlBackend final : public backend::Backend {
     down = HostKeyDown(vk);
     return true;
   }
+  bool OpenUrl(const std::string& url) override { return SDL_OpenURL(url.c_str()) == 0; }
   int MessageBox(OsWindow owner, const std::string& text, const std::string& caption, uint32_t type) override {
     const bool yesNo = (type & MB_TYPEMASK) == MB_YESNO;
     const int fallback = yesNo ? IDNO : IDOK;

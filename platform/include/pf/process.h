@@ -40,6 +40,13 @@ const char* CommandLine();
 Instance GetInstance();    // non-zero
 int StartupShowCommand();  // STARTUPINFO.wShowWindow: SW_SHOWNORMAL (headless: settable)
 
+// ShellExecute "open" of a web address, made safe: only "http://" or "https://"
+// (any case) followed by at least one character, none a blank, a control
+// character or a quote; it goes to the host's opener as one argument (SDL:
+// SDL_OpenURL), never through a shell. False when refused or not opened.
+bool IsOpenableUrl(const char* url);
+bool OpenUrl(const char* url);
+
 // Back-end shutdown (OS windows, sockets, locks), then std::exit.
 [[noreturn]] void ExitProcess(int code);
 // C abort: no clean-up.

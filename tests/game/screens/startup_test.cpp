@@ -20,13 +20,16 @@
 #include "game/framework/program_loop.h"
 #include "game/framework/screens.h"
 #include "game/framework/win_control.h"
-#include "game/screens/placeholder.h"
+#include "game/screens/intro.h"
+#include "game/screens/loadingparts.h"
+#include "game/screens/mainmenu.h"
 #include "pf/constants.h"
 #include "pf/headless.h"
 #include "pf/process.h"
 #include "pf/time.h"
 #include "pf/window.h"
 #include "tests/game/screens/startup_fixture.h"
+#include "tests/support/screens/screen_driver.h"
 
 namespace {
 
@@ -61,11 +64,12 @@ class RecordingDevice : public GKSoundDevice {
 };
 
 TEST_F(StartupTest, FirstScreenThenQuitThroughTheQuestion) {
-  bool sawScreen = false, sawQuestion = false;
+  bool sawScreen = false, sawMenu = false, sawQuestion = false;
   probe = [&](int f) {
     if (f == 2) {
+      // The intro is the first screen.
       ASSERT_NE(CurrentScreen, nullptr);
-      ASSERT_NE(GKFindHotspot(PLACEHOLDER_QUIT_ID, 0), nullptr);
+      ASSERT_NE(GKFindHotspot(INTRO_SCREEN, 0), nullptr);
       // The screen reached the window: the presented picture is not blank.
       const hl::Image shot = hl::Snapshot(Frame());
       ASSERT_EQ(shot.width, 800);
@@ -73,18 +77,22 @@ TEST_F(StartupTest, FirstScreenThenQuitThroughTheQuestion) {
       for (uint32_t p : shot.pixels) coloured += p != 0;
       EXPECT_GT(coloured, 800 * 600 / 2);
       sawScreen = true;
-      const pf::Point c = Centre(PLACEHOLDER_QUIT_ID);
+      hl::Type(pf::VK_SPACE, " ");
+    }
+    if (!sawMenu && DialogDepth == 0 && GKFindHotspot(MAINMENU_QUIT, 0)) {
+      sawMenu = true;
+      const pf::Point c = Centre(MAINMENU_QUIT);
       ClickAt(Frame(), c.x, c.y);
     }
-    if (DialogDepth == 1 && !sawQuestion) {
+    if (sawMenu && DialogDepth == 1 && !sawQuestion && GKFindHotspot(MESSAGE_FIRST_ID, 0)) {
       sawQuestion = true;
-      ASSERT_NE(GKFindHotspot(MESSAGE_FIRST_ID, 0), nullptr);
       // "Oui" answers by its first letter.
       hl::Type('O', "o");
     }
   };
   EXPECT_EQ(RunGame(), 0);
   EXPECT_TRUE(sawScreen);
+  EXPECT_TRUE(sawMenu);
   EXPECT_TRUE(sawQuestion);
   const std::string ini = Settings();
   EXPECT_NE(ini.find("ChildX="), std::string::npos);
@@ -195,10 +203,16 @@ class FrameRateCapTest : public StartupTest, public ::testing::WithParamInterfac
 TEST_P(FrameRateCapTest, BackQuoteTogglesPacingOnlyWhenTheSettingAllows) {
   WriteSettings(GetParam().keys);
   std::vector<uint32_t> times;
+  // Measured on the main menu, once the intro is skipped and the parts are
+  // loaded (the loading screen runs unpaced).
+  int n = -1;
   probe = [&](int f) {
+    if (f == 1) hl::Type(pf::VK_SPACE, " ");
+    if (n < 0 && (LoadingStep() < LOADING_STEPS || DialogDepth != 0 || ScreenDriver::Screen() != "MainMenu")) return;
+    const int f2 = ++n;
     times.push_back(pf::TimeMs());
-    if (f == 3) hl::Type(0xC0, "`");
-    if (f == 12) {
+    if (f2 == 3) hl::Type(0xC0, "`");
+    if (f2 == 12) {
       WriteSettings("QuickExit=1\r\n");
       hl::Close(Frame());
     }

@@ -1,0 +1,40 @@
+// What every screen of the game shares: its volume opened once, controls hidden
+// and shown by id, texts put into text controls, and the table of screen
+// entries built in other units (the playfields, the chooser, the preferences),
+// so a screen can go to one before it is built. Each entry defaults to the
+// main menu; the unit that builds a screen installs it in game_wiring.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// Opens name with GKAddVolume (name, 1) the first time opened is false.
+void OpenScreenVolume(bool& opened, const char* name);
+// Hidden and disabled (hotspot flags 12).
+void HideControl(uint32_t id);
+// Flags 12 cleared and one redraw asked for.
+void ShowControl(uint32_t id);
+void ToggleControl(uint32_t id);
+bool IsControlHidden(uint32_t id);
+// Text of a text or edit control; null text puts "".
+void SetControlText(uint32_t id, const char* text);
+void SetControlShadow(uint32_t id, int32_t dx, int32_t dy);
+
+// text with its first and second "%s" replaced by a and b (null: ""); every
+// other '%' stays as it is. Data texts are never used as formats.
+std::string FormatWords(const char* text, const char* a, const char* b);
+
+struct ScreenEntries {
+  void (*showPlayfieldBlimble)();
+  void (*showPlayfieldBuild)();
+  void (*showPlayfieldHowTo)();
+  void (*showPlayfield2Play)();
+  void (*showPreferences)();
+  void (*showBlimbleSelect)();
+};
+extern ScreenEntries gScreenEntries;
+void ResetScreenEntries();
+
+// The screen name GoToScreen last loaded ("MainMenu" for "MainMenu.gki"), ""
+// before the first; for the tests' driver and the traces.
+const char* CurrentScreenName();

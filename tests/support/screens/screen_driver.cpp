@@ -1,0 +1,109 @@
+#include "tests/support/screens/screen_driver.h"
+
+#include "engine/core/hotspot.h"
+#include "game/framework/screens.h"
+#include "game/framework/win_control.h"
+#include "pf/headless.h"
+
+namespace hl = pf::headless;
+
+namespace {
+
+pf::Wnd FrameWindow() { return WinControl::Instance().GetFrameWindow(); }
+
+}  // namespace
+
+std::string ScreenDriver::Screen() { return CurrentScreenFile(); }
+
+bool ScreenDriver::ControlCentre(uint32_t id, int* x, int* y) {
+  GKHotspot* h = GKFindHotspot(id, 0);
+  if (!h || (h->flags & (GK_HOT_HIDDEN | GK_HOT_DISABLED))) return false;
+  *x = h->x + h->w / 2;
+  *y = h->y + h->h / 2;
+  return true;
+}
+
+ScreenDriver& ScreenDriver::Add(std::string what, std::function<bool(int)> run) {
+  steps_.push_back(Step{std::move(what), std::move(run)});
+  return *this;
+}
+
+ScreenDriver& ScreenDriver::Click(uint32_t id) {
+  return Add("click " + std::to_string(id), [id](int spent) {
+    int x = 0, y = 0;
+    if (!ControlCentre(id, &x, &y)) return false;
+    // The view lies at the frame's client origin (a fixed 800 x 600 view).
+    hl::MouseMove(FrameWindow(), x, y);
+    hl::Click();
+    (void)spent;
+    return true;
+  });
+}
+
+ScreenDriver& ScreenDriver::ClickAt(int x, int y) {
+  return Add("click at " + std::to_string(x) + "," + std::to_string(y), [x, y](int) {
+    hl::MouseMove(FrameWindow(), x, y);
+    hl::Click();
+    return true;
+  });
+}
+
+ScreenDriver& ScreenDriver::Type(const std::string& text) {
+  for (char c : text) {
+    const std::string one(1, c);
+    Add("type " + one, [one](int) {
+      hl::Text(one.c_str());
+      return true;
+    });
+  }
+  return *this;
+}
+
+ScreenDriver& ScreenDriver::Key(int vk, const char* character) {
+  const std::string text = character ? character : "";
+  return Add("key " + std::to_string(vk), [vk, text](int) {
+    hl::Type(vk, text.empty() ? nullptr : text.c_str());
+    return true;
+  });
+}
+
+ScreenDriver& ScreenDriver::Frames(int n) {
+  return Add("wait " + std::to_string(n) + " frames", [n](int spent) { return spent + 1 >= n; });
+}
+
+ScreenDriver& ScreenDriver::WaitForScreen(const std::string& name) {
+  return Add("screen " + name, [name](int) { return Screen() == name; });
+}
+
+ScreenDriver& ScreenDriver::WaitForControl(uint32_t id) {
+  return Add("control " + std::to_string(id), [id](int) {
+    int x = 0, y = 0;
+    return ControlCentre(id, &x, &y);
+  });
+}
+
+ScreenDriver& ScreenDriver::WaitUntil(const std::string& what, std::function<bool()> condition) {
+  return Add(what, [condition](int) { return condition(); });
+}
+
+ScreenDriver& ScreenDriver::Do(std::function<void()> action) {
+  return Add("action", [action](int) {
+    action();
+    return true;
+  });
+}
+
+void ScreenDriver::Frame() {
+  ++frames_;
+  if (steps_.empty() || !failure_.empty()) return;
+  Step& step = steps_.front();
+  if (step.run(spent_)) {
+    steps_.pop_front();
+    spent_ = 0;
+    return;
+  }
+  if (++spent_ > patience_) {
+    failure_ = "gave up waiting for: " + step.what + " (screen \"" + Screen() + "\")";
+    steps_.clear();
+  }
+}

@@ -1,0 +1,61 @@
+// Drives the real program through its screens from inside its frames: a test
+// lists steps (click a control by id, type text, press a key, wait some frames
+// or until a screen or control is there, run a check), and the program's frame
+// probe calls Frame() once a frame, which runs the steps in order. Input goes
+// through the headless layer (window messages), so the real hotspot pass,
+// keys and dialogs see it. Screens and dialogs that run their own nested
+// loops keep calling the probe, so a step can act inside a modal dialog.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <string>
+
+class ScreenDriver {
+ public:
+  // Each step gets at most this many frames before the driver fails.
+  explicit ScreenDriver(int patience = 400) : patience_(patience) {}
+
+  // The mouse to the centre of control id (it must be shown), pressed in one
+  // frame and let go in the next.
+  ScreenDriver& Click(uint32_t id);
+  // The same at a point of the main buffer.
+  ScreenDriver& ClickAt(int x, int y);
+  // Typed characters (code page 1252), one frame each.
+  ScreenDriver& Type(const std::string& text);
+  // A key down and up (with its character when given).
+  ScreenDriver& Key(int vk, const char* character = nullptr);
+  ScreenDriver& Frames(int n);
+  // Waits until the current screen's file is name ("MainMenu").
+  ScreenDriver& WaitForScreen(const std::string& name);
+  // Waits until a shown control with that id is there (in a dialog too).
+  ScreenDriver& WaitForControl(uint32_t id);
+  ScreenDriver& WaitUntil(const std::string& what, std::function<bool()> condition);
+  ScreenDriver& Do(std::function<void()> action);
+
+  // Called by the frame probe.
+  void Frame();
+  bool Finished() const { return steps_.empty(); }
+  // Empty while all went well; else what the failed step waited for.
+  const std::string& Failure() const { return failure_; }
+  int FramesRun() const { return frames_; }
+
+  // The current screen's file name ("" when none).
+  static std::string Screen();
+  // The centre of a shown control, or false.
+  static bool ControlCentre(uint32_t id, int* x, int* y);
+
+ private:
+  struct Step {
+    std::string what;
+    std::function<bool(int)> run;  // gets the frames spent on it; true when done
+  };
+  ScreenDriver& Add(std::string what, std::function<bool(int)> run);
+
+  std::deque<Step> steps_;
+  int spent_ = 0;
+  int frames_ = 0;
+  int patience_;
+  std::string failure_;
+};
