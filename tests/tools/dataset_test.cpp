@@ -269,6 +269,15 @@ TEST_F(DataSetTest, InterfacesHoldTheControlsTheirScreensAddress) {
       {"BlimbleSolved.gki", {{18001, 12}, {18002, 12}, {18003, 12}, {18004, 12}}},
       {"BlimbleTitle.gki", {{34001, 12}, {34002, 0}, {34003, 13}, {34004, 13}}},
       {"ProfTypeSolved.gki", {{22103, 12}, {22104, 13}, {22105, 0}, {22106, 12}, {22108, 0}, {22109, 0}}},
+      // The menu, intro and sign-in screens: loaded and their sequences checked
+      // here; their controls are their screens' tests' to name.
+      {"Attractions.gki", {}},
+      {"Intro.gki", {}},
+      {"LoadingParts.gki", {}},
+      {"MainMenu.gki", {}},
+      {"SignIn.gki", {}},
+      {"SignIn2Play.gki", {}},
+      {"SignIn2PlayGames.gki", {}},
   };
   std::set<std::string> made;
   for (const Entry& e : Manifest())

@@ -67,7 +67,9 @@ if command -v Xvfb > /dev/null && command -v xdotool > /dev/null && [ -n "$xclos
   sleep 1
   export DISPLAY=$display
   settings ""
-  for way in close button; do
+  # The placeholder's "Quitter" button is gone with the intro and the main
+  # menu: the close box is the way to the question on every first screen.
+  for way in close; do
   SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy "$game" > "$prefix/x11.log" 2>&1 &
   pid=$!
   wid=""
