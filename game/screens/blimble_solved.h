@@ -4,6 +4,9 @@
 // comes next. A WhewButton over the dialog plays one relief sound half a
 // second after it opens.
 //
+// RunBlimbleSolved returns 0 when the dialog could not be shown (the run
+// control then stops instead of asking again for ever).
+//
 // Deviation: after "next puzzle" the hint markers' shown state of the new
 // puzzle is the one the run control's rewind restores only through the next
 // run (the run control keeps that state to itself).
