@@ -34,8 +34,11 @@ namespace {
 bool volumeOpen = false;
 bool twoPlayVolumeOpen = false;
 std::vector<std::string> rowFiles;
+// The name box's text as the screen last saw it.
+std::string nameText;
 
 constexpr const char* kGuestFile = "Blimbles.sav";
+constexpr int32_t kKeyEnter = 13;
 constexpr uint32_t kLabels[] = {15006, 15008, 15009};
 constexpr uint32_t kHiddenDuringCredits[] = {15006, 15007, 15008, 15009, 15010};
 
@@ -64,7 +67,9 @@ int32_t SelectedRow() {
 void SelectRow(int32_t row) {
   GKIStringListBox* list = List();
   if (!list) return;
-  list->SelectItem(row, 0);
+  for (int32_t i = 0; i < list->Items().GetSize(); ++i)
+    if (i != row && list->IsSelected(i)) list->SelectItem(i, 0);
+  if (row >= 0) list->SelectItem(row, 1);
   GKSetHotspotRedraw(1, SIGNIN_LIST, 0);
 }
 
@@ -113,6 +118,14 @@ void GoOn() {
 
 void SignIn() {
   int32_t row = SelectedRow();
+  // The name box's logic runs first when nothing is selected, and also when
+  // its text no longer names the selected row (typed since).
+  GKIStringListBox* list = List();
+  const std::string typed = Trim(GKGetEditText(SIGNIN_NAME), " ");
+  if (row >= 0 && list && !typed.empty() && GKStrICmp(list->GetItemText(row), typed.c_str()) != 0) {
+    SelectRow(-1);
+    row = -1;
+  }
   if (row < 0) {
     NameTyped();
     row = SelectedRow();
@@ -207,7 +220,9 @@ void FillUserList() {
   GKIStringListBox* list = List();
   if (!list) return;
   std::string select;
-  if (ProfileSignedIn && Profile.userName[0])
+  // The last user: the one start-up loaded from "LastUser" when that is a
+  // user's file, else the last-user name the record holds.
+  if ((ProfileSignedIn || !IsGuestFile(ProfileFileName)) && Profile.userName[0])
     select = Profile.userName;
   else if (Profile.lastUserName[0])
     select = Profile.lastUserName;
@@ -227,11 +242,13 @@ void FillUserList() {
   }
   SelectRow(FindRow(select));
   SetControlText(SIGNIN_NAME, "");
+  nameText.clear();
   if (list->Items().GetSize() == 1) {
     const int32_t row = SelectedRow() >= 0 ? SelectedRow() : 0;
     char name[PROFILE_NAME_SIZE] = {};
     CopyText(name, list->GetItemText(row), PROFILE_NAME_SIZE);
     SetControlText(SIGNIN_NAME, name);
+    nameText = name;
     GKSetFocusHotspot(SIGNIN_NAME, true);
     if (GKIEditButton* edit = GKFindEditButton(SIGNIN_NAME)) edit->SetSelection(0, -1);
   }
@@ -271,7 +288,15 @@ uint32_t SignInProcessLogic(uint32_t id, uint32_t flags) {
       ShowHelp(3);
       break;
     case SIGNIN_NAME:
-      if (!(GKInput.buttons[0] & GK_BUTTON_DOWN)) NameTyped();
+      if (GKInput.buttons[0] & GK_BUTTON_DOWN) break;
+      // Only what the player typed: the box also reports focus changes and
+      // the texts the screen puts in.
+      if (nameText != (GKGetEditText(SIGNIN_NAME) ? GKGetEditText(SIGNIN_NAME) : "")) {
+        nameText = GKGetEditText(SIGNIN_NAME) ? GKGetEditText(SIGNIN_NAME) : "";
+        NameTyped();
+      }
+      // Enter in the name box signs in (the box has the focus from the start).
+      if (GKInput.virtualKey == kKeyEnter) SignIn();
       break;
     case SIGNIN_LIST: {
       const int32_t row = SelectedRow();
@@ -283,6 +308,7 @@ uint32_t SignInProcessLogic(uint32_t id, uint32_t flags) {
         char name[PROFILE_NAME_SIZE] = {};
         CopyText(name, List()->GetItemText(row), PROFILE_NAME_SIZE);
         SetControlText(SIGNIN_NAME, name);
+        nameText = name;
       }
       break;
     }
@@ -425,4 +451,5 @@ void ResetSignIn() {
   SignIn2PlayPlayer = 0;
   volumeOpen = twoPlayVolumeOpen = false;
   rowFiles.clear();
+  nameText.clear();
 }

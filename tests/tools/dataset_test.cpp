@@ -209,7 +209,7 @@ TEST_F(DataSetTest, GameTextsHoldEveryItemTheGameReads) {
     int group, count;
   };
   // Items 0 to count - 1 of each group are read somewhere.
-  const Item groups[] = {{0, 14}, {1, 6}, {2, 15}, {3, 18}, {4, 22}, {5, 8}, {6, 10}};
+  const Item groups[] = {{0, 14}, {1, 7}, {2, 15}, {3, 18}, {4, 22}, {5, 8}, {6, 10}};
   const std::map<std::pair<int, int>, std::string> formats = {
       {{1, 2}, "s"}, {{3, 4}, "s"}, {{3, 5}, "sss"}, {{3, 10}, "s"}, {{3, 11}, "s"},
   };
@@ -269,15 +269,18 @@ TEST_F(DataSetTest, InterfacesHoldTheControlsTheirScreensAddress) {
       {"BlimbleSolved.gki", {{18001, 12}, {18002, 12}, {18003, 12}, {18004, 12}}},
       {"BlimbleTitle.gki", {{34001, 12}, {34002, 0}, {34003, 13}, {34004, 13}}},
       {"ProfTypeSolved.gki", {{22103, 12}, {22104, 13}, {22105, 0}, {22106, 12}, {22108, 0}, {22109, 0}}},
-      // The menu, intro and sign-in screens: loaded and their sequences checked
-      // here; their controls are their screens' tests' to name.
-      {"Attractions.gki", {}},
-      {"Intro.gki", {}},
-      {"LoadingParts.gki", {}},
-      {"MainMenu.gki", {}},
-      {"SignIn.gki", {}},
-      {"SignIn2Play.gki", {}},
-      {"SignIn2PlayGames.gki", {}},
+      {"Intro.gki", {{35000, 0}, {35001, 0}, {35002, 0}, {35003, 0}, {35004, 0}, {35005, 0}, {35006, 0}, {35007, 0},
+                     {35008, 0}}},
+      {"Attractions.gki", {{33000, 0}}},
+      {"MainMenu.gki", {{10001, 0}, {10002, 0}, {10003, 0}, {10004, 0}, {10005, 12}, {10006, 12}, {10007, 12},
+                        {10008, 12}, {10009, 12}, {10010, 12}, {10011, 12}, {10012, 12}, {10013, 0}, {10014, 12},
+                        {10015, 0}}},
+      {"LoadingParts.gki", {{9000, 0}, {9001, 0}, {9002, 0}, {9003, 0}, {9004, 0}, {9005, 0}}},
+      {"SignIn.gki", {{15001, 12}, {15002, 12}, {15003, 12}, {15004, 0}, {15005, 13}, {15006, 13}, {15007, 11},
+                      {15008, 13}, {15009, 13}, {15010, 9}, {15011, 0}, {15012, 10}, {15013, 12}, {15015, 12},
+                      {15016, 0}, {15017, 0}, {15018, 13}}},
+      {"SignIn2PlayGames.gki", {{31001, 12}, {31002, 12}, {31003, 12}, {31004, 12}, {31006, 13}}},
+      {"SignIn2Play.gki", {{31101, 12}, {31102, 12}, {31103, 12}, {31104, 13}, {31105, 12}, {31106, 13}, {31108, 11}}},
   };
   std::set<std::string> made;
   for (const Entry& e : Manifest())
@@ -310,6 +313,38 @@ TEST_F(DataSetTest, InterfacesHoldTheControlsTheirScreensAddress) {
     itf.Unload();
   }
   EXPECT_TRUE(made.empty()) << "an interface the test does not know: " << *made.begin();
+}
+
+// What the menu's code steps through: frame 18 of 10001, the drive's and the
+// mouth's frames, the sign-in button's sequences 15 to 17 in their own tables,
+// and mask values 1 to 9 under the nine buttons.
+TEST_F(DataSetTest, TheMainMenuHoldsWhatItsCodeSteps) {
+  GKInterface itf;
+  ASSERT_NE(itf.Load("MainMenu.gki", 0), 0u);
+  EXPECT_GE(GKFindButton(10001)->frameCount, 19);
+  EXPECT_GE(GKFindButton(10003)->frameCount, 3);
+  EXPECT_GE(GKFindButton(10013)->frameCount, 6);
+  for (int32_t sequence : {15, 16, 17}) EXPECT_GT(itf.GetAnim()->GetSequenceLength(sequence), 0) << sequence;
+  for (const char* table : {"MainMenuSigninN.gkb", "MainMenuSigninR.gkb", "MainMenuSigninS.gkb"}) {
+    GKBitmapTable* t = GKBitmapTable::Load(table, GK_TABLE_READ_ALL);
+    ASSERT_NE(t, nullptr) << table;
+    EXPECT_GT(t->GetCount(), 0) << table;
+    t->Remove();
+  }
+  GKBitmapTable* mask = GKBitmapTable::Load("MainMenuMask.gkb", GK_TABLE_READ_ALL);
+  ASSERT_NE(mask, nullptr);
+  GKBitmap* b = mask->GetBitmap(0);
+  ASSERT_NE(b, nullptr);
+  ASSERT_EQ(b->bytesPerPixel, 1);
+  const uint32_t ids[] = {10005, 10006, 10007, 10008, 10009, 10010, 10011, 10014, 10012};
+  for (int v = 1; v <= 9; ++v) {
+    GKIButton* button = GKFindButton(ids[v - 1]);
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(*b->PixelAddress(button->x + button->w / 2, button->y + button->h / 2), v) << ids[v - 1];
+  }
+  EXPECT_EQ(*b->PixelAddress(790, 590), 0);
+  mask->Remove();
+  itf.Unload();
 }
 
 // The message dialog's cells, by the sizes it is laid out with.

@@ -1,5 +1,8 @@
 #include "tests/support/screens/screen_driver.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "engine/core/hotspot.h"
 #include "game/framework/screens.h"
 #include "game/framework/win_control.h"
@@ -29,21 +32,28 @@ ScreenDriver& ScreenDriver::Add(std::string what, std::function<bool(int)> run) 
 }
 
 ScreenDriver& ScreenDriver::Click(uint32_t id) {
-  return Add("click " + std::to_string(id), [id](int spent) {
+  Add("press " + std::to_string(id), [id](int) {
     int x = 0, y = 0;
     if (!ControlCentre(id, &x, &y)) return false;
     // The view lies at the frame's client origin (a fixed 800 x 600 view).
     hl::MouseMove(FrameWindow(), x, y);
-    hl::Click();
-    (void)spent;
+    hl::MouseButton(hl::Button::Left, true);
+    return true;
+  });
+  return Add("release " + std::to_string(id), [](int) {
+    hl::MouseButton(hl::Button::Left, false);
     return true;
   });
 }
 
 ScreenDriver& ScreenDriver::ClickAt(int x, int y) {
-  return Add("click at " + std::to_string(x) + "," + std::to_string(y), [x, y](int) {
+  Add("press at " + std::to_string(x) + "," + std::to_string(y), [x, y](int) {
     hl::MouseMove(FrameWindow(), x, y);
-    hl::Click();
+    hl::MouseButton(hl::Button::Left, true);
+    return true;
+  });
+  return Add("release", [](int) {
+    hl::MouseButton(hl::Button::Left, false);
     return true;
   });
 }
@@ -98,6 +108,8 @@ void ScreenDriver::Frame() {
   if (steps_.empty() || !failure_.empty()) return;
   Step& step = steps_.front();
   if (step.run(spent_)) {
+    if (std::getenv("SCREEN_DRIVER_TRACE"))
+      std::fprintf(stderr, "frame %d: %s (screen %s)\n", frames_, step.what.c_str(), Screen().c_str());
     steps_.pop_front();
     spent_ = 0;
     return;

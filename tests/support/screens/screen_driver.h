@@ -15,7 +15,7 @@
 class ScreenDriver {
  public:
   // Each step gets at most this many frames before the driver fails.
-  explicit ScreenDriver(int patience = 400) : patience_(patience) {}
+  explicit ScreenDriver(int patience = 1500) : patience_(patience) {}
 
   // The mouse to the centre of control id (it must be shown), pressed in one
   // frame and let go in the next.

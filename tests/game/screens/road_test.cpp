@@ -1,0 +1,224 @@
+// The main road through the real program on the stock data set (headless):
+// the intro skipped by a key, the main menu, signing in as a new player, back
+// to the menu and quitting; a second start signs the same player in. The
+// screen change from inside a control's own callback.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/core/dirlist.h"
+#include "engine/core/hotspot.h"
+#include "engine/core/volume.h"
+#include "engine/interface/button.h"
+#include "engine/interface/editbox.h"
+#include "engine/interface/stringlistbox.h"
+#include "game/framework/game_text.h"
+#include "game/framework/message_dialog.h"
+#include "game/framework/profile.h"
+#include "game/framework/screens.h"
+#include "game/screens/intro.h"
+#include "game/screens/loadingparts.h"
+#include "game/screens/mainmenu.h"
+#include "game/screens/screen_pattern.h"
+#include "game/screens/signin.h"
+#include "pf/constants.h"
+#include "pf/fs.h"
+#include "pf/headless.h"
+#include "tests/game/screens/startup_fixture.h"
+#include "tests/support/screens/screen_driver.h"
+
+namespace {
+
+namespace hl = pf::headless;
+
+class RoadTest : public StartupTest {
+ protected:
+  // Runs the game with the driver's steps; fails the test on a stuck step.
+  int Drive(ScreenDriver& driver) {
+    probe = [&](int) {
+      driver.Frame();
+      // A stuck road ends the run (the exit unwinds as the process exit does).
+      if (!driver.Failure().empty()) throw ExitCalled{-2};
+      if (driver.FramesRun() > 5000) throw ExitCalled{-3};
+    };
+    const int code = RunGame();
+    EXPECT_EQ(driver.Failure(), "");
+    EXPECT_TRUE(driver.Finished());
+    return code;
+  }
+  // The menu shown and the parts loaded.
+  static ScreenDriver& ToMenu(ScreenDriver& d) {
+    return d.WaitForScreen("Intro").Frames(3).Key(pf::VK_SPACE, " ").WaitForScreen("MainMenu").WaitUntil(
+        "parts loaded", [] { return LoadingStep() == LOADING_STEPS && DialogDepth == 0; });
+  }
+  static ScreenDriver& AnswerYes(ScreenDriver& d) {
+    return d.WaitForControl(MESSAGE_FIRST_ID).Key('O', "o").WaitUntil("question gone", [] { return DialogDepth == 0; });
+  }
+  // The last step: the program ends on the answer.
+  static ScreenDriver& Quit(ScreenDriver& d) {
+    return d.Click(MAINMENU_QUIT).WaitForControl(MESSAGE_FIRST_ID).Key('O', "o");
+  }
+};
+
+TEST_F(RoadTest, NewPlayerSignsInAndIsSignedInAgainOnTheNextStart) {
+  std::string userFolder;
+  ScreenDriver first;
+  ToMenu(first)
+      .Do([&] { userFolder = UserFolder; })
+      .Click(MAINMENU_PUZZLES)
+      .WaitForScreen("SignIn")
+      .Do([] { EXPECT_EQ(SignInCode, 4); })
+      // Only the guest is listed: the name box holds its name, all selected.
+      .WaitForControl(SIGNIN_NAME)
+      .Type("Zo\xE9")
+      .Frames(2)
+      .Click(SIGNIN_OK);
+  AnswerYes(first)
+      // The puzzle playfield is not built here: its entry is the menu.
+      .WaitForScreen("MainMenu")
+      .Do([] {
+        EXPECT_TRUE(ProfileSignedIn);
+        EXPECT_STREQ(Profile.userName, "Zo\xE9");
+        EXPECT_EQ(ProfileFileName, "Blimbles01.sav");
+      });
+  Quit(first);
+  EXPECT_EQ(Drive(first), 0);
+  ASSERT_FALSE(userFolder.empty());
+  EXPECT_TRUE(GKFileExists((userFolder + "Blimbles01.sav").c_str(), true));
+  EXPECT_STREQ(UserProfile::PeekUserName("Blimbles01.sav"), "Zo\xE9");
+
+  // The player's files outlive the process (the fixture's new process keeps
+  // only the settings file).
+  std::vector<std::pair<std::string, std::string>> kept;
+  if (const char** n = GKListDirectory(userFolder.c_str(), "*.*", 0)) {
+    for (; *n; ++n) {
+      auto f = pf::fs::File::Open(userFolder + *n, "rb");
+      ASSERT_TRUE(f);
+      std::string bytes(static_cast<size_t>(f->Size()), '\0');
+      f->Read(bytes.data(), bytes.size());
+      kept.emplace_back(*n, bytes);
+    }
+  }
+  GKFreeDirectoryList();
+  ASSERT_EQ(kept.size(), 2u);
+  NewProcess();
+  ASSERT_TRUE(pf::fs::CreateFolder(userFolder));
+  for (const auto& [name, bytes] : kept) ASSERT_TRUE(pf::fs::ReplaceFileContents(userFolder + name, bytes));
+  ScreenDriver second;
+  ToMenu(second)
+      .Do([] {
+        EXPECT_FALSE(ProfileSignedIn);
+        EXPECT_EQ(ProfileFileName, "Blimbles01.sav");
+        EXPECT_STREQ(Profile.userName, "Zo\xE9");
+      })
+      .Click(MAINMENU_SIGN_IN)
+      .WaitForScreen("SignIn")
+      .Frames(2)
+      .Do([] {
+        GKIStringListBox* list = GKFindStringListBox(SIGNIN_LIST);
+        ASSERT_NE(list, nullptr);
+        ASSERT_EQ(list->Items().GetSize(), 2);
+        // The last player is the row chosen.
+        int32_t selected = -1;
+        for (int32_t i = 0; i < 2; ++i)
+          if (list->IsSelected(i)) selected = i;
+        ASSERT_GE(selected, 0);
+        EXPECT_STREQ(list->GetItemText(selected), "Zo\xE9");
+      })
+      .Click(SIGNIN_OK)
+      .WaitForScreen("MainMenu")
+      .Do([] {
+        EXPECT_TRUE(ProfileSignedIn);
+        EXPECT_EQ(ProfileFileName, "Blimbles01.sav");
+        EXPECT_STREQ(Profile.userName, "Zo\xE9");
+      });
+  Quit(second);
+  EXPECT_EQ(Drive(second), 0);
+  // No second file for the same player.
+  EXPECT_FALSE(GKFileExists((userFolder + "Blimbles02.sav").c_str(), true));
+}
+
+// A screen whose control changes the screen from inside its own track and then
+// goes on using itself: the replaced screen lives until the frame is over.
+GKHotspot* selfChanger = nullptr;
+uint32_t seenIdAfterChange = 0;
+uint32_t ChangeFromTrack(GKHotspot* h, uint32_t state) {
+  // Only the press (the pass also lets go of it with Track (0)).
+  if (!(state & GK_TRACK_OVER)) return 0;
+  const uint32_t group = h->group;
+  ShowSignIn(2);
+  // Still a live object (ASan would stop here otherwise), out of the list.
+  seenIdAfterChange = h->id;
+  EXPECT_FALSE(h->IsRegistered());
+  EXPECT_EQ(CurrentScreen->GetGroup(), group);  // the group number went to the new screen
+  // Waiting for the end of the frame it was replaced in.
+  EXPECT_EQ(RetiredScreenCount(), 1);
+  EXPECT_EQ(GKFindHotspot(MAINMENU_QUIT, 0), nullptr);
+  return 0;
+}
+
+TEST_F(RoadTest, AScreenReplacedFromItsOwnControlIsDeletedBetweenFrames) {
+  ScreenDriver d;
+  ToMenu(d)
+      .Do([] {
+        selfChanger = GKFindHotspot(MAINMENU_GREETING, 0);
+        ASSERT_NE(selfChanger, nullptr);
+        selfChanger->trackCallback = ChangeFromTrack;
+      })
+      .Click(MAINMENU_GREETING)
+      .Do([] {
+        EXPECT_EQ(ScreenDriver::Screen(), "SignIn");
+        EXPECT_EQ(seenIdAfterChange, MAINMENU_GREETING);
+        // Deleted once that frame was over.
+        EXPECT_EQ(RetiredScreenCount(), 0);
+      })
+      .Click(SIGNIN_BACK)
+      .WaitForScreen("MainMenu");
+  Quit(d);
+  EXPECT_EQ(Drive(d), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RoadTest, WebControlOpensOnlyItsAddressAndSaysWhenItCannot) {
+  WriteSettings("WebAddress=https://blimbles.example.org/aide\r\n");
+  ScreenDriver d;
+  ToMenu(d)
+      .Click(MAINMENU_WEB)
+      .WaitUntil("the address handed on", [] { return !hl::Log(hl::Channel::Shell).empty(); })
+      .Do([] {
+        const auto& opened = hl::Log(hl::Channel::Shell);
+        ASSERT_EQ(opened.size(), 1u);
+        EXPECT_EQ(opened[0], "open|https://blimbles.example.org/aide");
+        hl::SetOpenUrlResult(false);
+      })
+      .Click(MAINMENU_WEB)
+      // The failure is told with (5, 5).
+      .WaitForControl(MESSAGE_FIRST_ID)
+      .Do([] { EXPECT_EQ(hl::Log(hl::Channel::Shell).size(), 2u); })
+      .Key(pf::VK_RETURN)
+      .WaitUntil("message gone", [] { return DialogDepth == 0; });
+  Quit(d);
+  EXPECT_EQ(Drive(d), 0);
+}
+
+TEST_F(RoadTest, AnAddressThatIsNoWebAddressIsNeverHandedOn) {
+  WriteSettings("WebAddress=file:///etc/passwd\r\n");
+  ScreenDriver d;
+  ToMenu(d)
+      .Click(MAINMENU_WEB)
+      .WaitForControl(MESSAGE_FIRST_ID)
+      .Do([] { EXPECT_TRUE(hl::Log(hl::Channel::Shell).empty()); })
+      .Key(pf::VK_RETURN)
+      .WaitUntil("message gone", [] { return DialogDepth == 0; });
+  Quit(d);
+  EXPECT_EQ(Drive(d), 0);
+}
+
+}  // namespace
