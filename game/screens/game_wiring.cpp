@@ -23,6 +23,7 @@
 #include "game/framework/profile.h"
 #include "game/framework/profile_wiring.h"
 #include "game/framework/program_loop.h"
+#include "game/framework/voice_clips.h"
 #include "game/framework/screens.h"
 #include "game/framework/sound_manager.h"
 #include "game/framework/startup.h"
@@ -41,12 +42,16 @@
 #include "game/machine/draw/playfieldregion.h"
 #include "game/machine/draw/redraw.h"
 #include "game/machine/sim/runcontrol.h"
+#include "game/machine/sim/runhooks.h"
 #include "game/machine/sim/twoplayer.h"
 #include "game/machine/edit/selectionframe.h"
+#include "game/screens/blimble_solved.h"
+#include "game/screens/blimble_title.h"
 #include "game/screens/credits.h"
 #include "game/screens/intro.h"
 #include "game/screens/loadingparts.h"
 #include "game/screens/mainmenu.h"
+#include "game/screens/prof_type_solved.h"
 #include "game/screens/screen_pattern.h"
 #include "game/screens/signin.h"
 
@@ -206,6 +211,11 @@ void InstallGameWiring() {
     AskGameText(group, item, buttonGroup, buttonItem);
   };
 
+  // The puzzle's title and solved dialogs after a run.
+  gRunHooks.runSolvedDialog = RunBlimbleSolved;
+  gRunHooks.showPuzzleTitle = RunBlimbleTitle;
+  gScreenHooks.stopVoice = StopVoice;
+
   gWinControlHooks.messageDialog = MessageDialog;
   gWinControlHooks.invalidatePlayfield = [](int32_t all) {
     if (gDrawHooks.playfieldBuffer()) InvalidatePlayfield(all);
@@ -250,5 +260,7 @@ void ResetGameWiring() {
   overlayFont = nullptr;
   delete overlaySave;
   overlaySave = nullptr;
-  loopPalettes.clear();
+  ResetBlimbleTitle();
+  ResetBlimbleSolved();
+  ResetProfTypeSolved();
 }

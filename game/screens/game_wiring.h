@@ -5,5 +5,6 @@
 #pragma once
 
 void InstallGameWiring();
-// What the wiring made (the overlay's font and save buffer) let go (tests).
+// What the wiring made (the overlay's font and save buffer) let go, and the
+// screens' statics back to start-up (tests).
 void ResetGameWiring();

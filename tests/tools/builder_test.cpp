@@ -128,8 +128,9 @@ TEST_F(BuilderTest, ABadSourceIsRefusedWithItsFileAndLineAndNothingChanges) {
       {"puzzles/Blmb0000.json", "\"goals\"", "\"goal\"", "\"goal\"", "unknown key \"goal\""},
       {"puzzles/Blmb0000.json", "{\"part\": \"ball\"", "{\"part\": \"ramp\"", "\"part\": \"ramp\"",
        "names a fixed part"},
-      {"puzzles/Blmb0100.json", "\"to\": \"pail\"", "\"to\": \"ball\"", "\"to\": \"ball\"", "takes no rope"},
-      {"puzzles/Blmb0001.solution.json", "\"crate\": {\"at\": [160, 320]}", "", "{", "does not place \"crate\""},
+      {"puzzles/Blmb0100.json", "\"goals\": [", "\"ropes\": [{\"from\": \"floor\", \"to\": \"ball\"}], \"goals\": [",
+       "\"to\": \"ball\"", "takes no rope"},
+      {"puzzles/Blmb0001.solution.json", "\"crate\": {\"at\": [168, 312]}", "", "{", "does not place \"crate\""},
       // Interfaces: ids unique and not the game's own, labels that fit.
       {"interfaces/BlimbleSolved.json", "\"id\": 18002", "\"id\": 18001", "\"id\": 18001, \"kind\": \"push\", \"at\": [50, 122]",
        "id 18001 is given twice"},

@@ -270,6 +270,7 @@ TEST_F(DataSetTest, InterfacesHoldTheControlsTheirScreensAddress) {
   const Screen screens[] = {
       {"BlimbleSolved.gki", {{18001, 12}, {18002, 12}, {18003, 12}, {18004, 12}}},
       {"BlimbleTitle.gki", {{34001, 12}, {34002, 0}, {34003, 13}, {34004, 13}}},
+      {"ProfTypeSolved.gki", {{22103, 12}, {22104, 13}, {22105, 0}, {22106, 12}, {22108, 0}, {22109, 0}}},
       {"Intro.gki", {{35000, 0}, {35001, 0}, {35002, 0}, {35003, 0}, {35004, 0}, {35005, 0}, {35006, 0}, {35007, 0},
                      {35008, 0}}},
       {"Attractions.gki", {{33000, 0}}},

@@ -1,8 +1,9 @@
 // Each generated puzzle run headless and unpaced by the run control, drawn
 // frame by frame into a playfield with the game palette: as shipped (its
 // parts in the bin) it is not solved; with the solution kept beside its
-// source it is, and so it is in the check mode, which leaves the parts where
-// the level file has them.
+// source, its parts taken from the bin and put down by scripted mouse input
+// through the editor (snapping and all), it is; and so it is in the check
+// mode, which leaves the parts where the level file has them.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -24,6 +25,17 @@
 #include "game/machine/sim/physics.h"
 #include "game/machine/draw/redraw.h"
 #include "game/machine/sim/runcontrol.h"
+#include "engine/interface/button.h"
+#include "game/machine/draw/playfieldregion.h"
+#include "game/machine/draw/machinedraw.h"
+#include "game/machine/edit/edithandles.h"
+#include "game/machine/edit/editing.h"
+#include "game/machine/edit/editorhooks.h"
+#include "game/machine/edit/partsbin.h"
+#include "game/machine/model/part.h"
+#include "pf/fs.h"
+#include "pf/headless.h"
+#include "tests/engine/core/shell_fixture.h"
 #include "tests/support/machine/machine_fixture.h"
 #include "tests/tools/dataset_support.h"
 #include "tools/builder/puzzles.h"
@@ -59,7 +71,10 @@ int RunUntilSolved(uint32_t limit) {
 class PuzzleTest : public ::testing::TestWithParam<std::string> {
  protected:
   void SetUp() override {
-    UseDataSet();
+    // A fresh back end with the view, then the data set's drive.
+    windows.Open({}, 800, 600, GKRect(0, 0, 800, 600));
+    pf::fs::MapDrive('D', kDataSet);
+    pf::fs::SetCurrentFolder("D:\\");
     for (const char* v : {"System.gkv", "Parts.gkv", "Levels.gkv"}) ASSERT_TRUE(GKAddVolume(v, 0)) << v;
     ASSERT_TRUE(GKSystemPalette.Read("Pim.pal"));
     ResetLoopHooks();
@@ -85,6 +100,7 @@ class PuzzleTest : public ::testing::TestWithParam<std::string> {
     GKSetCurrentBuffer(playfield.get());
   }
   void TearDown() override {
+    if (bin) CloseEditor();
     GKResetCurrentBuffer();
     SetPlayfieldTarget(nullptr, GKRect());
     playfield.reset();
@@ -95,6 +111,8 @@ class PuzzleTest : public ::testing::TestWithParam<std::string> {
     GKResetPalettes();
     GKUnloadAllTexts();
     GKRemoveAllVolumes();
+    windows.view.reset();
+    ShellTest::Clean();
   }
   // The puzzle as the player gets it.
   void Load(int mode) {
@@ -104,8 +122,93 @@ class PuzzleTest : public ::testing::TestWithParam<std::string> {
   // Limit of the runs: the solution's frames and the countdown, with room.
   uint32_t Limit() const { return static_cast<uint32_t>(2 * puzzle.solutionFrames + kSolvedCountdown); }
 
+  // The playfield screen as the player has it: the view with the playfield
+  // control at (80, 40) and the parts bin under it, the editor's and the
+  // bin's hooks, mouse input scripted on the headless back end.
+  void OpenEditor() {
+    ASSERT_TRUE(GKAddVolume("PartIcons.gkv", 0));
+    ResetEditorHooks();
+    ResetEditing();
+    PlayfieldRegion::Reset();
+    ResetPartsBin();
+    InstallEditorHooks();
+    InstallPartsBinHooks();
+    ProgramLoopHooks.clipMainBuffer = [] {
+      if (GKBuffer* b = GKGetCurrentBuffer()) b->SetClipRectXYWH(0, 0, b->GetWidth(), b->GetHeight());
+    };
+    region.x = kRegionX;
+    region.y = kRegionY;
+    region.w = 640;
+    region.h = 400;
+    region.id = kPlayfieldControlId;
+    region.buffer = windows.view.get();
+    region.notifyCallback = [](uint32_t, uint32_t result) { return result; };
+    GKAddHotspot(&region);
+    InitPlayfieldRegion(kPlayfieldControlId);
+    PlayfieldScrollX = -kRegionX;
+    PlayfieldScrollY = -kRegionY;
+    bin = new GKIUserButton(nullptr, 0, nullptr);
+    bin->id = kBinId;
+    bin->x = 80;
+    bin->y = 450;
+    bin->w = 600;
+    bin->h = 140;
+    bin->buffer = windows.view.get();
+    GKAddHotspot(bin);
+    GameMode = 0;
+    ASSERT_TRUE(InitPartsBin(kBinId, 0));
+    ASSERT_FALSE(PartsBin::Instance().layout.empty());
+    GKSetCurrentBuffer(windows.view.get());
+    Frame();
+  }
+  void CloseEditor() {
+    ResetPartsBin();
+    GKRemoveHotspot(kBinId, 0);
+    delete bin;
+    bin = nullptr;
+    GKRemoveHotspot(kPlayfieldControlId, 0);
+    PlayfieldRegion::Reset();
+    ResetEditing();
+    // The run draws into the test's playfield again.
+    SetPlayfieldTarget(playfield.get(), GKRect(0, 0, 640, 400));
+    GKSetCurrentBuffer(playfield.get());
+  }
+  static void Frame() { CurrentProgramLoop->RunFrame(20); }
+  void ClickView(int32_t x, int32_t y) {
+    pf::headless::MouseMove(windows.main, x, y);
+    Frame();
+    pf::headless::Click(pf::headless::Button::Left);
+    Frame();
+  }
+  // Taken from the bin by its icon, carried and put down with a click.
+  void PlaceFromBin(const builder::PuzzlePart& s) {
+    const PartsBin& b = PartsBin::Instance();
+    const PartsBin::Entry* entry = nullptr;
+    for (const PartsBin::Entry& e : b.layout)
+      if (e.type == s.type) entry = &e;
+    ASSERT_NE(entry, nullptr) << s.id << ": type " << s.type << " not in the bin";
+    ClickView(b.rect.x + entry->x + entry->width / 2, b.rect.y + entry->y - b.scrollPosition + entry->height / 2);
+    ASSERT_EQ(EditAction, EDIT_CARRY) << s.id;
+    Part* carried = SelectedPart;
+    ASSERT_NE(carried, nullptr);
+    if (s.width >= 0 && s.height >= 0) {
+      EXPECT_EQ(carried->shapeWidth, s.width) << s.id << ": the solution needs a resize";
+      EXPECT_EQ(carried->shapeHeight, s.height) << s.id << ": the solution needs a resize";
+    }
+    ClickView(s.x + CarryOffset.x + kRegionX, s.y + CarryOffset.y + kRegionY);
+    ASSERT_EQ(EditAction, EDIT_NONE) << s.id << " not put down at " << carried->x << ", " << carried->y;
+    ASSERT_TRUE(carried->flags & (PF_IN_STATIC | PF_IN_MOVING)) << s.id << " not put down";
+    EXPECT_EQ(carried->x, s.x) << s.id << ": off the placement grid";
+    EXPECT_EQ(carried->y, s.y) << s.id << ": off the placement grid";
+  }
+
+  static constexpr int32_t kRegionX = 80, kRegionY = 40;
+  static constexpr uint32_t kBinId = 25009;
   builder::Puzzle puzzle;
   std::unique_ptr<GKBuffer> playfield;
+  ShellWindows windows;
+  GKHotspot region;
+  GKIUserButton* bin = nullptr;
 };
 
 TEST_P(PuzzleTest, AsShippedItIsNotSolved) {
@@ -119,20 +222,17 @@ TEST_P(PuzzleTest, AsShippedItIsNotSolved) {
   EXPECT_EQ(RunUntilSolved(Limit()), -1);
 }
 
-TEST_P(PuzzleTest, TheSolutionSolvesIt) {
+TEST_P(PuzzleTest, TheSolutionPlacedThroughTheEditorSolvesIt) {
   Load(0);
-  // Each bin part goes where the solution has it, as if carried out of the bin.
+  ASSERT_NO_FATAL_FAILURE(OpenEditor());
+  // Each bin part taken from the bin and put down with the mouse where the
+  // solution has it: the editor's snapping must reach that place.
   for (const builder::PuzzlePart& s : puzzle.parts) {
     if (!s.bin) continue;
-    Part* fromBin = nullptr;
-    for (Part* p = BinPartList.next; p && !fromBin; p = p->next)
-      if (p->type == s.type) fromBin = p;
-    ASSERT_NE(fromBin, nullptr) << s.id;
-    UnlinkPart(fromBin);
-    FreePart(fromBin);
-    ASSERT_NE(builder::PlacePuzzlePart(s), nullptr) << s.id;
+    ASSERT_NO_FATAL_FAILURE(PlaceFromBin(s));
   }
   ASSERT_EQ(BinPartList.next, nullptr);
+  CloseEditor();
   const int solvedAt = RunUntilSolved(Limit());
   EXPECT_GT(solvedAt, 0) << "not solved in " << Limit() << " frames";
   EXPECT_LE(solvedAt, puzzle.solutionFrames + kSolvedCountdown);
