@@ -200,6 +200,16 @@ class PuzzleTest : public ::testing::TestWithParam<std::string> {
     ASSERT_TRUE(carried->flags & (PF_IN_STATIC | PF_IN_MOVING)) << s.id << " not put down";
     EXPECT_EQ(carried->x, s.x) << s.id << ": off the placement grid";
     EXPECT_EQ(carried->y, s.y) << s.id << ": off the placement grid";
+    // Where the solution names a way (state), turned with X under the pointer
+    // until it faces it.
+    if (s.state == 0) return;
+    for (int turn = 0; turn < 8 && carried->state != s.state; ++turn) {
+      pf::headless::MouseMove(windows.main, carried->x + kRegionX + 16, carried->y + kRegionY + 16);
+      Frame();
+      pf::headless::Type('X', "x");
+      Frame();
+    }
+    EXPECT_EQ(carried->state, s.state) << s.id << ": not turned to the solution's way";
   }
 
   static constexpr int32_t kRegionX = 80, kRegionY = 40;
