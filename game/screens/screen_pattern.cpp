@@ -21,7 +21,15 @@ constexpr ScreenEntries kDefaultEntries = {
     .showPlayfieldHowTo = MenuInstead,
     .showPlayfield2Play = MenuInstead,
     .showPreferences = MenuInstead,
-    .showBlimbleSelect = MenuInstead,
+    .showBlimbleSelect = [](int32_t) { MenuInstead(); },
+    .runProfIntro = [] {},
+    .runProfDialog = [](int32_t) {},
+    .runSaveLoad = [] {},
+    .runLocking = [] {},
+    .runEnvironment = [] {},
+    .restartTutorial = [] {},
+    .runTutorialStep = [] {},
+    .currentTutorialStep = [] { return int32_t{0}; },
 };
 }  // namespace
 

@@ -24,13 +24,23 @@ void SetControlShadow(uint32_t id, int32_t dx, int32_t dy);
 // other '%' stays as it is. Data texts are never used as formats.
 std::string FormatWords(const char* text, const char* a, const char* b);
 
+// Screens and dialogs other units build. Screens default to the main menu,
+// dialogs to doing nothing (a tutorial step of 0: none running).
 struct ScreenEntries {
   void (*showPlayfieldBlimble)();
   void (*showPlayfieldBuild)();
   void (*showPlayfieldHowTo)();
   void (*showPlayfield2Play)();
   void (*showPreferences)();
-  void (*showBlimbleSelect)();
+  void (*showBlimbleSelect)(int32_t arg);  // 0 from the playfields, 1 to load a machine
+  void (*runProfIntro)();                  // the current series' introduction
+  void (*runProfDialog)(int32_t id);       // the professor's help on a control
+  void (*runSaveLoad)();                   // the build playfield's save-or-load choice
+  void (*runLocking)();
+  void (*runEnvironment)();
+  void (*restartTutorial)();               // the tutorial script from its beginning
+  void (*runTutorialStep)();
+  int32_t (*currentTutorialStep)();
 };
 extern ScreenEntries gScreenEntries;
 void ResetScreenEntries();
