@@ -9,6 +9,7 @@
 
 const char* DefaultUserName = nullptr;
 std::string HomeMachineFolder;
+std::string HomeMachineFile;
 std::string UserFolder;
 const char* SeriesNames[GAME_SERIES_COUNT] = {};
 
@@ -30,6 +31,7 @@ void GameText::Reset() {
   gLoaded = false;
   DefaultUserName = nullptr;
   HomeMachineFolder.clear();
+  HomeMachineFile.clear();
   UserFolder.clear();
   for (const char*& name : SeriesNames) name = nullptr;
 }

@@ -30,5 +30,8 @@ class GameText {
 // Filled by GameText::Load.
 extern const char* DefaultUserName;                  // item (6, 0)
 extern std::string HomeMachineFolder;                // item (6, 2), relative to the current folder
+// The home-made machine last chosen or saved (a file name, no folder); kept
+// by the chooser and the save screen, emptied when a stock puzzle starts.
+extern std::string HomeMachineFile;
 extern std::string UserFolder;                       // data folder + item (6, 1) + '\'; empty without (6, 1)
 extern const char* SeriesNames[GAME_SERIES_COUNT];   // items (6, 3) to (6, 9)
