@@ -7,6 +7,7 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 #include "platform/core/rects.h"
@@ -315,6 +316,45 @@ inline uint32_t Widen(uint32_t v, const Channel& ch) {
   return (c << (8 - ch.width)) | (c >> (2 * ch.width - 8));
 }
 
+#if defined(__x86_64__) && defined(__GNUC__)
+// The display's two formats sixteen pixels at a time where the processor has
+// AVX2. Each 5-bit channel goes to the top of its byte, and the byte's low
+// bits repeat its top ones (a 6-bit green repeats two), which is what Widen
+// gives; green and blue share a 16-bit lane, red has its own.
+template <bool k565>
+__attribute__((target("avx2"))) int32_t Row16To32Avx2(const uint8_t* in, int32_t n, uint32_t* out) {
+  int32_t i = 0;
+  for (; i + 16 <= n; i += 16) {
+    // Rows 0-3 and 8-11 into the low lane, so each lane's unpack gives pixels in order.
+    const __m256i v = _mm256_permute4x64_epi64(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + 2 * i)), 0xD8);
+    __m256i r, gb;
+    if constexpr (k565) {
+      r = _mm256_and_si256(_mm256_srli_epi16(v, 8), _mm256_set1_epi16(0xF8));
+      const __m256i g = _mm256_and_si256(_mm256_slli_epi16(v, 5), _mm256_set1_epi16(static_cast<int16_t>(0xFC00)));
+      const __m256i b = _mm256_and_si256(_mm256_slli_epi16(v, 3), _mm256_set1_epi16(0xF8));
+      gb = _mm256_or_si256(_mm256_or_si256(g, b),
+                           _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi16(g, 6), _mm256_set1_epi16(0x300)),
+                                           _mm256_srli_epi16(b, 5)));
+    } else {
+      r = _mm256_and_si256(_mm256_srli_epi16(v, 7), _mm256_set1_epi16(0xF8));
+      const __m256i hi = _mm256_or_si256(
+          _mm256_and_si256(_mm256_slli_epi16(v, 6), _mm256_set1_epi16(static_cast<int16_t>(0xF800))),
+          _mm256_and_si256(_mm256_slli_epi16(v, 3), _mm256_set1_epi16(0xF8)));
+      gb = _mm256_or_si256(hi, _mm256_and_si256(_mm256_srli_epi16(hi, 5), _mm256_set1_epi16(0x707)));
+    }
+    r = _mm256_or_si256(r, _mm256_srli_epi16(r, 5));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_unpacklo_epi16(gb, r));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i + 8), _mm256_unpackhi_epi16(gb, r));
+  }
+  return i;
+}
+
+bool HasAvx2() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+#endif
+
 // n 16-bit pixels to 0x00RRGGBB: straight loops the compiler widens, the
 // display's two formats with fixed shifts.
 void Row16To32(const GdiObj& src, const Format& f, const uint8_t* in, int32_t n, uint32_t* out) {
@@ -325,6 +365,14 @@ void Row16To32(const GdiObj& src, const Format& f, const uint8_t* in, int32_t n,
   };
   const bool is555 = src.masks[0] == 0x7C00 && src.masks[1] == 0x3E0 && src.masks[2] == 0x1F;
   const bool is565 = src.masks[0] == 0xF800 && src.masks[1] == 0x7E0 && src.masks[2] == 0x1F;
+#if defined(__x86_64__) && defined(__GNUC__)
+  if ((is555 || is565) && n >= 16 && HasAvx2()) {
+    const int32_t done = is565 ? Row16To32Avx2<true>(in, n, out) : Row16To32Avx2<false>(in, n, out);
+    in += 2 * done;
+    out += done;
+    n -= done;
+  }
+#endif
 #if defined(__SSE2__)
   // The display's two formats eight pixels at a time in 16-bit lanes (SSE2,
   // the x86-64 baseline). Repeating the bits of a 5-bit channel c is

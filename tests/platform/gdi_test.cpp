@@ -172,6 +172,16 @@ TEST_F(Gdi, SixteenBitBlitsConvertAsTheBitRepetitionOnRandomPictures) {
     }
     pf::gdi::ReleaseDC(frame, dc);
     pf::gdi::DeleteDC(src);
+    // A picture as wide as the frame goes over in one run of all its rows.
+    pf::gdi::BitmapInfo whole = Info(64, -48, 16, pf::gdi::BiBitfields);
+    std::memcpy(whole.masks, masks, sizeof masks);
+    pf::Dc all = MemoryDib(whole, &bits);
+    px = static_cast<uint16_t*>(bits);
+    for (int i = 0; i < 64 * 48; ++i) px[i] = static_cast<uint16_t>(next(65536));
+    const pf::headless::Image shot = Show(all, 64, 48);
+    for (int i = 0; i < 64 * 48; ++i)
+      ASSERT_EQ(shot.At(i % 64, i / 64), ReferenceRgb(px[i], masks)) << "masks " << masks[0] << " pixel " << i;
+    pf::gdi::DeleteDC(all);
   }
 }
 
