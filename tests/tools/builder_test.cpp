@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -74,102 +75,137 @@ class BuilderTest : public ::testing::Test {
     return 1 + static_cast<int>(std::count(s.begin(), s.begin() + static_cast<std::ptrdiff_t>(at), '\n'));
   }
 
+  // The files the stock build made (Dataset.lst names them), into the output folder.
+  void CopyStockOutput() {
+    fs::create_directories(options.out);
+    std::ifstream list(std::string(kDataSet) + "/Dataset.lst");
+    std::string line;
+    while (std::getline(list, line)) {
+      const size_t tab = line.find('\t');
+      if (tab == std::string::npos) continue;
+      const std::string volume = line.substr(0, tab), name = line.substr(tab + 1);
+      const std::string file = volume == "-" ? name : name == "-" ? volume : "";
+      if (!file.empty())
+        fs::copy_file(fs::path(kDataSet) / file, fs::path(options.out) / file, fs::copy_options::overwrite_existing);
+    }
+    fs::copy_file(fs::path(kDataSet) / "Dataset.lst", fs::path(options.out) / "Dataset.lst",
+                  fs::copy_options::overwrite_existing);
+  }
+
   fs::path root;
   builder::Options options;
 };
 
-TEST_F(BuilderTest, ABadSourceIsRefusedWithItsFileAndLineAndNothingChanges) {
-  Build();
+// Each bad source is its own test, so they run side by side: every refused
+// build runs the builder up to the fault. The output folder starts as the
+// stock data set the build made, and must be left as it was.
+struct BadSource {
+  const char* file;
+  const char* find;
+  const char* replace;
+  const char* marker;  // text on the line named; null: the file as a whole
+  const char* message;
+};
+const BadSource kBadSources[] = {
+    // Game texts: an item left out shifts every later one.
+    {"texts/Blimbles.txt", "03 Non\n", "", "04 Fermer", "item line \"03 ...\" expected"},
+    {"texts/Blimbles.txt", "# 3 Deux", "# 4 Deux", "# 4 Deux", "group header \"# 3\" expected"},
+    {"texts/Blimbles.txt", "04 Fermer", "04 Fermer\\", "04 Fermer", "lone backslash"},
+    {"texts/Blimbles.txt", "00 OK", "00 OK \xE2\x86\x92", "00 OK", "no Windows-1252 character"},
+    // JSON that does not parse, and values that are wrong for the game.
+    {"parts/ball.json", "\"density\": 66,", "\"density\": 66", "\"density\": 66 ", "Missing ',' or '}'"},
+    {"parts/ball.json", "\"repeat\": 8", "\"repeat\": 7", "\"frames\": [", "needs 8 rolling frames"},
+    {"parts/ramp.json", "[[0, 0], [63, 31], [0, 31]]", "[[0, 0], [64, 31], [0, 31]]", "[64, 31]",
+     "outside the sprite box"},
+    {"parts/block.json", "[[0, 0], [31, 0], [31, 31], [0, 31]]", "[[0, 0], [0, 31], [31, 31], [31, 0]]",
+     "[[0, 0], [0, 31]", "must run clockwise"},
+    {"parts/wall.json", "{\"id\": 3, \"start\": 6}", "{\"id\": 3, \"start\": 9}", "\"frames\": [",
+     "12 cap frames"},
+    {"parts/bucket.json", "\"type\": 11,", "\"type\": 103,", nullptr, "is also made by"},
+    {"parts/junction88.json", "{\"id\": 21, \"start\": 4}", "{\"id\": 22, \"start\": 4}", "\"frames\": [",
+     "sequence 21"},
+    {"parts/elbow57.json", "      [[26, 37], [8, 0], [36, 0], [63, 0], [63, 19], [63, 38], [63, 47], [63, 56]],\n", "",
+     "\"frames\": [", "4 outline shapes"},
+    {"parts/elbow57.json", "[[26, 37], [8, 0], [36, 0], [63, 0], [63, 19], [63, 38], [63, 47], [63, 56]]",
+     "[[26, 37], [8, 0], [36, 0], [63, 0], [63, 19], [63, 38], [63, 47]]", "[[37, 37], [0, 56]",
+     "the same number of vertices"},
+    // SVG pictures: a file that is not there, an element that is not in it.
+    {"parts/cross98.json", "\"frames\": [{\"svg\": \"parts/art/cross98.svg\"",
+     "\"frames\": [{\"svg\": \"parts/art/nothing.svg\"", "parts/art/nothing.svg", "nothing.svg"},
+    {"parts/corner47.json", "{\"svg\": \"parts/art/corner47.svg\", \"size\": [32, 32]},",
+     "{\"svg\": \"parts/art/corner47.svg\", \"size\": [32, 32], \"layer\": \"nope\"},", "\"layer\": \"nope\"",
+     "no element with the id \"nope\""},
+    {"handles/markers.svg", "<g id=\"up\">", "<g id=\"up\"", nullptr, "markers.svg"},
+    {"bin/tile.svg", "<linearGradient id=\"balls\"", "<linearGradient id=\"bowls\"", nullptr,
+     "no gradient for the drawer \"balls\""},
+    {"bin/tile.svg", "url(#{drawer})", "url(#any)", nullptr, "the template needs {drawer}"},
+    {"palettes/Pim.json", "{\"index\": 10,", "{\"index\": 250,", "\"index\": 250", "is a system colour"},
+    // Puzzles.
+    {"puzzles/Blmb0000.json", "\"goals\"", "\"goal\"", "\"goal\"", "unknown key \"goal\""},
+    {"puzzles/Blmb0000.json", "{\"part\": \"ball\"", "{\"part\": \"ramp\"", "\"part\": \"ramp\"",
+     "names a fixed part"},
+    {"puzzles/Blmb0100.json", "\"goals\": [", "\"ropes\": [{\"from\": \"floor\", \"to\": \"ball\"}], \"goals\": [",
+     "\"to\": \"ball\"", "takes no rope"},
+    {"puzzles/Blmb0001.solution.json", "\"crate\": {\"at\": [168, 312]}", "", "{", "does not place \"crate\""},
+    // Interfaces: ids unique and not the game's own, labels that fit.
+    {"interfaces/BlimbleSolved.json", "\"id\": 18002", "\"id\": 18001", "\"id\": 18001, \"kind\": \"push\", \"at\": [50, 122]",
+     "id 18001 is given twice"},
+    {"interfaces/BlimbleTitle.json", "\"id\": 34000", "\"id\": 100", "\"id\": 100", "kept for the game's own controls"},
+    {"interfaces/BlimbleSolved.json", "\"label\": \"Revoir la machine\"",
+     "\"label\": \"Revoir la machine encore une fois, et puis une autre\"", "encore une fois", "wider than its button"},
+    // Sounds.
+    {"sounds/effects.json", "\"wave\": \"saw\"", "\"wave\": \"sawtooth\"", "\"sawtooth\"", "a wave is sine"},
+    // The volume list must not name what is no longer made.
+    {"dataset.json", "\"Voice.gkv\": [\"Goal*.wav\"", "\"Voice.gkv\": [\"Goal*.wav\", \"Speech*.wav\"", nullptr,
+     "matches nothing"},
+    // Music: notes the builder cannot read, an alias that leads nowhere.
+    {"music/tracks.json", "\"Bb5 G5 E5:2\"", "\"Bb5 G5 H5:2\"", "\"Bb5 G5 H5:2\"", "\"H5:2\": a note is C, D"},
+    {"music/tracks.json", "\"A4:4\"]}", "\"A4:0\"]}", "\"A4:0\"]}", "a length is 0..64 beats"},
+    {"music/tracks.json", "\"alias\": 1012}", "\"alias\": 1500}", "\"alias\": 1500}", "does not lead to a track"},
+    // Voice clips: a row of the clip table.
+    {"voice/clips.json", "{\"clip\": 12, \"number\": 1,", "{\"clip\": 13, \"number\": 1,", "\"clip\": 13",
+     "13 is outside 0..12"},
+};
+
+class BuilderRefusal : public BuilderTest, public ::testing::WithParamInterface<BadSource> {};
+
+TEST_P(BuilderRefusal, ABadSourceIsRefusedWithItsFileAndLineAndNothingChanges) {
+  const BadSource& c = GetParam();
+  CopyStockOutput();
   const auto before = Snapshot(options.out);
   ASSERT_TRUE(before.count("Dataset.lst"));
-
-  struct Case {
-    const char* file;
-    const char* find;
-    const char* replace;
-    const char* marker;  // text on the line named; null: the file as a whole
-    const char* message;
-  };
-  const Case cases[] = {
-      // Game texts: an item left out shifts every later one.
-      {"texts/Blimbles.txt", "03 Non\n", "", "04 Fermer", "item line \"03 ...\" expected"},
-      {"texts/Blimbles.txt", "# 3 Deux", "# 4 Deux", "# 4 Deux", "group header \"# 3\" expected"},
-      {"texts/Blimbles.txt", "04 Fermer", "04 Fermer\\", "04 Fermer", "lone backslash"},
-      {"texts/Blimbles.txt", "00 OK", "00 OK \xE2\x86\x92", "00 OK", "no Windows-1252 character"},
-      // JSON that does not parse, and values that are wrong for the game.
-      {"parts/ball.json", "\"density\": 66,", "\"density\": 66", "\"density\": 66 ", "Missing ',' or '}'"},
-      {"parts/ball.json", "\"repeat\": 8", "\"repeat\": 7", "\"frames\": [", "needs 8 rolling frames"},
-      {"parts/ramp.json", "[[0, 0], [63, 31], [0, 31]]", "[[0, 0], [64, 31], [0, 31]]", "[64, 31]",
-       "outside the sprite box"},
-      {"parts/block.json", "[[0, 0], [31, 0], [31, 31], [0, 31]]", "[[0, 0], [0, 31], [31, 31], [31, 0]]",
-       "[[0, 0], [0, 31]", "must run clockwise"},
-      {"parts/wall.json", "{\"id\": 3, \"start\": 6}", "{\"id\": 3, \"start\": 9}", "\"frames\": [",
-       "12 cap frames"},
-      {"parts/bucket.json", "\"type\": 11,", "\"type\": 103,", nullptr, "is also made by"},
-      {"parts/junction88.json", "{\"id\": 21, \"start\": 4}", "{\"id\": 22, \"start\": 4}", "\"frames\": [",
-       "sequence 21"},
-      {"parts/elbow57.json", "      [[26, 37], [8, 0], [36, 0], [63, 0], [63, 19], [63, 38], [63, 47], [63, 56]],\n", "",
-       "\"frames\": [", "4 outline shapes"},
-      {"parts/elbow57.json", "[[26, 37], [8, 0], [36, 0], [63, 0], [63, 19], [63, 38], [63, 47], [63, 56]]",
-       "[[26, 37], [8, 0], [36, 0], [63, 0], [63, 19], [63, 38], [63, 47]]", "[[37, 37], [0, 56]",
-       "the same number of vertices"},
-      // SVG pictures: a file that is not there, an element that is not in it.
-      {"parts/cross98.json", "\"frames\": [{\"svg\": \"parts/art/cross98.svg\"",
-       "\"frames\": [{\"svg\": \"parts/art/nothing.svg\"", "parts/art/nothing.svg", "nothing.svg"},
-      {"parts/corner47.json", "{\"svg\": \"parts/art/corner47.svg\", \"size\": [32, 32]},",
-       "{\"svg\": \"parts/art/corner47.svg\", \"size\": [32, 32], \"layer\": \"nope\"},", "\"layer\": \"nope\"",
-       "no element with the id \"nope\""},
-      {"handles/markers.svg", "<g id=\"up\">", "<g id=\"up\"", nullptr, "markers.svg"},
-      {"bin/tile.svg", "<linearGradient id=\"balls\"", "<linearGradient id=\"bowls\"", nullptr,
-       "no gradient for the drawer \"balls\""},
-      {"bin/tile.svg", "url(#{drawer})", "url(#any)", nullptr, "the template needs {drawer}"},
-      {"palettes/Pim.json", "{\"index\": 10,", "{\"index\": 250,", "\"index\": 250", "is a system colour"},
-      // Puzzles.
-      {"puzzles/Blmb0000.json", "\"goals\"", "\"goal\"", "\"goal\"", "unknown key \"goal\""},
-      {"puzzles/Blmb0000.json", "{\"part\": \"ball\"", "{\"part\": \"ramp\"", "\"part\": \"ramp\"",
-       "names a fixed part"},
-      {"puzzles/Blmb0100.json", "\"goals\": [", "\"ropes\": [{\"from\": \"floor\", \"to\": \"ball\"}], \"goals\": [",
-       "\"to\": \"ball\"", "takes no rope"},
-      {"puzzles/Blmb0001.solution.json", "\"crate\": {\"at\": [168, 312]}", "", "{", "does not place \"crate\""},
-      // Interfaces: ids unique and not the game's own, labels that fit.
-      {"interfaces/BlimbleSolved.json", "\"id\": 18002", "\"id\": 18001", "\"id\": 18001, \"kind\": \"push\", \"at\": [50, 122]",
-       "id 18001 is given twice"},
-      {"interfaces/BlimbleTitle.json", "\"id\": 34000", "\"id\": 100", "\"id\": 100", "kept for the game's own controls"},
-      {"interfaces/BlimbleSolved.json", "\"label\": \"Revoir la machine\"",
-       "\"label\": \"Revoir la machine encore une fois, et puis une autre\"", "encore une fois", "wider than its button"},
-      // Sounds.
-      {"sounds/effects.json", "\"wave\": \"saw\"", "\"wave\": \"sawtooth\"", "\"sawtooth\"", "a wave is sine"},
-      // The volume list must not name what is no longer made.
-      {"dataset.json", "\"Voice.gkv\": [\"Goal*.wav\"", "\"Voice.gkv\": [\"Goal*.wav\", \"Speech*.wav\"", nullptr,
-       "matches nothing"},
-      // Music: notes the builder cannot read, an alias that leads nowhere.
-      {"music/tracks.json", "\"Bb5 G5 E5:2\"", "\"Bb5 G5 H5:2\"", "\"Bb5 G5 H5:2\"", "\"H5:2\": a note is C, D"},
-      {"music/tracks.json", "\"A4:4\"]}", "\"A4:0\"]}", "\"A4:0\"]}", "a length is 0..64 beats"},
-      {"music/tracks.json", "\"alias\": 1012}", "\"alias\": 1500}", "\"alias\": 1500}", "does not lead to a track"},
-      // Voice clips: a row of the clip table.
-      {"voice/clips.json", "{\"clip\": 12, \"number\": 1,", "{\"clip\": 13, \"number\": 1,", "\"clip\": 13",
-       "13 is outside 0..12"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.file) + ": " + c.replace);
-    Edit(c.file, c.find, c.replace);
-    const int line = c.marker ? LineOf(c.file, c.marker) : 0;
-    ASSERT_GE(line, 0);
-    try {
-      Build();
-      ADD_FAILURE() << "the bad source was taken";
-    } catch (const builder::SourceError& e) {
-      EXPECT_EQ(fs::path(e.File()), root / "data" / c.file);
-      EXPECT_EQ(e.Line(), line);
-      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
-      // The message a person reads starts with "file:line:".
-      const std::string where = e.File() + (line ? ":" + std::to_string(line) : "") + ": ";
-      EXPECT_EQ(std::string(e.what()).rfind(where, 0), 0u) << e.what();
-    }
-    EXPECT_EQ(Snapshot(options.out), before) << "the output folder changed";
-    Restore(c.file);
+  Edit(c.file, c.find, c.replace);
+  const int line = c.marker ? LineOf(c.file, c.marker) : 0;
+  ASSERT_GE(line, 0);
+  try {
+    Build();
+    ADD_FAILURE() << "the bad source was taken";
+  } catch (const builder::SourceError& e) {
+    EXPECT_EQ(fs::path(e.File()), root / "data" / c.file);
+    EXPECT_EQ(e.Line(), line);
+    EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+    // The message a person reads starts with "file:line:".
+    const std::string where = e.File() + (line ? ":" + std::to_string(line) : "") + ": ";
+    EXPECT_EQ(std::string(e.what()).rfind(where, 0), 0u) << e.what();
   }
-  // And a good build after them all makes the same files again.
+  EXPECT_EQ(Snapshot(options.out), before) << "the output folder changed";
+}
+
+INSTANTIATE_TEST_SUITE_P(Sources, BuilderRefusal, ::testing::ValuesIn(kBadSources),
+                         [](const ::testing::TestParamInfo<BadSource>& info) {
+                           std::string name = std::to_string(info.index) + "_";
+                           for (const char* p = info.param.file; *p; ++p)
+                             name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+                           return name;
+                         });
+
+// A refused build leaves nothing behind that a good build after it would take up.
+TEST_F(BuilderTest, AGoodBuildAfterARefusedOneMakesTheSameFiles) {
+  Build();
+  const auto before = Snapshot(options.out);
+  Edit("parts/ball.json", "\"density\": 66,", "\"density\": 66");
+  EXPECT_THROW(Build(), builder::SourceError);
+  Restore("parts/ball.json");
   Build();
   EXPECT_EQ(Snapshot(options.out), before);
 }
