@@ -23,6 +23,7 @@
 #include "game/machine/model/partlist.h"
 #include "game/machine/sim/runcontrol.h"
 #include "game/screens/playfield.h"
+#include "game/screens/prof_type_solved.h"
 #include "game/screens/screen_pattern.h"
 #include "pf/fs.h"
 #include "tests/game/screens/road_steps.h"
@@ -346,6 +347,33 @@ TEST_F(PlayfieldTest, BackFromTheSolvedDialogKeepsThePuzzleWithItsPartsPlaced) {
       })
       .Click(PLAYFIELD_MENU);
   road::AnswerYes(d).WaitForScreen("MainMenu");
+  road::Quit(d);
+  EXPECT_EQ(Drive(d), 0);
+}
+
+TEST_F(PlayfieldTest, TheRunThatCompletesTheGameGoesToTheMenuWithTheMarkersCleared) {
+  ScreenDriver d;
+  ToPuzzle(d).Do([] {
+    // Every other puzzle of series 0 to 4 solved already.
+    for (int32_t i = SeriesStartTable[0]; i < SeriesStartTable[5]; ++i)
+      if (i != CurrentLevel) Profile.levelStates[i] = LEVEL_SOLVED;
+    EXPECT_FALSE(UserProfile::IsGameCompletionDue());
+  });
+  road::PlaceSolution(d, "Blmb0000.lev")
+      .Do([] { EXPECT_EQ(MachineModified, 1); })
+      .Click(PLAYFIELD_RUN)
+      .WaitForControl(TYPESOLVED_CLOSE_ID)
+      .Click(TYPESOLVED_CLOSE_ID)
+      .WaitForScreen("MainMenu")
+      .Frames(2)
+      .Do([] {
+        EXPECT_EQ(GameMode, 7);
+        EXPECT_EQ(RunState, RUN_STOPPED);
+        EXPECT_FALSE(HintMarkerTable::HasMarkers());
+        EXPECT_EQ(MachineModified, 1);
+        EXPECT_NE(Profile.shownHelpFlags & 0x20, 0u);
+        EXPECT_FALSE(UserProfile::IsGameCompletionDue());
+      });
   road::Quit(d);
   EXPECT_EQ(Drive(d), 0);
 }
