@@ -378,4 +378,56 @@ TEST_F(PlayfieldTest, TheRunThatCompletesTheGameGoesToTheMenuWithTheMarkersClear
   EXPECT_EQ(Drive(d), 0);
 }
 
+struct EntryCalls {
+  int restarts = 0, steps = 0, chooser = -1;
+};
+EntryCalls calls;
+
+TEST_F(PlayfieldTest, TheTutorialStartsItsScriptAndItsHintsButtonRunsTheStep) {
+  calls = {};
+  ScreenDriver d;
+  road::ToMenu(d).Do([] {
+    gScreenEntries.restartTutorial = [] { ++calls.restarts; };
+    gScreenEntries.runTutorialStep = [] { ++calls.steps; };
+    gScreenEntries.currentTutorialStep = [] { return int32_t{1}; };
+  });
+  d.Click(MAINMENU_TUTORIAL).WaitForScreen("SignIn").WaitForControl(SIGNIN_NAME).Type("Ann").Frames(2).Click(SIGNIN_OK);
+  road::AnswerYes(d)
+      .WaitForScreen("PlayfieldHowTo")
+      .Frames(4)
+      .Do([] {
+        EXPECT_EQ(GameMode, 6);
+        EXPECT_EQ(calls.restarts, 1);
+        // Step 1 runs its dialog at the start.
+        EXPECT_EQ(calls.steps, 1);
+        EXPECT_EQ(UserProfile::GetCurrentSeries(), 6);
+        EXPECT_TRUE(Hidden(PLAYFIELD_PUZZLE_TITLE));
+        GKIEditButton* title = GKFindEditButton(PLAYFIELD_TITLE);
+        ASSERT_NE(title, nullptr);
+        EXPECT_EQ(title->GetEditStyle() & GK_EDIT_READ_ONLY, 0u);
+        EXPECT_EQ(title->colours[0], static_cast<GKColor>(0x1325000));
+      })
+      .Click(PLAYFIELD_HINTS)
+      .Frames(4)
+      .Do([] { EXPECT_EQ(calls.steps, 2); });
+  Finish(d);
+  EXPECT_EQ(Drive(d), 0);
+}
+
+TEST_F(PlayfieldTest, ThePuzzleScreensFileControlOpensTheChooserAndItsTitleIsReadOnly) {
+  calls = {};
+  ScreenDriver d;
+  ToPuzzle(d).Do([] {
+    gScreenEntries.showBlimbleSelect = [](int32_t arg) { calls.chooser = arg; };
+    GKIEditButton* title = GKFindEditButton(PLAYFIELD_TITLE);
+    ASSERT_NE(title, nullptr);
+    EXPECT_NE(title->GetEditStyle() & GK_EDIT_READ_ONLY, 0u);
+    EXPECT_EQ(BoxText(PLAYFIELD_TITLE), std::string(UserProfile::GetSeriesName(0)) + " # 1 : " + Machine.title);
+    EXPECT_FALSE(Hidden(PLAYFIELD_PUZZLE_TITLE));
+  });
+  OpenPanel(d).Click(PLAYFIELD_SAVE).Frames(4).Do([] { EXPECT_EQ(calls.chooser, 0); }).Click(PLAYFIELD_CLOSE_PANEL);
+  Finish(d);
+  EXPECT_EQ(Drive(d), 0);
+}
+
 }  // namespace
