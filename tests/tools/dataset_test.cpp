@@ -22,6 +22,7 @@
 #include "engine/graphics/font.h"
 #include "engine/graphics/palette.h"
 #include "engine/interface/button.h"
+#include "engine/interface/scrollbar.h"
 #include "engine/interface/interface.h"
 #include "engine/interface/pushbutton.h"
 #include "game/framework/game_text.h"
@@ -331,6 +332,12 @@ TEST_F(DataSetTest, InterfacesHoldTheControlsTheirScreensAddress) {
       EXPECT_GT(itf.GetAnim()->GetSequenceLength(15), 0);
       EXPECT_EQ(hints->sequenceId, 5);
       EXPECT_GE(GKFindButton(25038)->frameCount, 2);
+      // The bins' and the description's scroll bars have their four parts.
+      for (uint32_t id : {25010u, 25011u, 25014u}) {
+        GKIScrollBar* bar = FindScrollBar(id);
+        ASSERT_NE(bar, nullptr) << id;
+        for (int32_t part = 0; part < 4; ++part) EXPECT_GT(bar->GetPartSequence(part), 0) << id << " part " << part;
+      }
     }
     itf.Unload();
   }
