@@ -26,6 +26,7 @@
 #include "game/screens/prof_type_solved.h"
 #include "game/screens/screen_pattern.h"
 #include "pf/fs.h"
+#include "pf/headless.h"
 #include "tests/game/screens/road_steps.h"
 #include "tests/game/screens/startup_fixture.h"
 #include "tests/support/platform/save_faults.h"
@@ -414,7 +415,7 @@ TEST_F(PlayfieldTest, TheTutorialStartsItsScriptAndItsHintsButtonRunsTheStep) {
   EXPECT_EQ(Drive(d), 0);
 }
 
-TEST_F(PlayfieldTest, ThePuzzleScreensFileControlOpensTheChooserAndItsTitleIsReadOnly) {
+TEST_F(PlayfieldTest, ThePuzzleScreensTitleIsReadOnlyItsRunIndicatorStepsAndItsFileControlOpensTheChooser) {
   calls = {};
   ScreenDriver d;
   ToPuzzle(d).Do([] {
@@ -424,6 +425,22 @@ TEST_F(PlayfieldTest, ThePuzzleScreensFileControlOpensTheChooserAndItsTitleIsRea
     EXPECT_NE(title->GetEditStyle() & GK_EDIT_READ_ONLY, 0u);
     EXPECT_EQ(BoxText(PLAYFIELD_TITLE), std::string(UserProfile::GetSeriesName(0)) + " # 1 : " + Machine.title);
     EXPECT_FALSE(Hidden(PLAYFIELD_PUZZLE_TITLE));
+  });
+  // The run indicator steps once per 100 ms of the run's calls, round its sequence.
+  d.Do([] {
+    GKIButton* indicator = GKFindButton(PLAYFIELD_RUN_INDICATOR);
+    ASSERT_NE(indicator, nullptr);
+    ASSERT_GT(indicator->frameCount, 1);
+    GKSetButtonFrame(PLAYFIELD_RUN_INDICATOR, 0);
+    PlayfieldCommand(static_cast<uint32_t>(-1), 0);
+    pf::headless::Advance(50);
+    PlayfieldCommand(static_cast<uint32_t>(-1), 0);
+    EXPECT_EQ(GKGetButtonFrame(PLAYFIELD_RUN_INDICATOR), 0);
+    for (int32_t k = 1; k <= indicator->frameCount; ++k) {
+      pf::headless::Advance(100);
+      PlayfieldCommand(static_cast<uint32_t>(-1), 0);
+      EXPECT_EQ(GKGetButtonFrame(PLAYFIELD_RUN_INDICATOR), k % indicator->frameCount);
+    }
   });
   OpenPanel(d).Click(PLAYFIELD_SAVE).Frames(4).Do([] { EXPECT_EQ(calls.chooser, 0); }).Click(PLAYFIELD_CLOSE_PANEL);
   Finish(d);
