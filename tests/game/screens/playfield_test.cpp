@@ -447,4 +447,24 @@ TEST_F(PlayfieldTest, ThePuzzleScreensTitleIsReadOnlyItsRunIndicatorStepsAndItsF
   EXPECT_EQ(Drive(d), 0);
 }
 
+TEST_F(PlayfieldTest, AMachineBuiltToItsGoalsIsToldSoAfterItsRun) {
+  ScreenDriver d;
+  ToBuilding(d).Do([] {
+    // A puzzle's level file in free building: its parts stand where they solve it.
+    LoadMachine("Blmb0000.lev", 1);
+    EXPECT_EQ(GameMode, 1);
+    EXPECT_EQ(BinPartList.next, nullptr);
+    MachineModified = 0;
+  });
+  d.Frames(2).Click(PLAYFIELD_RUN).WaitUntil("the success message", [] { return MessageShows(4, 9); });
+  road::CloseMessage(d).WaitUntil("editing", [] { return RunState == RUN_STOPPED && DialogDepth == 0; }).Do([] {
+    EXPECT_EQ(GameMode, 1);
+    EXPECT_EQ(PlayfieldRegion::SolvedState(), 1);
+    // The run itself is no change of the machine.
+    EXPECT_EQ(MachineModified, 0);
+  });
+  Finish(d);
+  EXPECT_EQ(Drive(d), 0);
+}
+
 }  // namespace
