@@ -51,6 +51,7 @@
 #include "game/screens/intro.h"
 #include "game/screens/loadingparts.h"
 #include "game/screens/mainmenu.h"
+#include "game/screens/prof_dialog.h"
 #include "game/screens/prof_type_solved.h"
 #include "game/screens/screen_pattern.h"
 #include "game/screens/signin.h"
@@ -214,6 +215,9 @@ void InstallGameWiring() {
   // The puzzle's title and solved dialogs after a run.
   gRunHooks.runSolvedDialog = RunBlimbleSolved;
   gRunHooks.showPuzzleTitle = RunBlimbleTitle;
+  // The professor's series introduction and playfield help.
+  gScreenEntries.runProfIntro = RunProfIntro;
+  gScreenEntries.runProfDialog = RunProfDialog;
   gScreenHooks.stopVoice = StopVoice;
 
   gWinControlHooks.messageDialog = MessageDialog;
@@ -263,4 +267,5 @@ void ResetGameWiring() {
   ResetBlimbleTitle();
   ResetBlimbleSolved();
   ResetProfTypeSolved();
+  ResetProfDialogs();
 }
