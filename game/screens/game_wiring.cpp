@@ -52,6 +52,7 @@
 #include "game/screens/loadingparts.h"
 #include "game/screens/mainmenu.h"
 #include "game/screens/playfield.h"
+#include "game/screens/prof_dialog.h"
 #include "game/screens/prof_type_solved.h"
 #include "game/screens/screen_pattern.h"
 #include "game/screens/signin.h"
@@ -220,6 +221,9 @@ void InstallGameWiring() {
   gScreenEntries.showPlayfieldBuild = ShowPlayfieldBuild;
   gScreenEntries.showPlayfieldHowTo = ShowPlayfieldHowTo;
   InstallPlayfieldHooks();
+  // The professor's series introduction and playfield help.
+  gScreenEntries.runProfIntro = RunProfIntro;
+  gScreenEntries.runProfDialog = RunProfDialog;
   gScreenHooks.stopVoice = StopVoice;
 
   gWinControlHooks.messageDialog = MessageDialog;
@@ -270,4 +274,5 @@ void ResetGameWiring() {
   ResetBlimbleSolved();
   ResetProfTypeSolved();
   ResetPlayfieldScreens();
+  ResetProfDialogs();
 }
