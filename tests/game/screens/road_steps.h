@@ -22,8 +22,10 @@
 #include "game/screens/loadingparts.h"
 #include "game/screens/mainmenu.h"
 #include "game/screens/playfield.h"
+#include "game/screens/prof_dialog.h"
 #include "game/screens/signin.h"
 #include "pf/constants.h"
+#include "pf/headless.h"
 #include "tests/support/screens/screen_driver.h"
 #include "tools/builder/puzzles.h"
 
@@ -60,8 +62,15 @@ inline ScreenDriver& SignInNewPlayerForPuzzles(ScreenDriver& d, const std::strin
   return AnswerYes(d);
 }
 
-// The puzzle's title dialog, closed by its button.
+// The puzzle's title dialog, closed by its button. Before the first puzzle of
+// series 0 and 1 the professor introduces the series (once per player):
+// Escape closes that first.
 inline ScreenDriver& CloseTitle(ScreenDriver& d) {
+  d.WaitUntil("the title or the series introduction", [] { return Shown(TITLE_CLOSE_ID) || Shown(PROFINTRO_CLOSE_ID); })
+      .Frames(3)
+      .Do([] {
+        if (Shown(PROFINTRO_CLOSE_ID)) pf::headless::Type(pf::VK_ESCAPE);
+      });
   return d.WaitForControl(TITLE_CLOSE_ID).Click(TITLE_CLOSE_ID).WaitUntil("title gone", [] {
     return DialogDepth == 0;
   });
