@@ -51,6 +51,8 @@
 #include "game/screens/intro.h"
 #include "game/screens/loadingparts.h"
 #include "game/screens/mainmenu.h"
+#include "game/screens/playfield.h"
+#include "game/screens/prof_dialog.h"
 #include "game/screens/prof_type_solved.h"
 #include "game/screens/screen_pattern.h"
 #include "game/screens/signin.h"
@@ -214,6 +216,14 @@ void InstallGameWiring() {
   // The puzzle's title and solved dialogs after a run.
   gRunHooks.runSolvedDialog = RunBlimbleSolved;
   gRunHooks.showPuzzleTitle = RunBlimbleTitle;
+  // The playfield screens and the run control's calls into them.
+  gScreenEntries.showPlayfieldBlimble = ShowPlayfieldBlimble;
+  gScreenEntries.showPlayfieldBuild = ShowPlayfieldBuild;
+  gScreenEntries.showPlayfieldHowTo = ShowPlayfieldHowTo;
+  InstallPlayfieldHooks();
+  // The professor's series introduction and playfield help.
+  gScreenEntries.runProfIntro = RunProfIntro;
+  gScreenEntries.runProfDialog = RunProfDialog;
   gScreenHooks.stopVoice = StopVoice;
 
   gWinControlHooks.messageDialog = MessageDialog;
@@ -263,4 +273,6 @@ void ResetGameWiring() {
   ResetBlimbleTitle();
   ResetBlimbleSolved();
   ResetProfTypeSolved();
+  ResetPlayfieldScreens();
+  ResetProfDialogs();
 }

@@ -4,8 +4,10 @@
 // the mouse and keys.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "engine/core/hotspot.h"
 #include "engine/interface/button.h"
@@ -20,7 +22,9 @@
 #include "game/machine/sim/runhooks.h"
 #include "game/screens/blimble_solved.h"
 #include "game/screens/blimble_title.h"
+#include "game/screens/prof_dialog.h"
 #include "game/screens/prof_type_solved.h"
+#include "game/screens/screen_pattern.h"
 #include "pf/constants.h"
 #include "pf/headless.h"
 #include "tests/game/screens/startup_fixture.h"
@@ -167,3 +171,172 @@ TEST_F(PuzzleDialogsTest, EscapeInTheSeriesCompleteDialogIsNotTheWholeGame) {
 }
 
 }  // namespace
+
+// ---- The professor's introduction and help -------------------------------------------------
+
+TEST(ProfPageTest, FieldsAreVoicesThenIconsThenText) {
+  struct Case {
+    const char* line;
+    std::vector<int32_t> voices, icons;
+    const char* text;
+  } cases[] = {
+      {"010101020000!014!025Bonjour", {101, 102}, {14, 25}, "Bonjour"},
+      {"0101!014Bonjour", {101}, {14}, "Bonjour"},  // icons end the voices without a 0 field
+      {"01010000!014!025Bonjour", {101}, {14, 25}, "Bonjour"},
+      {"0000Sans voix", {}, {}, "Sans voix"},
+      {"!013Une icone", {}, {13}, "Une icone"},
+      {"Texte seul", {}, {}, "Texte seul"},
+      {"012", {}, {}, "012"},          // a field cut short is text
+      {"!01xTexte", {}, {}, "!01xTexte"},  // a label that is not three digits
+      {"", {}, {}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    const ProfPage p = ParseProfPage(c.line);
+    EXPECT_EQ(std::vector<int32_t>(p.voices, p.voices + p.voiceCount), c.voices);
+    EXPECT_EQ(std::vector<int32_t>(p.icons, p.icons + p.iconCount), c.icons);
+    EXPECT_EQ(p.text, c.text);
+  }
+  EXPECT_EQ(ParseProfPage(nullptr).text, "");
+}
+
+TEST_F(PuzzleDialogsTest, HelpTextsFallBackFromTheModeToTheControlToTheWorkshop) {
+  struct Case {
+    int32_t id, mode, voice;
+  } cases[] = {
+      {25002, 0, 5},   // the puzzles' own text of the hints button
+      {25002, 1, 4},   // free building has none: the control's
+      {25015, 1, 11},  // reset in free building clears the machine
+      {25015, 0, 10},
+      {24999, 0, 1},   // nothing of its own: the workshop's text
+      {-5, 2, 1},
+  };
+  std::vector<int32_t> voices;
+  std::string body;
+  Play(
+      [&] {
+        for (const Case& c : cases) voices.push_back(ProfHelpVoice(ProfHelpText(c.id, c.mode)));
+        body = ProfHelpBody(ProfHelpText(25036, 0));
+      },
+      [](int) {});
+  ASSERT_EQ(voices.size(), std::size(cases));
+  for (size_t i = 0; i < voices.size(); ++i) EXPECT_EQ(voices[i], cases[i].voice) << cases[i].id << " " << cases[i].mode;
+  EXPECT_EQ(body.rfind("Lance la machine", 0), 0u) << body;
+}
+
+struct IntroCase {
+  int32_t series;
+  int32_t lastPage;
+  bool closesFromLastPage;  // series 0: its next button closes the dialog on the last page
+};
+
+class ProfIntroTest : public PuzzleDialogsTest, public ::testing::WithParamInterface<IntroCase> {};
+
+// Next through every page: previous appears from page 1, next stays (series 0,
+// where it then closes) or hides on the last page; shown once per series.
+TEST_P(ProfIntroTest, PagesThroughItsSectionOncePerSeries) {
+  const IntroCase c = GetParam();
+  std::vector<int32_t> pages;
+  std::vector<bool> previousShown, nextShown;
+  std::vector<std::string> texts;
+  int32_t lastPage = -1, dialogsAfter = -1;
+  uint32_t flagsAfter = 0;
+  bool closedByNext = false;
+  Play(
+      [&] {
+        UserProfile::Reset(nullptr, nullptr);
+        UserProfile::SelectSeries(c.series);
+        Profile.shownHelpFlags = 0;
+        RunProfIntro();
+        flagsAfter = Profile.shownHelpFlags;
+        const int32_t before = frame;
+        RunProfIntro();  // its bit is set now: nothing runs
+        dialogsAfter = frame - before;
+      },
+      [&](int n) {
+        if (n % 30 != 1) return;  // the button's press plays out between clicks
+        lastPage = ProfIntroLastPage();
+        pages.push_back(ProfIntroPage());
+        previousShown.push_back(!IsControlHidden(PROFINTRO_PREVIOUS_ID));
+        nextShown.push_back(!IsControlHidden(PROFINTRO_NEXT_ID));
+        texts.push_back(TextOf(PROFINTRO_TEXT_ID));
+        if (ProfIntroPage() < ProfIntroLastPage() || (c.closesFromLastPage && !closedByNext)) {
+          closedByNext = ProfIntroPage() == ProfIntroLastPage();
+          Click(PROFINTRO_NEXT_ID);
+        } else {
+          Click(PROFINTRO_CLOSE_ID);
+        }
+      });
+  EXPECT_EQ(lastPage, c.lastPage);
+  std::vector<int32_t> want;
+  for (int32_t p = 0; p <= c.lastPage; ++p) want.push_back(p);
+  EXPECT_EQ(pages, want);
+  ASSERT_EQ(previousShown.size(), want.size());
+  for (size_t p = 0; p < want.size(); ++p) {
+    EXPECT_EQ(previousShown[p], p > 0) << p;
+    EXPECT_EQ(nextShown[p], c.closesFromLastPage || static_cast<int32_t>(p) < c.lastPage) << p;
+    EXPECT_FALSE(texts[p].empty()) << p;
+    if (p > 0) {
+      EXPECT_NE(texts[p], texts[p - 1]) << p;
+    }
+  }
+  EXPECT_EQ(closedByNext, c.closesFromLastPage);
+  EXPECT_EQ(flagsAfter, 1u << c.series);
+  EXPECT_EQ(dialogsAfter, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Series, ProfIntroTest,
+                         ::testing::Values(IntroCase{0, 2, true}, IntroCase{1, 1, false}, IntroCase{3, 2, false}));
+
+// "Montre-moi" closes the help and keeps the mouse; a click on a control
+// of the screen then opens the help on that control (with no text of its
+// own: the workshop's), and that dialog starts with the help cursor off.
+TEST_F(PuzzleDialogsTest, TheHelpCursorExplainsTheControlClicked) {
+  std::vector<std::string> texts;
+  bool cursorAfterFirst = false, cursorInSecond = true;
+  uint32_t pointed = 0;
+  int stage = 0, dialogFrames = 0;
+  probe = [&](int f) {
+    if (f > 600 && stage < 3) {
+      ADD_FAILURE() << "stuck at stage " << stage;
+      stage = 3;
+      hl::Close(Frame());
+      return;
+    }
+    if (stage == 0 && f >= 2) {
+      stage = 1;
+      RunProfDialog(22200);
+      cursorAfterFirst = ProfHelpCursorOn();
+      for (GKHotspot* h = GKFirstHotspot(); h; h = h->next)
+        if (h->id != PROFHELP_CURSOR_HOTSPOT_ID && !(h->flags & (GK_HOT_HIDDEN | GK_HOT_DISABLED)) && h->w > 0 &&
+            h->h > 0) {
+          pointed = h->id;
+          ClickAt(Frame(), h->x + h->w / 2, h->y + h->h / 2);
+          break;
+        }
+      dialogFrames = 0;
+      stage = 2;
+    } else if ((stage == 1 || stage == 2) && DialogDepth >= 1) {
+      if (++dialogFrames != 2) return;
+      texts.push_back(TextOf(PROFHELP_TEXT_ID));
+      if (stage == 1) {
+        Click(PROFHELP_CURSOR_ID);
+      } else {
+        cursorInSecond = ProfHelpCursorOn();
+        Click(PROFHELP_CLOSE_ID);
+      }
+    } else if (stage == 2 && DialogDepth == 0 && texts.size() == 2) {
+      stage = 3;
+      hl::Close(Frame());
+    } else if (stage == 3 && DialogDepth == 1) {
+      hl::Type('O', "o");  // the quit question
+    }
+  };
+  EXPECT_EQ(RunGame(), 0);
+  EXPECT_TRUE(cursorAfterFirst);
+  ASSERT_EQ(texts.size(), 2u);
+  EXPECT_EQ(texts[0].rfind("Je suis l", 0), 0u) << texts[0];
+  EXPECT_EQ(texts[1].rfind("Voici ton atelier", 0), 0u) << pointed << ": " << texts[1];
+  EXPECT_FALSE(cursorInSecond);
+  EXPECT_FALSE(ProfHelpCursorOn());
+}
