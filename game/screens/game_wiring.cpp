@@ -45,6 +45,7 @@
 #include "game/machine/sim/runhooks.h"
 #include "game/machine/sim/twoplayer.h"
 #include "game/machine/edit/selectionframe.h"
+#include "game/screens/blimble_select.h"
 #include "game/screens/blimble_solved.h"
 #include "game/screens/blimble_title.h"
 #include "game/screens/credits.h"
@@ -214,6 +215,7 @@ void InstallGameWiring() {
   // The puzzle's title and solved dialogs after a run.
   gRunHooks.runSolvedDialog = RunBlimbleSolved;
   gRunHooks.showPuzzleTitle = RunBlimbleTitle;
+  gScreenEntries.showBlimbleSelect = ShowBlimbleSelect;
   gScreenHooks.stopVoice = StopVoice;
 
   gWinControlHooks.messageDialog = MessageDialog;
@@ -263,4 +265,5 @@ void ResetGameWiring() {
   ResetBlimbleTitle();
   ResetBlimbleSolved();
   ResetProfTypeSolved();
+  ResetBlimbleSelect();
 }
