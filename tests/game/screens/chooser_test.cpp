@@ -12,6 +12,7 @@
 #include "engine/core/hotspot.h"
 #include "engine/interface/button.h"
 #include "engine/interface/editbox.h"
+#include "engine/interface/scrollbar.h"
 #include "engine/interface/stringlistbox.h"
 #include "game/framework/game_text.h"
 #include "game/framework/message_dialog.h"
@@ -253,7 +254,13 @@ TEST_F(ChooserTest, ListsTheSeriesWithMarksAndSlidesToTheSeriesListInOneSecond) 
         ASSERT_FALSE(series1.empty());
         EXPECT_EQ(series1[0].rfind("?\t1. \t", 0), 0u) << series1[0];
       })
-      .Click(CHOOSER_BACK);
+      .Click(CHOOSER_BACK)
+      .WaitForScreen("MainMenu")
+      // The level of the entry is current again, in its series.
+      .Do([] {
+        EXPECT_EQ(UserProfile::GetCurrentSeries(), 0);
+        EXPECT_EQ(CurrentLevelInSeries, 3);
+      });
   Quit(d);
   EXPECT_EQ(Drive(d), 0);
   ASSERT_EQ(rows.size(), 5u);
@@ -334,6 +341,15 @@ TEST_F(ChooserTest, HomeMadeFolderFromTheFileDialogRefillsTheList) {
         const auto& log = hl::Log(hl::Channel::FileDialog);
         ASSERT_EQ(log.size(), 1u);
         EXPECT_EQ(log[0].rfind("open|Charger un montage|C:\\Empty|", 0), 0u) << log[0];
+        EXPECT_EQ(GKGetButtonFrame(CHOOSER_WHEEL), 0);
+        // Half way down the list the wheel has turned: 12 rows x 1 / 2 is its
+        // frame 2 of 4.
+        FindScrollBar(CHOOSER_SCROLL)->SetPosition(1.0f);
+      })
+      .Frames(3)
+      .Do([] {
+        EXPECT_EQ(GKGetListTopItem(CHOOSER_LIST), 1);
+        EXPECT_EQ(GKGetButtonFrame(CHOOSER_WHEEL), 2);
       })
       .Click(CHOOSER_PLAY)
       .WaitForScreen("MainMenu")
