@@ -32,9 +32,6 @@
 #include "game/framework/win_control.h"
 #include "game/machine/files/machinefile.h"
 #include "game/machine/model/modelhooks.h"
-#include "game/machine/model/part.h"
-#include "game/machine/model/partanim.h"
-#include "game/machine/model/parttype.h"
 #include "game/machine/sim/runcontrol.h"
 #include "game/machine/sim/runhooks.h"
 #include "game/screens/blimble_select.h"
@@ -50,26 +47,21 @@
 #include "game/screens/signin.h"
 #include "pf/fs.h"
 #include "pf/headless.h"
-#include "pf/png.h"
 #include "pf/sdl.h"
 #include "pf/window.h"
 #include "tests/support/game/game_state.h"
 #include "tests/support/screens/screen_driver.h"
 
 // After the layer's headers: the X headers define names such as None.
-#include <SDL.h>
-#include <SDL_syswm.h>
-#include <X11/Xlib.h>
 #include <X11/Xutil.h>
+
+#include "tests/support/platform/x11_readback.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Picture {
-  int width = 0, height = 0;
-  std::vector<uint32_t> pixels;  // 0x00RRGGBB
-};
+using Picture = pf::headless::Image;  // 0x00RRGGBB, rows top first
 
 // ---- The screens, in the order the script reaches them ----------------------------------------
 
@@ -219,10 +211,6 @@ bool RunScript(const std::function<bool(Picture&)>& take, std::map<std::string, 
     std::fprintf(stderr, "the game ended (%d): %s\n", e.code, d.Failure().c_str());
   }
   driver = nullptr;
-  // The parts first: they hold their types' records.
-  ReleasePartPool();
-  for (int32_t t = 0; t < kPartTypeCount; ++t) ReleasePartAnim(t);
-  ResetPartTypeTable();
   ResetGameState();
   return finished;
 }
@@ -234,24 +222,11 @@ std::string Settings(const std::string& installPath) {
 
 // ---- X server ------------------------------------------------------------------------------------
 
-int IgnoreXErrors(Display*, XErrorEvent*) { return 0; }
-
-::Window GameXWindow() {
-  for (Uint32 id = 1; id < 256; ++id) {
-    SDL_Window* w = SDL_GetWindowFromID(id);
-    if (!w) continue;
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (SDL_GetWindowWMInfo(w, &info) && info.subsystem == SDL_SYSWM_X11) return info.info.x11.window;
-  }
-  return 0;
-}
-
 bool TakeFromX(Display* x, Picture& p) {
   // What SDL sent the server is there once our own request comes back.
   usleep(150000);
   XSync(x, False);
-  const ::Window w = GameXWindow();
+  const ::Window w = x11_fixture::SdlXWindow();
   XWindowAttributes a;
   if (!w || !XGetWindowAttributes(x, w, &a) || a.map_state != IsViewable) return false;
   XImage* image = XGetImage(x, w, 0, 0, static_cast<unsigned>(a.width), static_cast<unsigned>(a.height), AllPlanes, ZPixmap);
@@ -276,16 +251,7 @@ bool TakeHeadless(Picture& p) {
   return true;
 }
 
-bool SavePng(const Picture& p, const fs::path& path) {
-  std::vector<uint8_t> rgb;
-  rgb.reserve(p.pixels.size() * 3);
-  for (uint32_t px : p.pixels) {
-    rgb.push_back(static_cast<uint8_t>(px >> 16));
-    rgb.push_back(static_cast<uint8_t>(px >> 8));
-    rgb.push_back(static_cast<uint8_t>(px));
-  }
-  return pf::png::WriteRgb(path.string().c_str(), p.width, p.height, rgb.data());
-}
+bool SavePng(const Picture& p, const fs::path& path) { return pf::headless::SavePng(p, path.string().c_str()); }
 
 // The share of pixels that differ, and a picture of them (the window's pixel
 // dimmed where alike, red where not).
@@ -337,7 +303,7 @@ int main(int argc, char** argv) {
   if (!pf::sdl::Install()) return 77;
   Display* x = XOpenDisplay(display);
   if (!x) return 77;
-  XSetErrorHandler(IgnoreXErrors);
+  XSetErrorHandler(x11_fixture::IgnoreXErrors);
   std::map<std::string, Picture> window;
   const bool windowDone = RunScript([x](Picture& p) { return TakeFromX(x, p); }, window);
   XCloseDisplay(x);

@@ -19,9 +19,6 @@
 #include "game/framework/profile.h"
 #include "game/framework/screens.h"
 #include "game/machine/model/modelhooks.h"
-#include "game/machine/model/part.h"
-#include "game/machine/model/partanim.h"
-#include "game/machine/model/parttype.h"
 #include "game/screens/blimble_select.h"
 #include "game/screens/loadingparts.h"
 #include "game/screens/mainmenu.h"
@@ -118,13 +115,13 @@ TEST_F(PuzzleHeaders, TenMissesEndASeriesButALevelDoneIsNoMiss) {
 
 TEST_F(PuzzleHeaders, HomeMadeMachinesAreListedByNameIgnoringCaseAndForeignFilesLeftOut) {
   ASSERT_TRUE(pf::fs::CreateFolder("C:\\Game\\Machines"));
-  HomeMachineFolder = "Machines";
   Put("Machines\\Home0012.pim", Level(277, "Grue"));
   Put("Machines\\home0003.PIM", Level(256, "Pont"));
   Put("Machines\\Autre.pim", "not a machine");
   Put("Machines\\Note.txt", Level(256, "Texte"));
   Put("Machines\\Z.pim", Level(256, std::string(40, 'y')));  // 35 bytes of title at most
   UserProfile::Reset(nullptr, nullptr);
+  HomeMachineFolder = "Machines";  // after the texts' load
   ReadPuzzleHeaders(CHOOSER_HOME_SERIES);
   EXPECT_EQ(Titles(), (std::vector<std::string>{"3 home0003: Pont", "12 Home0012: Grue",
                                                  "0 Z: " + std::string(32, 'y')}));
@@ -140,25 +137,8 @@ TEST_F(PuzzleHeaders, HomeMadeMachinesAreListedByNameIgnoringCaseAndForeignFiles
 
 class ChooserTest : public StartupTest {
  protected:
-  void TearDown() override {
-    // Play loads a machine: its parts go first, they hold their types' records.
-    ReleasePartPool();
-    for (int32_t t = 0; t < kPartTypeCount; ++t) ReleasePartAnim(t);
-    ResetPartTypeTable();
-    StartupTest::TearDown();
-  }
-  int Drive(ScreenDriver& driver) {
-    probe = [&](int) {
-      driver.Frame();
-      if (!driver.Failure().empty()) throw ExitCalled{-2};
-      if (driver.FramesRun() > 5000) throw ExitCalled{-3};
-    };
-    const int code = RunGame();
-    EXPECT_EQ(driver.Failure(), "");
-    EXPECT_TRUE(driver.Finished());
-    return code;
-  }
-  // The menu, a fresh guest profile in series `series`, then the chooser.
+  // The menu, a fresh guest profile at level 3 of series 0, the mode, then the
+  // chooser entered with arg.
   static ScreenDriver& ToChooser(ScreenDriver& d, int32_t arg, int32_t mode = 0) {
     return d.WaitForScreen("Intro")
         .Frames(3)

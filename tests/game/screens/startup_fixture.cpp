@@ -42,6 +42,7 @@
 #include "pf/fs.h"
 #include "pf/headless.h"
 #include "pf/window.h"
+#include "tests/support/screens/screen_driver.h"
 
 namespace {
 StartupTest* current = nullptr;
@@ -104,6 +105,19 @@ int StartupTest::RunGame() {
     return e.code;
   }
   return -1;
+}
+
+int StartupTest::Drive(ScreenDriver& driver) {
+  probe = [&](int) {
+    driver.Frame();
+    // A stuck road ends the run (the exit unwinds as the process exit does).
+    if (!driver.Failure().empty()) throw ExitCalled{-2};
+    if (driver.FramesRun() > 5000) throw ExitCalled{-3};
+  };
+  const int code = RunGame();
+  EXPECT_EQ(driver.Failure(), "");
+  EXPECT_TRUE(driver.Finished());
+  return code;
 }
 
 pf::Wnd StartupTest::Frame() const { return WinControl::Instance().GetFrameWindow(); }

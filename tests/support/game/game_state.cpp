@@ -39,6 +39,7 @@
 #include "game/machine/sim/runcontrol.h"
 #include "game/screens/game_wiring.h"
 #include "pf/fs.h"
+#include "game/machine/model/partanim.h"
 #include "pf/headless.h"
 #include "pf/window.h"
 
@@ -85,6 +86,10 @@ void ResetGameState() {
   GKResetEngineHooks();
   GKResetAppFrame();
   GKRemoveAllVolumes();
+  // Parts of a machine loaded hold their types' records and animations: they
+  // go first.
+  ReleasePartPool();
+  for (int32_t type = 0; type < kPartTypeCount; ++type) ReleasePartAnim(type);
   // The part types' animations are shared resources: let go through the
   // types, so no type keeps one the release below frees.
   for (int32_t type = 0; type < kPartTypeCount; ++type) FreePartType(type);
