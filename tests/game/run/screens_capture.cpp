@@ -160,6 +160,8 @@ const std::vector<Shot>& Screens() {
          });
        },
        nullptr, 2, 0.01},
+      {"chooser-credits", [](ScreenDriver& d) { d.Do([] { BlimbleSelectProcessLogic(CHOOSER_CREDITS, 0); }); },
+       [](ScreenDriver& d) { d.Do(StopCredits); }, 20, 0.10},
   };
   return table;
 }
