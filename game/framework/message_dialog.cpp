@@ -383,3 +383,5 @@ void ResetMessageDialog() {
   res = Resources{};
   dlg = Showing{};
 }
+
+const char* ShownMessageText() { return dlg.showing ? dlg.text : nullptr; }

@@ -45,6 +45,7 @@
 #include "game/machine/sim/runhooks.h"
 #include "game/machine/sim/twoplayer.h"
 #include "game/machine/edit/selectionframe.h"
+#include "game/screens/blimble_select.h"
 #include "game/screens/blimble_solved.h"
 #include "game/screens/blimble_title.h"
 #include "game/screens/credits.h"
@@ -224,6 +225,7 @@ void InstallGameWiring() {
   // The professor's series introduction and playfield help.
   gScreenEntries.runProfIntro = RunProfIntro;
   gScreenEntries.runProfDialog = RunProfDialog;
+  gScreenEntries.showBlimbleSelect = ShowBlimbleSelect;
   gScreenHooks.stopVoice = StopVoice;
 
   gWinControlHooks.messageDialog = MessageDialog;
@@ -275,4 +277,5 @@ void ResetGameWiring() {
   ResetProfTypeSolved();
   ResetPlayfieldScreens();
   ResetProfDialogs();
+  ResetBlimbleSelect();
 }

@@ -43,6 +43,7 @@
 #include "pf/fs.h"
 #include "pf/headless.h"
 #include "pf/window.h"
+#include "tests/support/screens/screen_driver.h"
 
 namespace {
 StartupTest* current = nullptr;

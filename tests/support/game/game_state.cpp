@@ -42,6 +42,7 @@
 #include "game/machine/sim/runcontrol.h"
 #include "game/screens/game_wiring.h"
 #include "pf/fs.h"
+#include "game/machine/model/partanim.h"
 #include "pf/headless.h"
 #include "pf/window.h"
 
