@@ -48,10 +48,14 @@
 #include "game/screens/blimble_solved.h"
 #include "game/screens/blimble_title.h"
 #include "game/screens/credits.h"
+#include "game/screens/environment.h"
 #include "game/screens/intro.h"
 #include "game/screens/loadingparts.h"
+#include "game/screens/locking.h"
 #include "game/screens/mainmenu.h"
+#include "game/screens/part_info.h"
 #include "game/screens/prof_type_solved.h"
+#include "game/screens/progpart_dialog.h"
 #include "game/screens/screen_pattern.h"
 #include "game/screens/signin.h"
 
@@ -216,6 +220,12 @@ void InstallGameWiring() {
   gRunHooks.showPuzzleTitle = RunBlimbleTitle;
   gScreenHooks.stopVoice = StopVoice;
 
+  // The editor's part dialogs, and the playfield's locking and environment.
+  gEditorHooks.runInfoPart = RunInfoPart;
+  gEditorHooks.runProgPartDialog = RunProgPartDialog;
+  gScreenEntries.runLocking = RunLocking;
+  gScreenEntries.runEnvironment = RunEnvironment;
+
   gWinControlHooks.messageDialog = MessageDialog;
   gWinControlHooks.invalidatePlayfield = [](int32_t all) {
     if (gDrawHooks.playfieldBuffer()) InvalidatePlayfield(all);
@@ -263,4 +273,8 @@ void ResetGameWiring() {
   ResetBlimbleTitle();
   ResetBlimbleSolved();
   ResetProfTypeSolved();
+  ResetProgPartDialog();
+  ResetPartInfo();
+  ResetEnvironment();
+  ResetLocking();
 }
