@@ -4,7 +4,8 @@
 //
 // A control: {"id", "kind", "at": [x, y], "size": [w, h], "flags": [...],
 // "behaviour": [...], "tab": n, "sounds": [4 ids], and what it shows}. Kinds:
-// "user" (0), "push" (12), "text" (13, a read-only text box). What a control
+// "user" (0), "push" (12), "text" (13, a read-only text box, its "value"
+// the text it starts with). What a control
 // shows: "panel" (a framed dialog background, with an optional "title"),
 // "button" ({"style": "first" | "second", "label": text}: its frames follow
 // the behaviour), "professor" (the professor's face, ten mouth frames), or
@@ -14,8 +15,10 @@
 // sequences with the ids given, the control starting in the first; a "table"
 // puts that sequence's pictures in a bitmap table of its own, "<name>.gkb").
 // More kinds: "edit" (11, an edit box), "list" (9, a string list box) and
-// "scroll" (10, a scroll bar with its "buddy" id; its four parts are drawn
-// from "colours"). A "mask" at the top makes an 8-bit table "<name>.gkb"
+// "scroll" (10, a scroll bar with its "buddy" id, or a slider of its own:
+// "horizontal", and "parts" {"back", "forward", "thumb", "track"}, each
+// {"at": [x, y] in the control, "size": [w, h], "frames": [...]}, a sequence
+// of its own; a part left out is not drawn). A "mask" at the top makes an 8-bit table "<name>.gkb"
 // whose bitmap 0 holds each listed control's value over its rectangle.
 #include <algorithm>
 #include <cmath>
@@ -291,8 +294,9 @@ void BuildInterface(const std::string& path, const Look& look, DataSet& set, std
     } else if (kind == "text") {
       control.type = 13;
       const Json& t = c.Get("text");
-      t.AllowKeys({"font", "colour", "align", "lines", "maxLength"});
+      t.AllowKeys({"font", "colour", "align", "lines", "maxLength", "value"});
       gk_tools::GkiEdit e = EditOf(t, fonts, 399);
+      if (const Json* v = t.Find("value")) e.text = v->Text();
       e.style = 0x2;  // read-only
       const std::string align = t.Find("align") ? t.GetStr("align") : "left";
       if (align == "centre")
@@ -327,10 +331,44 @@ void BuildInterface(const std::string& path, const Look& look, DataSet& set, std
     } else if (kind == "scroll") {
       control.type = 10;
       const Json& t = c.Get("scroll");
-      t.AllowKeys({"buddy"});
-      const uint32_t parts[4] = {0, 0, 0, 0};
-      control.extension = gk_tools::GkiScrollBarExtension(0, static_cast<uint32_t>(t.GetInt("buddy", 1, 0x7FFFFFFF)),
-                                                           100, 1, parts);
+      t.AllowKeys({"buddy", "horizontal", "parts"});
+      uint32_t parts[4] = {0, 0, 0, 0};
+      // A horizontal slider's thumb rests on whole positions and goes back
+      // when dragged off the bar.
+      const uint32_t style = t.Find("horizontal") && t.Get("horizontal").Bool() ? 0x04u | 0x08u : 0u;
+      if (const Json* ps = t.Find("parts")) {
+        ps->AllowKeys({"back", "forward", "thumb", "track"});
+        const char* names[4] = {"back", "forward", "thumb", "track"};
+        for (int k = 0; k < 4; ++k) {
+          const Json* part = ps->Find(names[k]);
+          if (!part) continue;
+          part->AllowKeys({"at", "size", "frames"});
+          const auto& pat = part->Get("at").Items();
+          const auto& psize = part->Get("size").Items();
+          if (pat.size() != 2 || psize.size() != 2) part->Fail("\"at\" and \"size\" are [x, y] and [w, h]");
+          const int px = static_cast<int>(pat[0].Int(0, 1600)), py = static_cast<int>(pat[1].Int(0, 1200));
+          const int pw = static_cast<int>(psize[0].Int(1, 1600)), ph = static_cast<int>(psize[1].Int(1, 1200));
+          parts[k] = newSequence();
+          anim.sequences.push_back(
+              fixture::GkaSequence{static_cast<uint16_t>(anim.frames.size()), static_cast<uint16_t>(parts[k])});
+          for (Canvas& f : Pictures(data, part->Get("frames"), pw, ph)) {
+            fixture::GkaFrame frame;
+            frame.x = static_cast<int16_t>(b.x + px);
+            frame.y = static_cast<int16_t>(b.y + py);
+            frame.w = static_cast<int16_t>(f.Width());
+            frame.h = static_cast<int16_t>(f.Height());
+            frame.ops = fixture::gka::Draw(1, static_cast<int32_t>(cells.size()), 0, 0);
+            anim.frames.push_back(frame);
+            animW = std::max(animW, frame.x + f.Width());
+            animH = std::max(animH, frame.y + f.Height());
+            cells.push_back(std::move(f));
+          }
+        }
+        b.dx = static_cast<int16_t>(-b.x);
+        b.dy = static_cast<int16_t>(-b.y);
+      }
+      control.extension = gk_tools::GkiScrollBarExtension(
+          style, static_cast<uint32_t>(t.GetInt("buddy", 0, 0x7FFFFFFF, 0)), 100, 1, parts);
     } else {
       c.Get("kind").Fail("a kind is \"user\", \"push\", \"text\", \"edit\", \"list\" or \"scroll\"");
     }

@@ -1,6 +1,6 @@
 // Part types: for each data/parts/*.json its property file "Part%d.par", its
 // animation "PART%d.gka" with the table of its pictures "Part%d.gkb", and its
-// parts-bin icon; then the icon table "PartIcons.gkb", the goal-state table
+// parts-bin icon and the animation of its information "InfoPart%d.gka"; then the icon table "PartIcons.gkb", the goal-state table
 // "solve.gkt" and the part descriptions "Info.gkt", which hold a line or a
 // section for every type id.
 #include <algorithm>
@@ -434,6 +434,35 @@ std::string Animation(const PartSource& s) {
   return std::string(bytes.begin(), bytes.end());
 }
 
+// The part information's animation "InfoPart%d.gka": the part's first look
+// (its frames up to the next sequence start) looping, from the part's own
+// pictures.
+std::string InfoAnimation(const PartSource& s) {
+  size_t end = s.pictures.size();
+  for (const Sequence& q : s.sequences)
+    if (q.start > 0 && static_cast<size_t>(q.start) < end) end = static_cast<size_t>(q.start);
+  fixture::GkaAnim anim;
+  int w = 0, h = 0;
+  for (size_t i = 0; i < end; ++i) {
+    const Canvas& c = s.pictures[i];
+    fixture::GkaFrame f;
+    f.x = static_cast<int16_t>(s.offsets[i].first);
+    f.y = static_cast<int16_t>(s.offsets[i].second);
+    f.w = static_cast<int16_t>(c.Width());
+    f.h = static_cast<int16_t>(c.Height());
+    f.ops = fixture::gka::Draw(1, static_cast<int32_t>(i), 0, 0);
+    anim.frames.push_back(f);
+    w = std::max(w, f.x + f.w);
+    h = std::max(h, f.y + f.h);
+  }
+  anim.width = static_cast<uint16_t>(w);
+  anim.height = static_cast<uint16_t>(h);
+  anim.sequences.push_back(fixture::GkaSequence{0, 1});
+  anim.tags[1] = Name("Part%d.gkb", s.type);
+  const std::vector<uint8_t> bytes = fixture::WriteGka(anim);
+  return std::string(bytes.begin(), bytes.end());
+}
+
 }  // namespace
 
 std::vector<int> BuildParts(const std::string& data, DataSet& set) {
@@ -469,6 +498,7 @@ std::vector<int> BuildParts(const std::string& data, DataSet& set) {
     const std::string gka = Animation(s);
     set.Add(Name("PART%d.gka", t), gka);
     set.WriteWork(Name("PART%d.gka", t), gka);
+    if (!s.pictures.empty()) set.Add(Name("InfoPart%d.gka", t), InfoAnimation(s));
     icons[static_cast<size_t>(t)] = s.icon;
 
     solve.push_back(s.name);
