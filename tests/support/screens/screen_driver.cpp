@@ -26,8 +26,8 @@ bool ScreenDriver::ControlCentre(uint32_t id, int* x, int* y) {
   return true;
 }
 
-ScreenDriver& ScreenDriver::Add(std::string what, std::function<bool(int)> run) {
-  steps_.push_back(Step{std::move(what), std::move(run)});
+ScreenDriver& ScreenDriver::Add(std::string what, std::function<bool(int)> run, bool detached) {
+  steps_.push_back(Step{std::move(what), std::move(run), detached});
   return *this;
 }
 
@@ -54,6 +54,27 @@ ScreenDriver& ScreenDriver::ClickAt(int x, int y) {
   });
   return Add("release", [](int) {
     hl::MouseButton(hl::Button::Left, false);
+    return true;
+  });
+}
+
+ScreenDriver& ScreenDriver::ClickIn(uint32_t id, int dx, int dy) {
+  Add("press in " + std::to_string(id) + " at " + std::to_string(dx) + "," + std::to_string(dy), [id, dx, dy](int) {
+    GKHotspot* h = GKFindHotspot(id, 0);
+    if (!h || (h->flags & (GK_HOT_HIDDEN | GK_HOT_DISABLED))) return false;
+    hl::MouseMove(FrameWindow(), h->x + dx, h->y + dy);
+    hl::MouseButton(hl::Button::Left, true);
+    return true;
+  });
+  return Add("release", [](int) {
+    hl::MouseButton(hl::Button::Left, false);
+    return true;
+  });
+}
+
+ScreenDriver& ScreenDriver::MoveTo(int x, int y) {
+  return Add("move to " + std::to_string(x) + "," + std::to_string(y), [x, y](int) {
+    hl::MouseMove(FrameWindow(), x, y);
     return true;
   });
 }
@@ -103,9 +124,27 @@ ScreenDriver& ScreenDriver::Do(std::function<void()> action) {
   });
 }
 
+ScreenDriver& ScreenDriver::Open(std::function<void()> action) {
+  return Add(
+      "open",
+      [action](int) {
+        action();
+        return true;
+      },
+      true);
+}
+
 void ScreenDriver::Frame() {
   ++frames_;
   if (steps_.empty() || !failure_.empty()) return;
+  if (steps_.front().detached) {
+    // Its loop calls Frame again: the next steps run there.
+    Step step = std::move(steps_.front());
+    steps_.pop_front();
+    spent_ = 0;
+    step.run(0);
+    return;
+  }
   Step& step = steps_.front();
   if (step.run(spent_)) {
     if (std::getenv("SCREEN_DRIVER_TRACE"))

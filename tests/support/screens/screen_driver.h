@@ -22,6 +22,10 @@ class ScreenDriver {
   ScreenDriver& Click(uint32_t id);
   // The same at a point of the main buffer.
   ScreenDriver& ClickAt(int x, int y);
+  // The same at (dx, dy) from the top left of control id.
+  ScreenDriver& ClickIn(uint32_t id, int dx, int dy);
+  // The mouse moved to a point of the main buffer, no button.
+  ScreenDriver& MoveTo(int x, int y);
   // Typed characters (code page 1252), one frame each.
   ScreenDriver& Type(const std::string& text);
   // A key down and up (with its character when given).
@@ -33,6 +37,9 @@ class ScreenDriver {
   ScreenDriver& WaitForControl(uint32_t id);
   ScreenDriver& WaitUntil(const std::string& what, std::function<bool()> condition);
   ScreenDriver& Do(std::function<void()> action);
+  // An action that runs a loop of its own (a modal dialog, a run of the
+  // machine): the steps after it go on in that loop's frames.
+  ScreenDriver& Open(std::function<void()> action);
 
   // Called by the frame probe.
   void Frame();
@@ -50,8 +57,9 @@ class ScreenDriver {
   struct Step {
     std::string what;
     std::function<bool(int)> run;  // gets the frames spent on it; true when done
+    bool detached = false;         // taken off the list before it runs
   };
-  ScreenDriver& Add(std::string what, std::function<bool(int)> run);
+  ScreenDriver& Add(std::string what, std::function<bool(int)> run, bool detached = false);
 
   std::deque<Step> steps_;
   int spent_ = 0;
