@@ -185,19 +185,18 @@ uint32_t AnimateChoice(GKHotspot* control, uint32_t state) {
     }
     return state;
   }
-  int32_t next = s.frame;
+  int32_t next = first;
+  bool redraw = false;
   if (s.current != s.lastShown) {
     s.lastShown = s.current;
-    next = first;
+    redraw = true;
   } else {
     const int32_t into = s.frame - first;
     next = first + ((into >= 0 && into + 1 < c->frames) ? into + 1 : 0);
   }
-  if (next != s.frame || control->redrawCount == 0) {
-    const bool moved = next != s.frame;
-    s.frame = next;
-    if (moved) GKSetHotspotRedraw(1, control->id, control->group);
-  }
+  if (next != s.frame) redraw = true;
+  s.frame = next;
+  if (redraw) GKSetHotspotRedraw(1, control->id, control->group);
   return state;
 }
 
