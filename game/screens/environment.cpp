@@ -24,6 +24,7 @@ namespace {
 struct State {
   bool volumeOpen = false;
   int32_t gravity = 0, air = 0, choice = 0, firstChoice = 0;
+  int32_t shown = -1;  // the choice the preview last showed
 };
 State s;
 
@@ -47,8 +48,21 @@ void DrawColour(GKHotspot* h) {
   h->buffer->FillRect(GKRect(h->x, h->y, h->w, h->h), GetBackgroundColor(s.choice));
 }
 
+// Drawn again once the dialog is up, so that no frame drawn with the dialog
+// covers it.
+uint32_t TrackColour(GKHotspot* h, uint32_t state) {
+  if (s.shown != s.choice) {
+    s.shown = s.choice;
+    GKSetHotspotRedraw(1, h->id, h->group);
+  }
+  return state;
+}
+
 void EnvironmentInit(ProgInterface*, const char*) {
   GKSetDrawCallback(ENV_COLOUR_ID, DrawColour);
+  GKSetTrackCallback(ENV_COLOUR_ID, TrackColour);
+  GKSetHotspotFlags(GK_HOT_TRACK_ALWAYS, ENV_COLOUR_ID, 0);
+  s.shown = -1;
   s.gravity = Machine.gravity;
   s.air = Machine.air;
   s.choice = s.firstChoice = FindBackgroundChoice(Machine.background, &GKSystemPalette);
@@ -68,7 +82,6 @@ void StepColour(int32_t by) {
   s.choice += by;
   if (s.choice < 0) s.choice = kColourChoices - 1;
   if (s.choice >= kColourChoices) s.choice = 0;
-  GKSetHotspotRedraw(1, ENV_COLOUR_ID, 0);
   if (MayChangeForces()) MachineModified = 1;
 }
 

@@ -5,7 +5,7 @@
 // A control: {"id", "kind", "at": [x, y], "size": [w, h], "flags": [...],
 // "behaviour": [...], "tab": n, "sounds": [4 ids], and what it shows}. Kinds:
 // "user" (0), "push" (12), "text" (13, a read-only text box, its "value"
-// the text it starts with). What a control
+// the text it starts with, "words" breaking its lines between words). What a control
 // shows: "panel" (a framed dialog background, with an optional "title"),
 // "button" ({"style": "first" | "second", "label": text}: its frames follow
 // the behaviour), "professor" (the professor's face, ten mouth frames), or
@@ -294,7 +294,7 @@ void BuildInterface(const std::string& path, const Look& look, DataSet& set, std
     } else if (kind == "text") {
       control.type = 13;
       const Json& t = c.Get("text");
-      t.AllowKeys({"font", "colour", "align", "lines", "maxLength", "value"});
+      t.AllowKeys({"font", "colour", "align", "lines", "words", "maxLength", "value"});
       gk_tools::GkiEdit e = EditOf(t, fonts, 399);
       if (const Json* v = t.Find("value")) e.text = v->Text();
       e.style = 0x2;  // read-only
@@ -306,6 +306,7 @@ void BuildInterface(const std::string& path, const Look& look, DataSet& set, std
       else if (align != "left")
         t.Get("align").Fail("align is \"left\", \"centre\" or \"right\"");
       if (t.Find("lines") && t.Get("lines").Bool()) e.style |= 0x4;
+      if (t.Find("words") && t.Get("words").Bool()) e.style |= 0x80;  // lines break between words
       control.extension = gk_tools::GkiEditExtension(e);
     } else if (kind == "edit") {
       control.type = 11;
