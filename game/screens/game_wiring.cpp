@@ -54,6 +54,7 @@
 #include "game/screens/locking.h"
 #include "game/screens/mainmenu.h"
 #include "game/screens/part_info.h"
+#include "game/screens/playfield.h"
 #include "game/screens/prof_type_solved.h"
 #include "game/screens/progpart_dialog.h"
 #include "game/screens/screen_pattern.h"
@@ -218,6 +219,11 @@ void InstallGameWiring() {
   // The puzzle's title and solved dialogs after a run.
   gRunHooks.runSolvedDialog = RunBlimbleSolved;
   gRunHooks.showPuzzleTitle = RunBlimbleTitle;
+  // The playfield screens and the run control's calls into them.
+  gScreenEntries.showPlayfieldBlimble = ShowPlayfieldBlimble;
+  gScreenEntries.showPlayfieldBuild = ShowPlayfieldBuild;
+  gScreenEntries.showPlayfieldHowTo = ShowPlayfieldHowTo;
+  InstallPlayfieldHooks();
   gScreenHooks.stopVoice = StopVoice;
 
   // The editor's part dialogs, and the playfield's locking and environment.
@@ -277,4 +283,5 @@ void ResetGameWiring() {
   ResetPartInfo();
   ResetEnvironment();
   ResetLocking();
+  ResetPlayfieldScreens();
 }

@@ -291,6 +291,10 @@ TEST_F(DataSetTest, InterfacesHoldTheControlsTheirScreensAddress) {
       {"InfoPart.gki", {{29001, 12}, {29002, 0}, {29003, 13}, {29005, 13}}},
       {"Environment.gki", {{21001, 12}, {21002, 12}, {21003, 12}, {21004, 12}, {21006, 10}, {21007, 0}, {21008, 10}}},
       {"Locking.gki", {{26001, 12}, {26002, 12}, {26003, 12}, {26004, 12}, {26005, 12}}},
+      // The playfields' playfield control and the locking and environment buttons.
+      {"PlayfieldBlimble.gki", {{25008, 0}, {25017, 12}, {25020, 12}}},
+      {"PlayfieldBuild.gki", {{25008, 0}, {25017, 12}, {25020, 12}}},
+      {"PlayfieldHowTo.gki", {{25008, 0}, {25017, 12}, {25020, 12}}},
   };
   std::set<std::string> made;
   for (const Entry& e : Manifest())

@@ -59,14 +59,27 @@ ScreenDriver& ScreenDriver::ClickAt(int x, int y) {
 }
 
 ScreenDriver& ScreenDriver::ClickIn(uint32_t id, int dx, int dy) {
-  Add("press in " + std::to_string(id) + " at " + std::to_string(dx) + "," + std::to_string(dy), [id, dx, dy](int) {
+  return ClickWhere(std::to_string(dx) + "," + std::to_string(dy) + " in " + std::to_string(id), [id, dx, dy](int* x, int* y) {
     GKHotspot* h = GKFindHotspot(id, 0);
     if (!h || (h->flags & (GK_HOT_HIDDEN | GK_HOT_DISABLED))) return false;
-    hl::MouseMove(FrameWindow(), h->x + dx, h->y + dy);
+    *x = h->x + dx;
+    *y = h->y + dy;
+    return true;
+  });
+}
+
+ScreenDriver& ScreenDriver::ClickWhere(const std::string& what, std::function<bool(int*, int*)> where) {
+  Add("move to " + what, [where](int) {
+    int x = 0, y = 0;
+    if (!where(&x, &y)) return false;
+    hl::MouseMove(FrameWindow(), x, y);
+    return true;
+  });
+  Add("press at " + what, [](int) {
     hl::MouseButton(hl::Button::Left, true);
     return true;
   });
-  return Add("release", [](int) {
+  return Add("release at " + what, [](int) {
     hl::MouseButton(hl::Button::Left, false);
     return true;
   });
