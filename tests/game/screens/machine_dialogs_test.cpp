@@ -1,10 +1,9 @@
 // The machine's part dialogs in the real program on the stock data set
-// (headless): a machine built in the free-build mode on a stand-in playfield
-// (the playfield control over the view, the editing loop running), the
+// (headless): a machine on the building (or a puzzle's) playfield, the
 // programmable-part and information dialogs opened through the editor's
-// handles with the mouse, the environment and locking dialogs through their
-// screen entries, and what each changed seen in a run of the machine or in
-// the editor.
+// handles with the mouse, the environment and locking dialogs through the
+// playfield's control panel, and what each changed seen in a run of the
+// machine or in the editor.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -40,10 +39,12 @@
 #include "game/screens/loadingparts.h"
 #include "game/screens/locking.h"
 #include "game/screens/part_info.h"
+#include "game/screens/playfield.h"
 #include "game/screens/progpart_dialog.h"
 #include "game/screens/screen_pattern.h"
 #include "pf/constants.h"
 #include "pf/headless.h"
+#include "tests/game/screens/road_steps.h"
 #include "tests/game/screens/startup_fixture.h"
 #include "tests/support/machine/machine_driver.h"
 #include "tests/support/screens/screen_driver.h"
@@ -52,22 +53,10 @@ namespace {
 
 namespace hl = pf::headless;
 
-constexpr int kRegionX = 80, kRegionY = 40;
 constexpr int kFloorY = 360;
 
 class MachineDialogsTest : public StartupTest {
  protected:
-  void TearDown() override {
-    if (region) {
-      GKRemoveHotspot(kPlayfieldControlId, 0);
-      region.reset();
-    }
-    ReleasePartPool();
-    for (int32_t t = 0; t < kPartTypeCount; ++t) ReleasePartAnim(t);
-    ResetPartTypeTable();
-    StartupTest::TearDown();
-  }
-
   // Runs the game with the driver's steps, which end it; fails the test on
   // a stuck step.
   void Drive(ScreenDriver& driver) {
@@ -75,44 +64,39 @@ class MachineDialogsTest : public StartupTest {
     probe = [&](int) {
       driver.Frame();
       if (!driver.Failure().empty()) throw ExitCalled{-2};
-      if (driver.FramesRun() > 6000) throw ExitCalled{-3};
+      if (driver.FramesRun() > 8000) throw ExitCalled{-3};
     };
     EXPECT_EQ(RunGame(), 0);
     EXPECT_EQ(driver.Failure(), "");
   }
 
-  // The menu shown and the part types loaded, then the playfield stands in
-  // over the view: the menu's controls out of play, the playfield control at
-  // (80, 40), the editing loop running, an empty machine in the mode given
-  // that `build` fills.
+  // Signed in as a new player, on the building playfield (mode 1) or the
+  // first puzzle's (mode 0); a floor laid across the playfield and `build`
+  // adds the parts of the test.
   ScreenDriver& ToPlayfield(ScreenDriver& d, int32_t mode, std::function<void()> build) {
-    return d.WaitForScreen("Intro")
-        .Frames(3)
-        .Key(pf::VK_SPACE, " ")
-        .WaitForScreen("MainMenu")
-        .WaitUntil("parts loaded", [] { return LoadingStep() == LOADING_STEPS && DialogDepth == 0; })
+    road::ToMenu(d);
+    if (mode == 1) {
+      d.Click(MAINMENU_BUILD).WaitForScreen("SignIn").WaitForControl(SIGNIN_NAME).Type("Ann").Frames(2).Click(
+          SIGNIN_OK);
+      road::AnswerYes(d).WaitForScreen("PlayfieldBuild");
+    } else {
+      road::PuzzlePlayfield(road::SignInNewPlayerForPuzzles(d, "Ann"));
+    }
+    return d.Frames(2)
         .Do([this, mode, build] {
-          for (GKHotspot* h = GKFirstHotspot(); h; h = h->next) h->flags |= GK_HOT_HIDDEN | GK_HOT_DISABLED;
-          region = std::make_unique<GKIUserButton>(nullptr, 0, nullptr);
-          region->id = kPlayfieldControlId;
-          region->x = kRegionX;
-          region->y = kRegionY;
-          region->w = 640;
-          region->h = 400;
-          region->buffer = WinControl::Instance().GetMainBuffer();
-          region->notifyCallback = [](uint32_t, uint32_t result) { return result; };
-          GKAddHotspot(region.get());
-          InitPlayfieldRegion(kPlayfieldControlId);
-          PlayfieldScrollX = -kRegionX;
-          PlayfieldScrollY = -kRegionY;
-          GameMode = mode;
-          ResetMachineSettings();
-          MachineModified = 0;
+          EXPECT_EQ(GameMode, mode);
           floor = machine_fixture::PlacePart(1, 0, kFloorY, 640, 16);
           build();
-          SelectProgramLoop(1);
+          MachineModified = 0;
         })
         .Frames(2);
+  }
+  // The control panel opened, then one of its buttons pressed.
+  static ScreenDriver& PanelButton(ScreenDriver& d, uint32_t id) {
+    return d.Click(PLAYFIELD_OPEN_PANEL)
+        .WaitUntil("panel open", [] { return !IsControlHidden(PLAYFIELD_CLOSE_PANEL); })
+        .Frames(4)
+        .Click(id);
   }
 
   // The pointer over the part for a few frames (it is selected), then a
@@ -173,7 +157,6 @@ class MachineDialogsTest : public StartupTest {
     return ys;
   }
 
-  std::unique_ptr<GKIUserButton> region;
   Part* floor = nullptr;
 };
 
@@ -371,7 +354,7 @@ struct EnvironmentCase {
   const char* name;
   int32_t mode;
   uint32_t slider;  // 0: nothing moved
-  int32_t gravity, air;  // expected after OK
+  int32_t gravity, air;  // expected after OK (-1: as the machine had it)
   int32_t motion;        // -1 the ball falls less far (or rises), 0 as before, 1 further
   bool message;          // the sliders spring back with a message
 };
@@ -385,25 +368,28 @@ TEST_P(EnvironmentTest, GravityAndAirChangeTheMotion) {
   bool messageSeen = false;
   ScreenDriver d;
   ToPlayfield(d, c.mode, [&] { ball = machine_fixture::PlacePart(0, 300, 60); });
+  int32_t gravity = 0, air = 0;
   d.Do([&] {
-     before = RunSamples(ball, {30})[0];
-     MachineModified = 0;
-   }).Open([] { gScreenEntries.runEnvironment(); });
-  d.WaitForControl(ENV_OK_ID).Do([] {
-    EXPECT_EQ(SliderAt(ENV_GRAVITY_ID), 272);
-    EXPECT_EQ(SliderAt(ENV_AIR_ID), 67);
+    gravity = Machine.gravity;
+    air = Machine.air;
+    before = RunSamples(ball, {30})[0];
+    MachineModified = 0;
+  });
+  PanelButton(d, PLAYFIELD_ENVIRONMENT).WaitForControl(ENV_OK_ID).Do([&] {
+    EXPECT_EQ(SliderAt(ENV_GRAVITY_ID), gravity);
+    EXPECT_EQ(SliderAt(ENV_AIR_ID), air);
   });
   if (c.slider) SliderEnd(d, c.slider, true);
   if (c.message) {
     d.WaitForControl(MESSAGE_FIRST_ID).Do([&] { messageSeen = true; }).Click(MESSAGE_FIRST_ID).WaitUntil(
         "message gone", [] { return DialogDepth == 1; });
-    d.Do([&] { EXPECT_EQ(SliderAt(c.slider), c.slider == ENV_GRAVITY_ID ? 272 : 67); });
+    d.Do([&] { EXPECT_EQ(SliderAt(c.slider), c.slider == ENV_GRAVITY_ID ? gravity : air); });
   }
   d.Click(ENV_OK_ID);
   UntilClosed(d).Do([&] {
-    EXPECT_EQ(Machine.gravity, c.gravity);
-    EXPECT_EQ(Machine.air, c.air);
-    EXPECT_EQ(MachineModified != 0, c.gravity != 272 || c.air != 67);
+    EXPECT_EQ(Machine.gravity, c.gravity < 0 ? gravity : c.gravity);
+    EXPECT_EQ(Machine.air, c.air < 0 ? air : c.air);
+    EXPECT_EQ(MachineModified != 0, c.gravity >= 0 || c.air >= 0);
     after = RunSamples(ball, {30})[0];
   });
   Drive(d);
@@ -420,18 +406,18 @@ TEST_P(EnvironmentTest, GravityAndAirChangeTheMotion) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, EnvironmentTest,
-    ::testing::Values(EnvironmentCase{"Unchanged", 1, 0, 272, 67, 0, false},
-                      EnvironmentCase{"MoreGravity", 1, ENV_GRAVITY_ID, 512, 67, 1, false},
-                      EnvironmentCase{"ThickAir", 1, ENV_AIR_ID, 272, 128, -1, false},
-                      EnvironmentCase{"PuzzleGravity", 0, ENV_GRAVITY_ID, 272, 67, 0, true},
-                      EnvironmentCase{"PuzzleAir", 0, ENV_AIR_ID, 272, 67, 0, true}),
+    ::testing::Values(EnvironmentCase{"Unchanged", 1, 0, -1, -1, 0, false},
+                      EnvironmentCase{"MoreGravity", 1, ENV_GRAVITY_ID, 512, -1, 1, false},
+                      EnvironmentCase{"ThickAir", 1, ENV_AIR_ID, -1, 128, -1, false},
+                      EnvironmentCase{"PuzzleGravity", 0, ENV_GRAVITY_ID, -1, -1, 0, true},
+                      EnvironmentCase{"PuzzleAir", 0, ENV_AIR_ID, -1, -1, 0, true}),
     [](const ::testing::TestParamInfo<EnvironmentCase>& i) { return std::string(i.param.name); });
 
 TEST_F(MachineDialogsTest, TheBackgroundColourStepsRoundAndIsKept) {
   uint32_t background = 0;
   ScreenDriver d;
   ToPlayfield(d, 1, [&] { background = Machine.background; });
-  d.Open([] { gScreenEntries.runEnvironment(); })
+  PanelButton(d, PLAYFIELD_ENVIRONMENT)
       .WaitForControl(ENV_OK_ID)
       .Do([] { EXPECT_EQ(MachineModified, 0); })
       .Click(ENV_PREVIOUS_COLOUR_ID)
@@ -457,7 +443,7 @@ TEST_F(MachineDialogsTest, LockedPartsAreRefusedByTheEditorUntilFreed) {
     backdrop = machine_fixture::PlacePart(121, 40, 40);
     MachineModified = 0;
   });
-  d.Open([] { gScreenEntries.runLocking(); })
+  PanelButton(d, PLAYFIELD_LOCK)
       .Click(LOCK_FIX_ID)
       .WaitForControl(MESSAGE_FIRST_ID)
       .Do([&] {
@@ -475,8 +461,8 @@ TEST_F(MachineDialogsTest, LockedPartsAreRefusedByTheEditorUntilFreed) {
         actionLocked = EditAction;
         EXPECT_EQ(ball->x, 300);
       });
-  // Freed by the label, it can be taken up again.
-  d.Open([] { gScreenEntries.runLocking(); })
+  // Freed by the label, it can be taken up again (the panel is still open).
+  d.Click(PLAYFIELD_LOCK)
       .Click(LOCK_FREE_LABEL_ID)
       .WaitForControl(MESSAGE_FIRST_ID)
       .Do([&] {
@@ -497,7 +483,7 @@ TEST_F(MachineDialogsTest, LockingCancelledByEscapeChangesNothing) {
   Part* ball = nullptr;
   ScreenDriver d;
   ToPlayfield(d, 1, [&] { ball = machine_fixture::PlacePart(0, 300, 200); });
-  d.Open([] { gScreenEntries.runLocking(); }).WaitForControl(LOCK_CANCEL_ID).Key(pf::VK_ESCAPE);
+  PanelButton(d, PLAYFIELD_LOCK).WaitForControl(LOCK_CANCEL_ID).Key(pf::VK_ESCAPE);
   UntilClosed(d).Frames(2).Do([&] {
     EXPECT_FALSE(ball->roleFlags & PR_FIXED);
     EXPECT_EQ(MachineModified, 0);
