@@ -144,6 +144,8 @@ class MachineDialogsTest : public StartupTest {
 
   // The part's y after each of the frame counts of a run from the start (a
   // run per count, the machine rewound after each).
+
+ public:
   static std::vector<int32_t> RunSamples(const Part* part, const std::vector<uint32_t>& frames) {
     std::vector<int32_t> ys;
     for (uint32_t n : frames) {
@@ -157,6 +159,7 @@ class MachineDialogsTest : public StartupTest {
     return ys;
   }
 
+ protected:
   Part* floor = nullptr;
 };
 
@@ -166,15 +169,7 @@ class MachineDialogsTest : public StartupTest {
 int32_t HighestAfterLanding(const Part* ball) {
   std::vector<uint32_t> frames;
   for (uint32_t n = 60; n <= 150; n += 6) frames.push_back(n);
-  std::vector<int32_t> ys;
-  for (uint32_t n : frames) {
-    RunFrameLimit = n;
-    RunMachineUnpaced();
-    RunFrameLimit = kNoFrameLimit;
-    ys.push_back(ball->y);
-    RewindMachine();
-    RunState = RUN_STOPPED;
-  }
+  const std::vector<int32_t> ys = MachineDialogsTest::RunSamples(ball, frames);
   return *std::min_element(ys.begin(), ys.end());
 }
 
