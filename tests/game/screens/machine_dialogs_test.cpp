@@ -27,6 +27,7 @@
 #include "game/machine/draw/playfieldregion.h"
 #include "game/machine/edit/edithandles.h"
 #include "game/machine/edit/editing.h"
+#include "game/machine/edit/editorhooks.h"
 #include "game/machine/edit/picking.h"
 #include "game/machine/files/machinefile.h"
 #include "game/machine/model/modelhooks.h"
@@ -314,6 +315,66 @@ TEST_F(MachineDialogsTest, AWindowStyleThatOverlapsIsRefusedAndTheDialogOpensAga
   EXPECT_TRUE(refused);
   EXPECT_EQ(ball->x, 298);
 }
+
+// The counted choices (shots, colours, characters) of the parts layout: the
+// slider's arrows step and wrap, the count or character shows in place of
+// the preview, OK stores it.
+struct CountedCase {
+  const char* name;
+  int32_t type, value;
+  int32_t start;         // the choice the dialog starts on
+  bool forward;          // the arrow pressed
+  int32_t stored;        // the part's value after OK
+  const char* shown;     // the text preview after the press (null: none)
+};
+
+class CountedChoiceTest : public MachineDialogsTest, public ::testing::WithParamInterface<CountedCase> {};
+
+TEST_P(CountedChoiceTest, TheArrowStepsAndOkStores) {
+  const CountedCase c = GetParam();
+  Part* part = nullptr;
+  int32_t start = -2;
+  std::string shown;
+  bool textShown = false, previewShown = true;
+  ScreenDriver d;
+  ToPlayfield(d, 1, [&] {
+    part = machine_fixture::PlacePart(c.type, 300, 200);
+    ASSERT_NE(part, nullptr);
+    part->value = c.value;
+  });
+  // The hook the editor's programming handle calls.
+  d.Open([&] { gEditorHooks.runProgPartDialog(part); })
+      .WaitForControl(PROG_PARTS_OK_ID)
+      .Do([&] { start = ProgCurrentChoice(); })
+      .ClickIn(PROG_PARTS_SLIDER_ID, c.forward ? 276 : 12, 12)
+      .Frames(2)
+      .Do([&] {
+        shown = TextOf(PROG_PARTS_TEXT_ID);
+        textShown = !IsControlHidden(PROG_PARTS_TEXT_ID);
+        previewShown = !IsControlHidden(PROG_PARTS_PREVIEW_ID);
+      });
+  Press(d, PROG_PARTS_OK_ID);
+  UntilClosed(d);
+  Drive(d);
+  EXPECT_EQ(start, c.start);
+  EXPECT_EQ(part->value, c.stored);
+  EXPECT_EQ(textShown, c.shown != nullptr);
+  EXPECT_EQ(previewShown, c.shown == nullptr);
+  if (c.shown) {
+    EXPECT_EQ(shown, c.shown);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Types, CountedChoiceTest,
+    ::testing::Values(CountedCase{"ShotsUp", 27, 5, 5, true, 6, "6"},
+                      CountedCase{"ShotsWrapBelowZero", 27, 0, 0, false, 99, "99"},
+                      CountedCase{"LetterNext", 136, 'A', 27, true, 'B', "B"},
+                      // A character past the first 80 starts on the first.
+                      CountedCase{"LetterNotChoosable", 136, 0xE1, 0, true, '!', "!"},
+                      // Colour number 28 is choice 0; before it comes the last, number 15.
+                      CountedCase{"ColourWrap", 127, 28, 0, false, 15, nullptr}),
+    [](const ::testing::TestParamInfo<CountedCase>& i) { return std::string(i.param.name); });
 
 // ---- Part information ------------------------------------------------------------------------
 
