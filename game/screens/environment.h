@@ -6,6 +6,8 @@
 // The background takes the chosen colour only when another choice was made:
 // a machine whose colour is none of the choices keeps it when the dialog is
 // merely opened and closed (taken literally, it would become choice 8's).
+// Escape (the dialog has no cancel control) keeps the colour chosen and
+// drops what the sliders were moved to, as the dialog's rules have it.
 #pragma once
 
 #include <cstdint>

@@ -4,10 +4,15 @@
 // paint layout, every other type the parts layout. The looks and states come
 // from the choice table "ProgrammableParts.gkt".
 //
-// Escape (no result) cancels: the part gets back the start state, state,
-// value, weight and ball properties it had when the dialog opened, its live
-// preview (types 71 and 4) included, and the refusal message is not shown;
-// only a refused OK (result 1) shows it and opens the dialog again.
+// Where this differs from the plain reading of the dialog's rules:
+// - Escape (no result) cancels: the part gets back the start state, state,
+//   value, weight and ball properties it had when the dialog opened, its live
+//   preview (types 71 and 4) included, and the refusal message is not shown;
+//   only a refused OK (result 1) shows it and opens the dialog again.
+// - A shooter's shot count outside 0 to 99 starts the dialog on 0, and a
+//   letter whose character lies past the first 80 of the table starts on the
+//   first, so the current choice is always one the slider can show.
+// - Type 81's "Frame: %d, State: %d" line goes to the trace output.
 #pragma once
 
 #include <cstdint>
