@@ -23,8 +23,10 @@
 #include "game/machine/model/partlist.h"
 #include "game/machine/sim/runcontrol.h"
 #include "game/screens/playfield.h"
+#include "game/screens/prof_type_solved.h"
 #include "game/screens/screen_pattern.h"
 #include "pf/fs.h"
+#include "pf/headless.h"
 #include "tests/game/screens/road_steps.h"
 #include "tests/game/screens/startup_fixture.h"
 #include "tests/support/platform/save_faults.h"
@@ -347,6 +349,101 @@ TEST_F(PlayfieldTest, BackFromTheSolvedDialogKeepsThePuzzleWithItsPartsPlaced) {
       .Click(PLAYFIELD_MENU);
   road::AnswerYes(d).WaitForScreen("MainMenu");
   road::Quit(d);
+  EXPECT_EQ(Drive(d), 0);
+}
+
+TEST_F(PlayfieldTest, TheRunThatCompletesTheGameGoesToTheMenuWithTheMarkersCleared) {
+  ScreenDriver d;
+  ToPuzzle(d).Do([] {
+    // Every other puzzle of series 0 to 4 solved already.
+    for (int32_t i = SeriesStartTable[0]; i < SeriesStartTable[5]; ++i)
+      if (i != CurrentLevel) Profile.levelStates[i] = LEVEL_SOLVED;
+    EXPECT_FALSE(UserProfile::IsGameCompletionDue());
+  });
+  road::PlaceSolution(d, "Blmb0000.lev")
+      .Do([] { EXPECT_EQ(MachineModified, 1); })
+      .Click(PLAYFIELD_RUN)
+      .WaitForControl(TYPESOLVED_CLOSE_ID)
+      .Click(TYPESOLVED_CLOSE_ID)
+      .WaitForScreen("MainMenu")
+      .Frames(2)
+      .Do([] {
+        EXPECT_EQ(GameMode, 7);
+        EXPECT_EQ(RunState, RUN_STOPPED);
+        EXPECT_FALSE(HintMarkerTable::HasMarkers());
+        EXPECT_EQ(MachineModified, 1);
+        EXPECT_NE(Profile.shownHelpFlags & 0x20, 0u);
+        EXPECT_FALSE(UserProfile::IsGameCompletionDue());
+      });
+  road::Quit(d);
+  EXPECT_EQ(Drive(d), 0);
+}
+
+struct EntryCalls {
+  int restarts = 0, steps = 0, chooser = -1;
+};
+EntryCalls calls;
+
+TEST_F(PlayfieldTest, TheTutorialStartsItsScriptAndItsHintsButtonRunsTheStep) {
+  calls = {};
+  ScreenDriver d;
+  road::ToMenu(d).Do([] {
+    gScreenEntries.restartTutorial = [] { ++calls.restarts; };
+    gScreenEntries.runTutorialStep = [] { ++calls.steps; };
+    gScreenEntries.currentTutorialStep = [] { return int32_t{1}; };
+  });
+  d.Click(MAINMENU_TUTORIAL).WaitForScreen("SignIn").WaitForControl(SIGNIN_NAME).Type("Ann").Frames(2).Click(SIGNIN_OK);
+  road::AnswerYes(d)
+      .WaitForScreen("PlayfieldHowTo")
+      .Frames(4)
+      .Do([] {
+        EXPECT_EQ(GameMode, 6);
+        EXPECT_EQ(calls.restarts, 1);
+        // Step 1 runs its dialog at the start.
+        EXPECT_EQ(calls.steps, 1);
+        EXPECT_EQ(UserProfile::GetCurrentSeries(), 6);
+        EXPECT_TRUE(Hidden(PLAYFIELD_PUZZLE_TITLE));
+        GKIEditButton* title = GKFindEditButton(PLAYFIELD_TITLE);
+        ASSERT_NE(title, nullptr);
+        EXPECT_EQ(title->GetEditStyle() & GK_EDIT_READ_ONLY, 0u);
+        EXPECT_EQ(title->colours[0], static_cast<GKColor>(0x1325000));
+      })
+      .Click(PLAYFIELD_HINTS)
+      .Frames(4)
+      .Do([] { EXPECT_EQ(calls.steps, 2); });
+  Finish(d);
+  EXPECT_EQ(Drive(d), 0);
+}
+
+TEST_F(PlayfieldTest, ThePuzzleScreensTitleIsReadOnlyItsRunIndicatorStepsAndItsFileControlOpensTheChooser) {
+  calls = {};
+  ScreenDriver d;
+  ToPuzzle(d).Do([] {
+    gScreenEntries.showBlimbleSelect = [](int32_t arg) { calls.chooser = arg; };
+    GKIEditButton* title = GKFindEditButton(PLAYFIELD_TITLE);
+    ASSERT_NE(title, nullptr);
+    EXPECT_NE(title->GetEditStyle() & GK_EDIT_READ_ONLY, 0u);
+    EXPECT_EQ(BoxText(PLAYFIELD_TITLE), std::string(UserProfile::GetSeriesName(0)) + " # 1 : " + Machine.title);
+    EXPECT_FALSE(Hidden(PLAYFIELD_PUZZLE_TITLE));
+  });
+  // The run indicator steps once per 100 ms of the run's calls, round its sequence.
+  d.Do([] {
+    GKIButton* indicator = GKFindButton(PLAYFIELD_RUN_INDICATOR);
+    ASSERT_NE(indicator, nullptr);
+    ASSERT_GT(indicator->frameCount, 1);
+    GKSetButtonFrame(PLAYFIELD_RUN_INDICATOR, 0);
+    PlayfieldCommand(static_cast<uint32_t>(-1), 0);
+    pf::headless::Advance(50);
+    PlayfieldCommand(static_cast<uint32_t>(-1), 0);
+    EXPECT_EQ(GKGetButtonFrame(PLAYFIELD_RUN_INDICATOR), 0);
+    for (int32_t k = 1; k <= indicator->frameCount; ++k) {
+      pf::headless::Advance(100);
+      PlayfieldCommand(static_cast<uint32_t>(-1), 0);
+      EXPECT_EQ(GKGetButtonFrame(PLAYFIELD_RUN_INDICATOR), k % indicator->frameCount);
+    }
+  });
+  OpenPanel(d).Click(PLAYFIELD_SAVE).Frames(4).Do([] { EXPECT_EQ(calls.chooser, 0); }).Click(PLAYFIELD_CLOSE_PANEL);
+  Finish(d);
   EXPECT_EQ(Drive(d), 0);
 }
 
