@@ -49,12 +49,16 @@
 #include "game/screens/blimble_solved.h"
 #include "game/screens/blimble_title.h"
 #include "game/screens/credits.h"
+#include "game/screens/environment.h"
 #include "game/screens/intro.h"
 #include "game/screens/loadingparts.h"
+#include "game/screens/locking.h"
 #include "game/screens/mainmenu.h"
+#include "game/screens/part_info.h"
 #include "game/screens/playfield.h"
 #include "game/screens/prof_dialog.h"
 #include "game/screens/prof_type_solved.h"
+#include "game/screens/progpart_dialog.h"
 #include "game/screens/screen_pattern.h"
 #include "game/screens/signin.h"
 
@@ -228,6 +232,12 @@ void InstallGameWiring() {
   gScreenEntries.showBlimbleSelect = ShowBlimbleSelect;
   gScreenHooks.stopVoice = StopVoice;
 
+  // The editor's part dialogs, and the playfield's locking and environment.
+  gEditorHooks.runInfoPart = RunInfoPart;
+  gEditorHooks.runProgPartDialog = RunProgPartDialog;
+  gScreenEntries.runLocking = RunLocking;
+  gScreenEntries.runEnvironment = RunEnvironment;
+
   gWinControlHooks.messageDialog = MessageDialog;
   gWinControlHooks.invalidatePlayfield = [](int32_t all) {
     if (gDrawHooks.playfieldBuffer()) InvalidatePlayfield(all);
@@ -275,6 +285,10 @@ void ResetGameWiring() {
   ResetBlimbleTitle();
   ResetBlimbleSolved();
   ResetProfTypeSolved();
+  ResetProgPartDialog();
+  ResetPartInfo();
+  ResetEnvironment();
+  ResetLocking();
   ResetPlayfieldScreens();
   ResetProfDialogs();
   ResetBlimbleSelect();

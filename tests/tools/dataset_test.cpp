@@ -304,6 +304,13 @@ TEST_F(DataSetTest, InterfacesHoldTheControlsTheirScreensAddress) {
                       {15016, 0}, {15017, 0}, {15018, 13}}},
       {"SignIn2PlayGames.gki", {{31001, 12}, {31002, 12}, {31003, 12}, {31004, 12}, {31006, 13}}},
       {"SignIn2Play.gki", {{31101, 12}, {31102, 12}, {31103, 12}, {31104, 13}, {31105, 12}, {31106, 13}, {31108, 11}}},
+      {"ProgBallDialog.gki", {{28001, 0}, {28002, 12}, {28003, 12}, {28004, 12}, {28005, 12}, {28007, 10},
+                              {28009, 10}, {28011, 10}, {28013, 10}}},
+      {"ProgPaintDialog.gki", {{28101, 12}, {28102, 10}, {28103, 0}}},
+      {"ProgPartsDialog.gki", {{28201, 12}, {28202, 0}, {28203, 13}, {28204, 10}}},
+      {"InfoPart.gki", {{29001, 12}, {29002, 0}, {29003, 13}, {29005, 13}}},
+      {"Environment.gki", {{21001, 12}, {21002, 12}, {21003, 12}, {21004, 12}, {21006, 10}, {21007, 0}, {21008, 10}}},
+      {"Locking.gki", {{26001, 12}, {26002, 12}, {26003, 12}, {26004, 12}, {26005, 12}}},
   };
   std::set<std::string> made;
   for (const Entry& e : Manifest())
@@ -350,6 +357,33 @@ TEST_F(DataSetTest, InterfacesHoldTheControlsTheirScreensAddress) {
     itf.Unload();
   }
   EXPECT_TRUE(made.empty()) << "an interface the test does not know: " << *made.begin();
+}
+
+// The sliders of the machine's dialogs show their four parts, lying down;
+// the parts dialog's animation holds the refusal mark (sequence 5).
+TEST_F(DataSetTest, TheSlidersShowTheirPartsAndTheRefusalMarkIsThere) {
+  const std::pair<const char*, std::vector<uint32_t>> dialogs[] = {
+      {"ProgBallDialog.gki", {28007, 28009, 28011, 28013}},
+      {"ProgPaintDialog.gki", {28102}},
+      {"ProgPartsDialog.gki", {28204}},
+      {"Environment.gki", {21006, 21008}},
+  };
+  for (const auto& [file, sliders] : dialogs) {
+    SCOPED_TRACE(file);
+    GKInterface itf;
+    ASSERT_NE(itf.Load(file, 0), 0u);
+    for (uint32_t id : sliders) {
+      GKIScrollBar* bar = FindScrollBar(id);
+      ASSERT_NE(bar, nullptr) << id;
+      EXPECT_TRUE(bar->GetScrollStyle() & GK_SCROLL_HORIZONTAL) << id;
+      for (int32_t part = 0; part < 4; ++part) EXPECT_GT(bar->GetPart(part).count, 0) << id << " part " << part;
+      EXPECT_GT(bar->GetThumbTravel(), 0) << id;
+    }
+    if (std::string(file) == "ProgPartsDialog.gki") {
+      EXPECT_GT(itf.GetAnim()->GetSequenceLength(5), 0);
+    }
+    itf.Unload();
+  }
 }
 
 // What the menu's code steps through: frame 18 of 10001, the drive's and the

@@ -4,7 +4,8 @@
 //
 // A control: {"id", "kind", "at": [x, y], "size": [w, h], "flags": [...],
 // "behaviour": [...], "tab": n, "sounds": [4 ids], and what it shows}. Kinds:
-// "user" (0), "push" (12), "text" (13, a read-only text box). What a control
+// "user" (0), "push" (12), "text" (13, a read-only text box, its "value"
+// the text it starts with, "words" breaking its lines between words). What a control
 // shows: "panel" (a framed dialog background, with an optional "title"),
 // "button" ({"style": "first" | "second", "label": text}: its frames follow
 // the behaviour), "professor" (the professor's face, ten mouth frames), or
@@ -19,11 +20,12 @@
 // selected row's background, else its "colour") and "scroll" (10, a scroll bar
 // with its "buddy" id, "collapse": hidden while the list needs none, and, in
 // "parts", the pictures of its back and forward arrows, thumb and track, each
-// {"at": [x, y] within the bar, "size", "frames"}). A "mask" at the top makes
-// an 8-bit table "<name>.gkb" whose bitmap 0 holds each listed control's value
-// over its rectangle. "anims" at the top makes animations of their own:
-// {"name", "size": [w, h], "frames": [...]} gives "<name>.gka" (one sequence,
-// id 1, the frames at (0, 0)) and "<name>.gkb".
+// {"at": [x, y] within the bar, "size", "frames"}; "horizontal" lays it down as
+// a slider without a buddy). A "mask" at the top makes an 8-bit table
+// "<name>.gkb" whose bitmap 0 holds each listed control's value over its
+// rectangle. "anims" at the top makes animations of their own: {"name",
+// "size": [w, h], "frames": [...]} gives "<name>.gka" (one sequence, id 1, the
+// frames at (0, 0)) and "<name>.gkb".
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -325,8 +327,9 @@ void BuildInterface(const std::string& path, const Look& look, DataSet& set, std
     } else if (kind == "text") {
       control.type = 13;
       const Json& t = c.Get("text");
-      t.AllowKeys({"font", "colour", "align", "lines", "maxLength"});
+      t.AllowKeys({"font", "colour", "align", "lines", "words", "maxLength", "value"});
       gk_tools::GkiEdit e = EditOf(t, fonts, 399);
+      if (const Json* v = t.Find("value")) e.text = v->Text();
       e.style = 0x2;  // read-only
       const std::string align = t.Find("align") ? t.GetStr("align") : "left";
       if (align == "centre")
@@ -336,6 +339,7 @@ void BuildInterface(const std::string& path, const Look& look, DataSet& set, std
       else if (align != "left")
         t.Get("align").Fail("align is \"left\", \"centre\" or \"right\"");
       if (t.Find("lines") && t.Get("lines").Bool()) e.style |= 0x4;
+      if (t.Find("words") && t.Get("words").Bool()) e.style |= 0x80;  // lines break between words
       control.extension = gk_tools::GkiEditExtension(e);
     } else if (kind == "edit") {
       control.type = 11;
@@ -368,7 +372,12 @@ void BuildInterface(const std::string& path, const Look& look, DataSet& set, std
     } else if (kind == "scroll") {
       control.type = 10;
       const Json& t = c.Get("scroll");
-      t.AllowKeys({"buddy", "parts", "collapse"});
+      t.AllowKeys({"buddy", "horizontal", "parts", "collapse"});
+      // A horizontal slider's thumb rests on whole positions and goes back
+      // when dragged off the bar.
+      const bool slider = t.Find("horizontal") && t.Get("horizontal").Bool();
+      const bool collapse = t.Find("collapse") && t.Get("collapse").Bool();
+      const uint32_t style = slider ? 0x04u | 0x08u : collapse ? 0x1Au : 0u;  // collapse: smooth, snap back, collapse
       uint32_t parts[4] = {0, 0, 0, 0};
       // The four parts' pictures (back, forward, thumb, track), each placed
       // within the bar by "at", in a sequence of its own.
@@ -402,9 +411,9 @@ void BuildInterface(const std::string& path, const Look& look, DataSet& set, std
         b.dx = static_cast<int16_t>(-b.x);
         b.dy = static_cast<int16_t>(-b.y);
       }
-      const uint32_t style = t.Find("collapse") && t.Get("collapse").Bool() ? 0x1A : 0;  // smooth, snap back, collapse
-      control.extension = gk_tools::GkiScrollBarExtension(style, static_cast<uint32_t>(t.GetInt("buddy", 1, 0x7FFFFFFF)),
-                                                           100, 1, parts);
+      control.extension = gk_tools::GkiScrollBarExtension(
+          style, static_cast<uint32_t>(slider ? t.GetInt("buddy", 0, 0x7FFFFFFF, 0) : t.GetInt("buddy", 1, 0x7FFFFFFF)),
+          100, 1, parts);
     } else {
       c.Get("kind").Fail("a kind is \"user\", \"push\", \"text\", \"edit\", \"list\" or \"scroll\"");
     }

@@ -1,6 +1,6 @@
 // Part types: for each data/parts/*.json its property file "Part%d.par", its
 // animation "PART%d.gka" with the table of its pictures "Part%d.gkb", and its
-// parts-bin icon; then the icon table "PartIcons.gkb", the goal-state table
+// parts-bin icon and the animation of its information "InfoPart%d.gka"; then the icon table "PartIcons.gkb", the goal-state table
 // "solve.gkt" and the part descriptions "Info.gkt", which hold a line or a
 // section for every type id.
 #include <algorithm>
@@ -404,10 +404,12 @@ std::string Name(const char* format, int type) {
   return name;
 }
 
-std::string Animation(const PartSource& s) {
+// Frames 0 to end - 1 of the part's pictures, at their places; w and h the
+// extent they cover.
+fixture::GkaAnim PictureFrames(const PartSource& s, size_t end, int& w, int& h) {
   fixture::GkaAnim anim;
-  int w = 0, h = 0;
-  for (size_t i = 0; i < s.pictures.size(); ++i) {
+  w = h = 0;
+  for (size_t i = 0; i < end && i < s.pictures.size(); ++i) {
     const Canvas& c = s.pictures[i];
     fixture::GkaFrame f;
     f.x = static_cast<int16_t>(s.offsets[i].first);
@@ -419,6 +421,13 @@ std::string Animation(const PartSource& s) {
     w = std::max(w, f.x + f.w);
     h = std::max(h, f.y + f.h);
   }
+  anim.tags[1] = Name("Part%d.gkb", s.type);
+  return anim;
+}
+
+std::string Animation(const PartSource& s) {
+  int w = 0, h = 0;
+  fixture::GkaAnim anim = PictureFrames(s, s.pictures.size(), w, h);
   // The machine drawing mirrors a frame within the animation's width and
   // moves it by the part's width less frame 0's: width-sized types (their
   // frame n as wide as the part) land in their box only when the animation
@@ -429,7 +438,22 @@ std::string Animation(const PartSource& s) {
   anim.height = static_cast<uint16_t>(h);
   for (const Sequence& q : s.sequences)
     anim.sequences.push_back(fixture::GkaSequence{static_cast<uint16_t>(q.start), static_cast<uint16_t>(q.id)});
-  anim.tags[1] = Name("Part%d.gkb", s.type);
+  const std::vector<uint8_t> bytes = fixture::WriteGka(anim);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+// The part information's animation "InfoPart%d.gka": the part's first look
+// (its frames up to the next sequence start) looping, from the part's own
+// pictures.
+std::string InfoAnimation(const PartSource& s) {
+  size_t end = s.pictures.size();
+  for (const Sequence& q : s.sequences)
+    if (q.start > 0 && static_cast<size_t>(q.start) < end) end = static_cast<size_t>(q.start);
+  int w = 0, h = 0;
+  fixture::GkaAnim anim = PictureFrames(s, end, w, h);
+  anim.width = static_cast<uint16_t>(w);
+  anim.height = static_cast<uint16_t>(h);
+  anim.sequences.push_back(fixture::GkaSequence{0, 1});
   const std::vector<uint8_t> bytes = fixture::WriteGka(anim);
   return std::string(bytes.begin(), bytes.end());
 }
@@ -469,6 +493,7 @@ std::vector<int> BuildParts(const std::string& data, DataSet& set) {
     const std::string gka = Animation(s);
     set.Add(Name("PART%d.gka", t), gka);
     set.WriteWork(Name("PART%d.gka", t), gka);
+    if (!s.pictures.empty()) set.Add(Name("InfoPart%d.gka", t), InfoAnimation(s));
     icons[static_cast<size_t>(t)] = s.icon;
 
     solve.push_back(s.name);

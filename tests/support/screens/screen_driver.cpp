@@ -26,8 +26,8 @@ bool ScreenDriver::ControlCentre(uint32_t id, int* x, int* y) {
   return true;
 }
 
-ScreenDriver& ScreenDriver::Add(std::string what, std::function<bool(int)> run) {
-  steps_.push_back(Step{std::move(what), std::move(run)});
+ScreenDriver& ScreenDriver::Add(std::string what, std::function<bool(int)> run, bool detached) {
+  steps_.push_back(Step{std::move(what), std::move(run), detached});
   return *this;
 }
 
@@ -58,6 +58,16 @@ ScreenDriver& ScreenDriver::ClickAt(int x, int y) {
   });
 }
 
+ScreenDriver& ScreenDriver::ClickIn(uint32_t id, int dx, int dy) {
+  return ClickWhere(std::to_string(dx) + "," + std::to_string(dy) + " in " + std::to_string(id), [id, dx, dy](int* x, int* y) {
+    GKHotspot* h = GKFindHotspot(id, 0);
+    if (!h || (h->flags & (GK_HOT_HIDDEN | GK_HOT_DISABLED))) return false;
+    *x = h->x + dx;
+    *y = h->y + dy;
+    return true;
+  });
+}
+
 ScreenDriver& ScreenDriver::ClickWhere(const std::string& what, std::function<bool(int*, int*)> where) {
   Add("move to " + what, [where](int) {
     int x = 0, y = 0;
@@ -71,6 +81,13 @@ ScreenDriver& ScreenDriver::ClickWhere(const std::string& what, std::function<bo
   });
   return Add("release at " + what, [](int) {
     hl::MouseButton(hl::Button::Left, false);
+    return true;
+  });
+}
+
+ScreenDriver& ScreenDriver::MoveTo(int x, int y) {
+  return Add("move to " + std::to_string(x) + "," + std::to_string(y), [x, y](int) {
+    hl::MouseMove(FrameWindow(), x, y);
     return true;
   });
 }
@@ -120,15 +137,30 @@ ScreenDriver& ScreenDriver::Do(std::function<void()> action) {
   });
 }
 
+ScreenDriver& ScreenDriver::Open(std::function<void()> action) {
+  return Add(
+      "open",
+      [action](int) {
+        action();
+        return true;
+      },
+      true);
+}
+
 void ScreenDriver::Frame() {
   ++frames_;
   if (steps_.empty() || !failure_.empty()) return;
   // Taken off first: a step that opens a modal dialog returns only when it
-  // closes, and the frames of the dialog run the steps after it.
+  // closes, and the frames of the dialog run the steps after it. A detached
+  // step runs once whatever it returns.
   Step step = std::move(steps_.front());
   steps_.pop_front();
   const int spent = spent_;
   spent_ = 0;
+  if (step.detached) {
+    step.run(0);
+    return;
+  }
   if (step.run(spent)) {
     if (std::getenv("SCREEN_DRIVER_TRACE"))
       std::fprintf(stderr, "frame %d: %s (screen %s)\n", frames_, step.what.c_str(), Screen().c_str());

@@ -24,6 +24,10 @@ class ScreenDriver {
   ScreenDriver& Click(uint32_t id);
   // The same at a point of the main buffer.
   ScreenDriver& ClickAt(int x, int y);
+  // The same at (dx, dy) from the top left of control id.
+  ScreenDriver& ClickIn(uint32_t id, int dx, int dy);
+  // The mouse moved to a point of the main buffer, no button.
+  ScreenDriver& MoveTo(int x, int y);
   // The mouse to the point where() gives when the step comes (false: wait),
   // then pressed in the next frame and let go in the one after: for targets
   // known only as the game runs (a bin icon, a place on the playfield).
@@ -39,6 +43,9 @@ class ScreenDriver {
   ScreenDriver& WaitForControl(uint32_t id);
   ScreenDriver& WaitUntil(const std::string& what, std::function<bool()> condition);
   ScreenDriver& Do(std::function<void()> action);
+  // An action that runs a loop of its own (a modal dialog, a run of the
+  // machine): the steps after it go on in that loop's frames.
+  ScreenDriver& Open(std::function<void()> action);
 
   // Called by the frame probe.
   void Frame();
@@ -56,8 +63,9 @@ class ScreenDriver {
   struct Step {
     std::string what;
     std::function<bool(int)> run;  // gets the frames spent on it; true when done
+    bool detached = false;         // taken off the list before it runs
   };
-  ScreenDriver& Add(std::string what, std::function<bool(int)> run);
+  ScreenDriver& Add(std::string what, std::function<bool(int)> run, bool detached = false);
 
   std::deque<Step> steps_;
   int spent_ = 0;
