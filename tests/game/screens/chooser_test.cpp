@@ -22,6 +22,7 @@
 #include "game/screens/blimble_select.h"
 #include "game/screens/loadingparts.h"
 #include "game/screens/mainmenu.h"
+#include "game/screens/playfield.h"
 #include "game/screens/screen_pattern.h"
 #include "pf/constants.h"
 #include "pf/fs.h"
@@ -155,6 +156,25 @@ class ChooserTest : public StartupTest {
         .WaitForScreen("BlimbleSelect")
         .Frames(2);
   }
+  // From the playfield the chooser went to: its dialogs (the puzzle's title)
+  // closed by Escape, then its menu control, a question about changes answered.
+  static ScreenDriver& MenuFrom(ScreenDriver& d, const std::string& playfield) {
+    return d.WaitForScreen(playfield)
+        .WaitUntil("its dialogs closed",
+                   [quiet = 0, waited = 0]() mutable {
+                     if (DialogDepth == 0) return ++quiet > 5;
+                     quiet = 0;
+                     if (++waited % 10 == 0) hl::Type(pf::VK_ESCAPE);
+                     return false;
+                   })
+        .Click(PLAYFIELD_MENU)
+        .WaitUntil("the menu or its question",
+                   [] { return ScreenDriver::Screen() == "MainMenu" || Shown(MESSAGE_FIRST_ID); })
+        .Do([] {
+          if (Shown(MESSAGE_FIRST_ID)) hl::Type('O', "o");
+        })
+        .WaitForScreen("MainMenu");
+  }
   static ScreenDriver& Quit(ScreenDriver& d) {
     return d.WaitForScreen("MainMenu").Click(MAINMENU_QUIT).WaitForControl(MESSAGE_FIRST_ID).Key('O', "o");
   }
@@ -235,12 +255,13 @@ TEST_F(ChooserTest, ListsTheSeriesWithMarksAndSlidesToTheSeriesListInOneSecond) 
         EXPECT_EQ(series1[0].rfind("?\t1. \t", 0), 0u) << series1[0];
       })
       .Click(CHOOSER_BACK)
-      .WaitForScreen("MainMenu")
+      .WaitForScreen("PlayfieldBlimble")
       // The level of the entry is current again, in its series.
       .Do([] {
         EXPECT_EQ(UserProfile::GetCurrentSeries(), 0);
         EXPECT_EQ(CurrentLevelInSeries, 3);
       });
+  MenuFrom(d, "PlayfieldBlimble");
   Quit(d);
   EXPECT_EQ(Drive(d), 0);
   ASSERT_EQ(rows.size(), 5u);
@@ -261,7 +282,7 @@ TEST_F(ChooserTest, PlayStartsThePuzzleAndFreeBuildingRefusesAnUnsolvedOne) {
       .Frames(2)
       .Do([] {
         EXPECT_EQ(ScreenDriver::Screen(), "BlimbleSelect");
-        // Solved, it opens: the build playfield (the menu until it is built).
+        // Solved, it opens: the build playfield.
         Profile.levelStates[UserProfile::GetLevelIndex(0, 1)] = LEVEL_SOLVED;
         GKIListBox* list = GKFindListBox(CHOOSER_LIST);
         list->SelectItem(3, 0);
@@ -269,11 +290,12 @@ TEST_F(ChooserTest, PlayStartsThePuzzleAndFreeBuildingRefusesAnUnsolvedOne) {
         HomeMachineFile = "Home0001.pim";
       })
       .Click(CHOOSER_PLAY)
-      .WaitForScreen("MainMenu")
+      .WaitForScreen("PlayfieldBuild")
       .Do([] {
         EXPECT_EQ(CurrentLevelInSeries, 1);
         EXPECT_TRUE(HomeMachineFile.empty());
       });
+  MenuFrom(d, "PlayfieldBuild");
   Quit(d);
   EXPECT_EQ(Drive(d), 0);
   ASSERT_NE(refusal, nullptr);
@@ -332,8 +354,9 @@ TEST_F(ChooserTest, HomeMadeFolderFromTheFileDialogRefillsTheList) {
         EXPECT_EQ(GKGetButtonFrame(CHOOSER_WHEEL), 2);
       })
       .Click(CHOOSER_PLAY)
-      .WaitForScreen("MainMenu")
+      .WaitForScreen("PlayfieldBlimble")
       .Do([] { EXPECT_EQ(HomeMachineFile, "Home0011.pim"); });
+  MenuFrom(d, "PlayfieldBlimble");
   Quit(d);
   EXPECT_EQ(Drive(d), 0);
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "game/framework/message_dialog.h"
+#include "game/framework/profile.h"
 #include "game/framework/screens.h"
 #include "game/machine/edit/edithandles.h"
 #include "game/machine/edit/editing.h"
@@ -17,6 +18,8 @@
 #include "game/machine/model/part.h"
 #include "game/machine/model/partlist.h"
 #include "game/machine/draw/playfieldregion.h"
+#include "engine/interface/stringlistbox.h"
+#include "game/screens/blimble_select.h"
 #include "game/screens/blimble_solved.h"
 #include "game/screens/blimble_title.h"
 #include "game/screens/loadingparts.h"
@@ -129,6 +132,33 @@ inline ScreenDriver& PlaceSolution(ScreenDriver& d, const std::string& file) {
 inline ScreenDriver& RunToSolvedThenNextPuzzle(ScreenDriver& d) {
   d.Click(PLAYFIELD_RUN).WaitForControl(SOLVED_NEXT_ID).Click(SOLVED_NEXT_ID);
   return CloseTitle(d);
+}
+
+// The puzzle chooser from the playfield's file control: the series' puzzles
+// listed with the first one marked solved; its row chosen and played, the
+// playfield comes back with that puzzle and its title.
+inline ScreenDriver& ChooseFirstPuzzleAgain(ScreenDriver& d) {
+  d.Click(PLAYFIELD_OPEN_PANEL)
+      .WaitForControl(PLAYFIELD_SAVE)
+      .Frames(3)
+      .Click(PLAYFIELD_SAVE)
+      .WaitForScreen("BlimbleSelect")
+      .WaitForControl(CHOOSER_PLAY)
+      .Frames(3)
+      .Do([] {
+        GKIStringListBox* list = GKFindStringListBox(CHOOSER_LIST);
+        ASSERT_NE(list, nullptr);
+        ASSERT_GE(list->GetItemCount(), 2);
+        EXPECT_EQ(std::string(list->GetItemText(0)).rfind("*\t1. \t", 0), 0u) << list->GetItemText(0);
+        EXPECT_EQ(std::string(list->GetItemText(1)).rfind("?\t2. \t", 0), 0u) << list->GetItemText(1);
+        EXPECT_EQ(list->GetSelectedItem(), 1);  // the current puzzle
+        list->SelectItem(1, 0);
+        list->SelectItem(0, 1);
+      })
+      .Frames(2)
+      .Click(CHOOSER_PLAY)
+      .WaitForScreen("PlayfieldBlimble");
+  return CloseTitle(d).Do([] { EXPECT_EQ(UserProfile::GetLevelNumberInSeries(), 0); });
 }
 
 // The playfield's menu control; no question for a machine left as loaded.

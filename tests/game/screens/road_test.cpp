@@ -70,7 +70,7 @@ TEST_F(RoadTest, NewPlayerSolvesTheFirstPuzzleAndIsSignedInAgainOnTheNextStart) 
     EXPECT_TRUE(UserProfile::IsLevelSolved(firstLevel));
     EXPECT_EQ(RunState, RUN_STOPPED);
   });
-  // (The puzzle chooser's stretch comes here.)
+  road::ChooseFirstPuzzleAgain(first);
   road::BackToMenu(first);
   Quit(first);
   EXPECT_EQ(Drive(first), 0);
