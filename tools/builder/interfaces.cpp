@@ -6,7 +6,8 @@
 // "behaviour": [...], "tab": n, "sounds": [4 ids], and what it shows}. Kinds:
 // "user" (0), "push" (12), "text" (13, a read-only text box, its "value"
 // the text it starts with, "words" breaking its lines between words). What a control
-// shows: "panel" (a framed dialog background, with an optional "title"),
+// shows: "panel" (a framed dialog background, with an optional "title";
+// "open": the frame alone, for a frame drawn over a text),
 // "button" ({"style": "first" | "second", "label": text}: its frames follow
 // the behaviour), "professor" (the professor's face, ten mouth frames), or
 // "frames" (pictures drawn from shapes, or {"svg": file, "layer": id, "from":
@@ -94,11 +95,11 @@ GKFont* NeedFont(const Json& at, const std::string& name, std::map<std::string, 
 }
 
 Canvas Panel(const Look& look, const Json& what, int w, int h, std::map<std::string, GKFont*>& fonts) {
-  what.AllowKeys({"title", "font", "colour"});
+  what.AllowKeys({"title", "font", "colour", "open"});
   constexpr float kBand = 22;
   Canvas c(w, h);
-  const Canvas fill = DrawPanelFill(*look.fill, w - 24, h - 24);
-  c.Paste(fill, 12, 12);
+  // An open panel is its frame alone: it frames what is drawn under it.
+  if (!(what.Find("open") && what.Get("open").Bool())) c.Paste(DrawPanelFill(*look.fill, w - 24, h - 24), 12, 12);
   c.Paste(DrawPanelFrame(*look.panel, w, h, kBand, kBand, kBand, kBand), 0, 0);
   if (const Json* title = what.Find("title")) {
     const std::string font = what.Find("font") ? what.GetStr("font") : "Generic.gkf";

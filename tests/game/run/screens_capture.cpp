@@ -42,6 +42,8 @@
 #include "game/screens/intro.h"
 #include "game/screens/loadingparts.h"
 #include "game/screens/mainmenu.h"
+#include "game/screens/playfield.h"
+#include "game/screens/prof_dialog.h"
 #include "game/screens/prof_type_solved.h"
 #include "game/screens/screen_pattern.h"
 #include "game/screens/signin.h"
@@ -162,6 +164,39 @@ const std::vector<Shot>& Screens() {
        nullptr, 2, 0.01},
       {"chooser-credits", [](ScreenDriver& d) { d.Do([] { BlimbleSelectProcessLogic(CHOOSER_CREDITS, 0); }); },
        [](ScreenDriver& d) { d.Do(StopCredits); }, 20, 0.10},
+      // The puzzle playfield from the menu's way in: the professor introduces
+      // series 0 before its first puzzle, then the puzzle's title.
+      {"series-introduction",
+       [](ScreenDriver& d) {
+         d.Do([] {
+            FirstPuzzle();
+            GameMode = 7;
+            gScreenEntries.showPlayfieldBlimble();
+          }).WaitUntil("introduction", [] { return InDialog(PROFINTRO_CLOSE_ID); });
+       },
+       [](ScreenDriver& d) {
+         d.Do([] { SetDialogResult(0); }).WaitUntil("the title", [] { return InDialog(TITLE_CLOSE_ID); }).Do([] {
+           SetDialogResult(TITLE_CLOSE_ID);
+         });
+       },
+       6, 0.05},
+      {"playfield-puzzle",
+       [](ScreenDriver& d) {
+         d.WaitUntil("the puzzle playfield", [] {
+           return DialogDepth == 0 && ScreenDriver::Screen() == "PlayfieldBlimble";
+         });
+       },
+       nullptr, 6, 0.02},
+      {"playfield-help",
+       [](ScreenDriver& d) {
+         d.Do([] { RunProfDialog(22200); }).WaitUntil("help", [] { return InDialog(PROFHELP_CLOSE_ID); });
+       },
+       [](ScreenDriver& d) {
+         d.Do([] { SetDialogResult(PROFHELP_CLOSE_ID); }).WaitUntil("closed", [] { return DialogDepth == 0; });
+       },
+       6, 0.05},
+      {"playfield-build", [](ScreenDriver& d) { d.Do(ShowPlayfieldBuild).WaitForScreen("PlayfieldBuild"); }, nullptr, 6,
+       0.02},
   };
   return table;
 }
