@@ -48,12 +48,14 @@
 #include "game/screens/blimble_solved.h"
 #include "game/screens/blimble_title.h"
 #include "game/screens/credits.h"
+#include "game/screens/hints.h"
 #include "game/screens/intro.h"
 #include "game/screens/loadingparts.h"
 #include "game/screens/mainmenu.h"
 #include "game/screens/prof_type_solved.h"
 #include "game/screens/screen_pattern.h"
 #include "game/screens/signin.h"
+#include "game/screens/solution_dialog.h"
 
 namespace {
 
@@ -211,6 +213,12 @@ void InstallGameWiring() {
     AskGameText(group, item, buttonGroup, buttonItem);
   };
 
+  // The goal editor and the hint dialogs the editing and the markers open.
+  gEditorHooks.runSolutionDialog = RunSolutionDialog;
+  gEditorHooks.runHints = RunHints;
+  gEditorHooks.runHintMake = RunHintMake;
+  gEditorHooks.runHintPrompt = RunHintPrompt;
+
   // The puzzle's title and solved dialogs after a run.
   gRunHooks.runSolvedDialog = RunBlimbleSolved;
   gRunHooks.showPuzzleTitle = RunBlimbleTitle;
@@ -263,4 +271,6 @@ void ResetGameWiring() {
   ResetBlimbleTitle();
   ResetBlimbleSolved();
   ResetProfTypeSolved();
+  ResetSolutionDialog();
+  ResetHints();
 }

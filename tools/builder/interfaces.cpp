@@ -10,7 +10,7 @@
 // the behaviour), "professor" (the professor's face, ten mouth frames), or
 // "frames" (pictures drawn from shapes, or {"svg": file, "layer": id, "from":
 // [x, y], "size": [w, h]} cut from an SVG source at the control's size), or
-// "sequences" ([{"id": n, "frames": [...], "table": name}]: several
+// "sequences" ([{"id": n, "frames": [...] or "button": {...}, "table": name}]: several
 // sequences with the ids given, the control starting in the first; a "table"
 // puts that sequence's pictures in a bitmap table of its own, "<name>.gkb").
 // More kinds: "edit" (11, an edit box), "list" (9, a string list box) and
@@ -114,7 +114,8 @@ std::vector<Canvas> Button(const Look& look, const Json& what, uint32_t behaviou
     return c;
   };
   const Rgba ink{0, 0, 0, 1}, pressed{0.39f, 0.39f, 0.39f, 1};
-  if (behaviour & ~uint32_t{0x08}) what.Fail("button pictures are made for plain and hover buttons only");
+  // Toggles and radios show the same up and down frames (down: pressed in).
+  if (behaviour & ~uint32_t{0x0B}) what.Fail("button pictures are made for plain, toggle, radio and hover buttons only");
   if (behaviour & 0x08) return {frame("up", 0, ink), frame("third", 2, ink), frame("down", 1, pressed), frame("down", 1, pressed)};
   return {frame("up", 0, ink), frame("down", 1, pressed)};
 }
@@ -306,10 +307,14 @@ void BuildInterface(const std::string& path, const Look& look, DataSet& set, std
     } else if (kind == "edit") {
       control.type = 11;
       const Json& t = c.Get("edit");
-      t.AllowKeys({"font", "colour", "maxLength"});
+      t.AllowKeys({"font", "colour", "maxLength", "notify", "digits", "lines"});
       gk_tools::GkiEdit e = EditOf(t, fonts, 20);
       e.left = e.right = 6;
       e.top = 4;
+      // "notify": every key reports; "digits": digits only; "lines": several lines.
+      if (t.Find("notify") && t.Get("notify").Bool()) e.style |= 0x20;
+      if (t.Find("digits") && t.Get("digits").Bool()) e.style |= 0x2000;
+      if (t.Find("lines") && t.Get("lines").Bool()) e.style |= 0x4;
       control.extension = gk_tools::GkiEditExtension(e);
     } else if (kind == "list") {
       control.type = 9;
@@ -347,7 +352,7 @@ void BuildInterface(const std::string& path, const Look& look, DataSet& set, std
       if (!frames.empty()) seqs->Fail("a control shows either \"sequences\" or one set of frames");
       bool first = true;
       for (const Json& q : seqs->Items()) {
-        q.AllowKeys({"id", "frames", "table"});
+        q.AllowKeys({"id", "frames", "table", "button"});
         const uint16_t sequence = static_cast<uint16_t>(q.GetInt("id", 1, 65535));
         if (first) b.sequence = sequence;
         first = false;
@@ -363,7 +368,15 @@ void BuildInterface(const std::string& path, const Look& look, DataSet& set, std
           tag = tableTags[table];
           into = &ownTables[table];
         }
-        for (Canvas& f : Pictures(data, q.Get("frames"), b.w, b.h)) {
+        // A push button's sequence may show a labelled button of its own.
+        std::vector<Canvas> pictures;
+        if (const Json* p = q.Find("button")) {
+          if (control.type != 12) p->Fail("button pictures belong to push buttons");
+          pictures = Button(look, *p, behaviour, b.w, b.h, fonts);
+        } else {
+          pictures = Pictures(data, q.Get("frames"), b.w, b.h);
+        }
+        for (Canvas& f : pictures) {
           fixture::GkaFrame frame;
           frame.x = b.x;
           frame.y = b.y;
