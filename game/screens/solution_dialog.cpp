@@ -260,12 +260,11 @@ void DrawZones(GKBuffer* buffer, const GKRect* fresh, const GKRect& old) {
   GKSetCurrentBuffer(previous);
 }
 
-// A frame of the drawing loop: paced, with the voice, sounds and tooltips.
+// A frame of the drawing loop: paced, with the voice and the sounds served.
 void ZoneFrameStart(ProgramLoop* loop) {
   loop->BeginFrame(20);
   ProgramLoopHooks.updateVoiceQueue();
   ProgramLoopHooks.serviceSounds();
-  ProgramLoopHooks.updateToolTips();
 }
 
 }  // namespace

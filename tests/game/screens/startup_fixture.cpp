@@ -1,6 +1,7 @@
 #include "tests/game/screens/startup_fixture.h"
 
 #include "tests/support/game/game_state.h"
+#include "tests/support/screens/screen_driver.h"
 
 #include "engine/core/app.h"
 #include "engine/core/format.h"
@@ -39,6 +40,8 @@
 #include "game/machine/draw/redraw.h"
 #include "game/machine/sim/runcontrol.h"
 #include "game/screens/game_wiring.h"
+#include "game/screens/loadingparts.h"
+#include "pf/constants.h"
 #include "pf/fs.h"
 #include "pf/headless.h"
 #include "pf/window.h"
@@ -112,4 +115,22 @@ void StartupTest::ClickAt(pf::Wnd frame, int x, int y) {
   // The view lies at the frame's client origin (a fixed 800 x 600 view).
   pf::headless::MouseMove(frame, x, y);
   pf::headless::Click();
+}
+
+int StartupTest::Drive(ScreenDriver& driver) {
+  probe = [&](int) {
+    driver.Frame();
+    // A stuck road ends the run (the exit unwinds as the process exit does).
+    if (!driver.Failure().empty()) throw ExitCalled{-2};
+    if (driver.FramesRun() > 5000) throw ExitCalled{-3};
+  };
+  const int code = RunGame();
+  EXPECT_EQ(driver.Failure(), "");
+  EXPECT_TRUE(driver.Finished());
+  return code;
+}
+
+ScreenDriver& StartupTest::ToMenu(ScreenDriver& d) {
+  return d.WaitForScreen("Intro").Frames(3).Key(pf::VK_SPACE, " ").WaitForScreen("MainMenu").WaitUntil(
+      "parts loaded", [] { return LoadingStep() == LOADING_STEPS && DialogDepth == 0; });
 }

@@ -12,6 +12,8 @@
 
 #include "pf/base.h"
 
+class ScreenDriver;
+
 struct ExitCalled {
   int code;
 };
@@ -37,6 +39,12 @@ class StartupTest : public ::testing::Test {
   // count starts at 0.
   std::function<void(int)> probe;
   int frame = 0;
+
+  // Runs the game with the driver's steps, one a frame; a stuck road ends the
+  // run and fails the test.
+  int Drive(ScreenDriver& driver);
+  // The intro skipped by a key, the main menu shown and the parts loaded.
+  static ScreenDriver& ToMenu(ScreenDriver& d);
 
   pf::Wnd Frame() const;
   // Client coordinates of the frame window for a point of the main buffer.

@@ -47,13 +47,38 @@ ScreenDriver& ScreenDriver::Click(uint32_t id) {
 }
 
 ScreenDriver& ScreenDriver::ClickAt(int x, int y) {
-  Add("press at " + std::to_string(x) + "," + std::to_string(y), [x, y](int) {
+  return ClickAt([x, y](int* px, int* py) {
+    *px = x;
+    *py = y;
+  });
+}
+
+ScreenDriver& ScreenDriver::ClickAt(Where where) {
+  Add("press at a point", [where](int) {
+    int x = 0, y = 0;
+    where(&x, &y);
     hl::MouseMove(FrameWindow(), x, y);
     hl::MouseButton(hl::Button::Left, true);
     return true;
   });
   return Add("release", [](int) {
     hl::MouseButton(hl::Button::Left, false);
+    return true;
+  });
+}
+
+ScreenDriver& ScreenDriver::MoveTo(int x, int y) {
+  return MoveTo([x, y](int* px, int* py) {
+    *px = x;
+    *py = y;
+  });
+}
+
+ScreenDriver& ScreenDriver::MoveTo(Where where) {
+  return Add("move to a point", [where](int) {
+    int x = 0, y = 0;
+    where(&x, &y);
+    hl::MouseMove(FrameWindow(), x, y);
     return true;
   });
 }
@@ -105,9 +130,12 @@ ScreenDriver& ScreenDriver::Do(std::function<void()> action) {
 
 void ScreenDriver::Frame() {
   ++frames_;
-  if (steps_.empty() || !failure_.empty()) return;
+  if (inStep_ || steps_.empty() || !failure_.empty()) return;
   Step& step = steps_.front();
-  if (step.run(spent_)) {
+  inStep_ = true;
+  const bool done = step.run(spent_);
+  inStep_ = false;
+  if (done) {
     if (std::getenv("SCREEN_DRIVER_TRACE"))
       std::fprintf(stderr, "frame %d: %s (screen %s)\n", frames_, step.what.c_str(), Screen().c_str());
     steps_.pop_front();

@@ -22,6 +22,12 @@ class ScreenDriver {
   ScreenDriver& Click(uint32_t id);
   // The same at a point of the main buffer.
   ScreenDriver& ClickAt(int x, int y);
+  // A point of the main buffer found when the step runs (a part's place).
+  using Where = std::function<void(int* x, int* y)>;
+  ScreenDriver& ClickAt(Where where);
+  // The mouse moved there, no button (hovering).
+  ScreenDriver& MoveTo(int x, int y);
+  ScreenDriver& MoveTo(Where where);
   // Typed characters (code page 1252), one frame each.
   ScreenDriver& Type(const std::string& text);
   // A key down and up (with its character when given).
@@ -34,7 +40,8 @@ class ScreenDriver {
   ScreenDriver& WaitUntil(const std::string& what, std::function<bool()> condition);
   ScreenDriver& Do(std::function<void()> action);
 
-  // Called by the frame probe.
+  // Called by the frame probe. A step that runs frames of its own (a Do that
+  // runs the machine) only counts them: the steps wait until it returns.
   void Frame();
   bool Finished() const { return steps_.empty(); }
   // Empty while all went well; else what the failed step waited for.
@@ -55,6 +62,7 @@ class ScreenDriver {
 
   std::deque<Step> steps_;
   int spent_ = 0;
+  bool inStep_ = false;
   int frames_ = 0;
   int patience_;
   std::string failure_;

@@ -1,0 +1,346 @@
+// The goal editor and the hint dialogs in the real program on the stock data
+// set (headless), opened as the designer opens them: the first tutorial
+// puzzle loaded for free building onto a stand-in of the playfield screen
+// (its playfield control and hints control over the view), the part's goal
+// handle and the hints control clicked, the zone drawn and the marker placed
+// with the mouse.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/hotspot.h"
+#include "engine/core/input.h"
+#include "engine/graphics/ddbuffer.h"
+#include "engine/interface/editbox.h"
+#include "engine/interface/pushbutton.h"
+#include "game/framework/game_text.h"
+#include "game/framework/message_dialog.h"
+#include "game/framework/profile.h"
+#include "game/framework/program_loop.h"
+#include "game/framework/screens.h"
+#include "game/framework/startup.h"
+#include "game/framework/win_control.h"
+#include "game/machine/draw/machinedraw.h"
+#include "game/machine/draw/playfieldregion.h"
+#include "game/machine/edit/editing.h"
+#include "game/machine/edit/editorhooks.h"
+#include "game/machine/edit/hintmarkers.h"
+#include "game/machine/edit/picking.h"
+#include "game/machine/files/machinefile.h"
+#include "game/machine/model/goals.h"
+#include "game/machine/model/modelhooks.h"
+#include "game/machine/model/partanim.h"
+#include "game/machine/model/partlist.h"
+#include "game/machine/model/parttype.h"
+#include "game/machine/sim/runcontrol.h"
+#include "game/screens/hints.h"
+#include "game/screens/solution_dialog.h"
+#include "pf/headless.h"
+#include "tests/game/screens/startup_fixture.h"
+#include "tests/support/screens/screen_driver.h"
+
+namespace {
+
+namespace hl = pf::headless;
+
+constexpr int32_t kRegionX = 80, kRegionY = 40;
+constexpr uint32_t kHintsControlId = 25002;
+constexpr const char* kLevel = "Blmb0000.lev";
+
+// The messages the editor asked, in order (each still shown for real).
+std::vector<std::string> asked;
+int32_t (*realMessage)(const char*, const char*, const char*) = nullptr;
+int32_t RecordMessage(const char* text, const char* first, const char* second) {
+  asked.push_back(text ? text : "");
+  return realMessage(text, first, second);
+}
+
+// The stand-in screen's playfield control and hints control.
+std::unique_ptr<GKHotspot> region, hintsControl;
+
+uint32_t HintsControlTrack(GKHotspot*, uint32_t state) {
+  if ((state & GK_TRACK_OVER) && (GKInput.buttons[0] & GK_BUTTON_PRESSED)) return state | GK_TRACK_NOTIFY;
+  return state;
+}
+uint32_t HintsControlNotify(uint32_t, uint32_t result) {
+  OpenHintPrompt();
+  return result;
+}
+
+pf::Wnd FrameWindow() { return WinControl::Instance().GetFrameWindow(); }
+
+Part* Ball() {
+  for (Part* p = MovingPartList.next; p; p = p->next)
+    if (p->type == 0) return p;
+  return nullptr;
+}
+
+// Over the ball's body, on its fix handle (above its right edge) and on its
+// goal handle (centred above it).
+void OverBall(int* x, int* y) {
+  GKRect r;
+  GetPartScreenRect(Ball(), r);
+  *x = r.x + r.w / 2;
+  *y = r.y + r.h / 2;
+}
+void OnFixHandle(int* x, int* y) {
+  GKRect r;
+  GetPartScreenRect(Ball(), r);
+  *x = r.x + r.w + 18;
+  *y = r.y - 18;
+}
+void OnGoalHandle(int* x, int* y) {
+  GKRect r;
+  GetPartScreenRect(Ball(), r);
+  *x = r.x + r.w / 2;
+  *y = r.y - 9;
+}
+
+// A press at (x0, y0), dragged to (x1, y1) and let go, timed on the
+// layer's clock: the modal drags read the mouse frame by frame on their own,
+// and the press comes once the dialog has closed and the drag waits for it.
+void QueueDrag(int x0, int y0, int x1, int y1) {
+  hl::MouseMove(FrameWindow(), x0, y0, 800);
+  hl::MouseButton(hl::Button::Left, true, 1000);
+  hl::MouseMove(FrameWindow(), (x0 + x1) / 2, (y0 + y1) / 2, 1150);
+  hl::MouseMove(FrameWindow(), x1, y1, 1300);
+  hl::MouseButton(hl::Button::Left, false, 1450);
+}
+
+std::string TextOf(uint32_t id) {
+  const char* t = GKGetEditText(id);
+  return t ? t : "";
+}
+
+class EditorDialogsTest : public StartupTest {
+ protected:
+  void SetUp() override {
+    StartupTest::SetUp();
+    // Closing the window quits at once.
+    WriteSettings("QuickExit=1\r\n");
+    asked.clear();
+  }
+  void TearDown() override {
+    // The parts first: they hold their types' records.
+    ReleasePartPool();
+    for (int32_t t = 0; t < kPartTypeCount; ++t) ReleasePartAnim(t);
+    ResetPartTypeTable();
+    StartupTest::TearDown();
+    region.reset();
+    hintsControl.reset();
+  }
+
+  // The level loaded for free building on the stand-in screen.
+  static void OpenPlayfield() {
+    realMessage = gEditorHooks.messageText;
+    gEditorHooks.messageText = RecordMessage;
+    GoToScreen(nullptr, nullptr, nullptr, nullptr);
+    GKBuffer* view = WinControl::Instance().GetMainBuffer();
+    region = std::make_unique<GKHotspot>();
+    region->id = kPlayfieldControlId;
+    region->x = kRegionX;
+    region->y = kRegionY;
+    region->w = 640;
+    region->h = 400;
+    region->buffer = view;
+    GKAddHotspot(region.get());
+    InitPlayfieldRegion(kPlayfieldControlId);
+    hintsControl = std::make_unique<GKHotspot>();
+    hintsControl->id = kHintsControlId;
+    hintsControl->x = 730;
+    hintsControl->y = 40;
+    hintsControl->w = 60;
+    hintsControl->h = 40;
+    hintsControl->buffer = view;
+    hintsControl->flags = GK_HOT_TRACK_ALWAYS;
+    hintsControl->trackCallback = HintsControlTrack;
+    hintsControl->notifyCallback = HintsControlNotify;
+    GKAddHotspot(hintsControl.get());
+    SelectProgramLoop(1);
+    PlayfieldScrollX = -kRegionX;
+    PlayfieldScrollY = -kRegionY;
+    UserProfile::SelectSeries(0);
+    // As the player gets it (the ramp in the bin), then free to edit.
+    LoadMachine(kLevel, 0);
+    GameMode = 1;
+    UnlockAllParts();
+    ASSERT_NE(Ball(), nullptr);
+  }
+  // The puzzle's ball is fixed: the designer frees it with its fix handle,
+  // then opens its goal editor with the goal handle.
+  static ScreenDriver& OpenBallGoal(ScreenDriver& d) {
+    return d.MoveTo(OverBall)
+        .Frames(3)
+        .ClickAt(OnFixHandle)
+        .Frames(3)
+        .Do([] { ASSERT_FALSE(Ball()->roleFlags & PR_FIXED); })
+        .MoveTo(OverBall)
+        .Frames(3)
+        .ClickAt(OnGoalHandle)
+        .WaitForControl(SD_OK_ID);
+  }
+  static ScreenDriver& Close(ScreenDriver& d) {
+    return d.WaitUntil("no dialog", [] { return DialogDepth == 0; }).Do([] { hl::Close(FrameWindow()); });
+  }
+};
+
+TEST_F(EditorDialogsTest, AZoneDrawnForTheBallBecomesItsGoalAndARunMeetsIt) {
+  // Where the ball comes to rest on the floor, in the view (playfield plus
+  // the region's place).
+  const int x0 = 150 + kRegionX, y0 = 250 + kRegionY, x1 = 240 + kRegionX, y1 = 311 + kRegionY;
+  bool metBefore = true, metAfter = false;
+  GoalSlot slot{};
+  ScreenDriver d;
+  ToMenu(d)
+      .Do([&] {
+        ASSERT_NO_FATAL_FAILURE(OpenPlayfield());
+        // The puzzle's own goal (the pit) is not met by the ball alone.
+        RunFrameLimit = 400;
+        RunMachineUnpaced();
+        metBefore = RunState == RUN_SOLVED;
+        RewindMachine();
+        RunState = RUN_STOPPED;
+      })
+      .Frames(3);
+  OpenBallGoal(d)
+      .Do([] {
+        // The ball's goal from the file is a zone; the moving layout.
+        EXPECT_EQ(GKGetButtonState(SD_ZONE_ID), 1);
+        EXPECT_EQ(GKGetButtonState(SD_NO_GOAL_ID), 0);
+        EXPECT_FALSE(TextOf(SD_PART_NAME_ID).empty());
+      })
+      .Click(SD_ZONE_ID)
+      .WaitForControl(MESSAGE_FIRST_ID)
+      .Do([] { EXPECT_EQ(asked.back(), GameText::Get(4, 13)); })
+      .Click(MESSAGE_FIRST_ID)
+      .Do([&] { QueueDrag(x0, y0, x1, y1); })
+      .WaitForControl(SD_OK_ID)
+      .Do([] { EXPECT_EQ(GKGetButtonState(SD_ZONE_ID), 1); })
+      .Click(SD_OK_ID)
+      .WaitUntil("editor closed", [] { return DialogDepth == 0; })
+      .Do([&] {
+        const int32_t gi = GoalIndexOfPart(Ball());
+        ASSERT_NE(gi, 0);
+        slot = Goals.slots[gi - 1];
+        RunFrameLimit = 400;
+        RunMachineUnpaced();
+        metAfter = RunState == RUN_SOLVED;
+        RewindMachine();
+        RunState = RUN_STOPPED;
+      });
+  Close(d);
+  EXPECT_EQ(Drive(d), 0);
+  EXPECT_FALSE(metBefore);
+  EXPECT_TRUE(metAfter);
+  EXPECT_EQ(slot.areaX, 150);
+  EXPECT_EQ(slot.areaY, 250);
+  EXPECT_EQ(slot.areaW, 90);
+  EXPECT_EQ(slot.areaH, 61);
+  EXPECT_EQ(slot.minState, 0);
+  EXPECT_EQ(slot.maxState, 0);
+  EXPECT_EQ(GoalKindOf(&slot), SD_ZONE_ID);
+}
+
+TEST_F(EditorDialogsTest, AZoneGoalWithoutAFreeSlotIsRefusedAndTheGoalsStayAsTheyWere) {
+  GoalSlot before[kGoalSlots] = {};
+  bool noGoalShown = false;
+  ScreenDriver d;
+  ToMenu(d)
+      .Do([&] {
+        ASSERT_NO_FATAL_FAILURE(OpenPlayfield());
+        // Eight goals on the fixed parts (the table only needs its slots
+        // taken), none on the ball.
+        ClearGoals();
+        std::vector<Part*> fixed;
+        for (Part* p = StaticPartList.next; p; p = p->next) fixed.push_back(p);
+        ASSERT_FALSE(fixed.empty());
+        for (int32_t i = 0; i < kGoalSlots; ++i) {
+          ASSERT_NE(AddGoalPart(fixed[static_cast<size_t>(i) % fixed.size()]), 0);
+          Goals.slots[i].areaX = 10 * i, Goals.slots[i].areaY = 20, Goals.slots[i].areaW = 30,
+          Goals.slots[i].areaH = 40;
+        }
+        std::memcpy(before, Goals.slots, sizeof(before));
+      })
+      .Frames(3);
+  OpenBallGoal(d)
+      .Click(SD_ZONE_ID)
+      .WaitForControl(MESSAGE_FIRST_ID)
+      .Do([] { EXPECT_EQ(asked.back(), GameText::Get(4, 14)); })
+      .Click(MESSAGE_FIRST_ID)
+      .WaitForControl(SD_OK_ID)
+      .Do([&] { noGoalShown = GKGetButtonState(SD_NO_GOAL_ID) == 1 && GKGetButtonState(SD_ZONE_ID) == 0; })
+      .Click(SD_OK_ID);
+  Close(d);
+  EXPECT_EQ(Drive(d), 0);
+  EXPECT_TRUE(noGoalShown);
+  // Only the refusal was asked: no zone was drawn.
+  EXPECT_EQ(asked.size(), 1u);
+  EXPECT_EQ(std::memcmp(before, Goals.slots, sizeof(before)), 0);
+}
+
+TEST_F(EditorDialogsTest, AHintMadeIsSavedWithTheMachineAndShownAgainAfterLoading) {
+  const std::string hint = "Visez le trou";
+  const int tx = 400, ty = 200;  // where the new marker is put down, in the view
+  int32_t madeCount = 0, loadedCount = 0;
+  std::string madeText, loadedText, shownText;
+  bool newHeading = false, placeholderShown = false;
+  const std::string path = GetDataFolderPath("HintTest.pim");
+  ScreenDriver d;
+  ToMenu(d)
+      .Do(OpenPlayfield)
+      .Frames(3)
+      .Do([] { ASSERT_EQ(HintMarkerTable::count, 1); })
+      .Click(kHintsControlId)
+      .WaitForControl(HINTPROMPT_EDIT_ID)
+      .Click(HINTPROMPT_EDIT_ID)
+      .WaitForControl(HINTMAKE_TEXT_ID)
+      .Do([&] {
+        // A new marker: its heading, the placeholder, no delete control.
+        newHeading = TextOf(HINTMAKE_HEADING_ID) == GameText::Get(4, 17);
+        placeholderShown = TextOf(HINTMAKE_TEXT_ID) == GameText::Get(4, 19);
+        int x = 0, y = 0;
+        EXPECT_FALSE(ScreenDriver::ControlCentre(HINTMAKE_DELETE_ID, &x, &y));
+      })
+      .Click(HINTMAKE_TEXT_ID)
+      .Frames(2)
+      .Do([] { EXPECT_EQ(TextOf(HINTMAKE_TEXT_ID), ""); })
+      .Type(hint)
+      .Frames(2)
+      .Click(HINTMAKE_PLACE_ID)
+      .Do([&] { QueueDrag(tx, ty, tx, ty); })
+      .WaitUntil("editor and prompt closed", [] { return DialogDepth == 0 && HintMarkerTable::dragging == 0; })
+      .Do([&] {
+        madeCount = HintMarkerTable::count;
+        madeText = HintMarkerTable::markers[1].text;
+        EXPECT_EQ(HintMarkerTable::markers[1].x, tx - 22 - kRegionX);
+        EXPECT_EQ(HintMarkerTable::markers[1].y, ty - 21 - kRegionY);
+        ASSERT_EQ(SaveMachine(path.c_str()), 1);
+        // The player opens the machine: the markers come from the file.
+        HintMarkerTable::Clear();
+        LoadMachine(path.c_str(), 0);
+        loadedCount = HintMarkerTable::count;
+        loadedText = HintMarkerTable::markers[1].text;
+        EXPECT_TRUE(HintMarkerTable::IsShown());
+      })
+      .Frames(2)
+      .MoveTo(tx, ty)
+      .Frames(3)
+      .ClickAt(tx, ty)
+      .WaitForControl(HINTS_TEXT_ID)
+      .Do([&] { shownText = TextOf(HINTS_TEXT_ID); })
+      .Click(HINTS_CLOSE_ID);
+  Close(d);
+  EXPECT_EQ(Drive(d), 0);
+  EXPECT_TRUE(newHeading);
+  EXPECT_TRUE(placeholderShown);
+  EXPECT_EQ(madeCount, 2);
+  EXPECT_EQ(madeText, hint);
+  EXPECT_EQ(loadedCount, 2);
+  EXPECT_EQ(loadedText, hint);
+  EXPECT_EQ(shownText, hint);
+}
+
+}  // namespace
