@@ -38,6 +38,7 @@
 #include "game/machine/sim/runcontrol.h"
 #include "game/screens/hints.h"
 #include "game/screens/solution_dialog.h"
+#include "pf/constants.h"
 #include "pf/headless.h"
 #include "tests/game/screens/startup_fixture.h"
 #include "tests/support/screens/screen_driver.h"
@@ -182,6 +183,14 @@ class EditorDialogsTest : public StartupTest {
         .ClickAt(OnGoalHandle)
         .WaitForControl(SD_OK_ID);
   }
+  // The editor of the ball again, once it is free.
+  static ScreenDriver& ReopenBallGoal(ScreenDriver& d) {
+    return d.WaitUntil("editor closed", [] { return DialogDepth == 0; })
+        .MoveTo(OverBall)
+        .Frames(3)
+        .ClickAt(OnGoalHandle)
+        .WaitForControl(SD_OK_ID);
+  }
   static ScreenDriver& Close(ScreenDriver& d) {
     return d.WaitUntil("no dialog", [] { return DialogDepth == 0; }).Do([] { hl::Close(FrameWindow()); });
   }
@@ -279,6 +288,189 @@ TEST_F(EditorDialogsTest, AZoneGoalWithoutAFreeSlotIsRefusedAndTheGoalsStayAsThe
   // Only the refusal was asked: no zone was drawn.
   EXPECT_EQ(asked.size(), 1u);
   EXPECT_EQ(std::memcmp(before, Goals.slots, sizeof(before)), 0);
+}
+
+struct KindCase {
+  uint32_t kind;
+  bool hasGoal;
+  GoalSlot zone;  // the states and zone written (part and count not compared)
+};
+
+class GoalKindTest : public EditorDialogsTest, public ::testing::WithParamInterface<KindCase> {};
+
+TEST_P(GoalKindTest, AKindChosenWritesItsGoalAndIsShownAgain) {
+  const KindCase c = GetParam();
+  bool hasGoal = !c.hasGoal;
+  GoalSlot slot{};
+  uint32_t shownAgain = 0;
+  ScreenDriver d;
+  ToMenu(d).Do(OpenPlayfield).Frames(3);
+  // The radio's press animates a few frames before the next control takes a click.
+  OpenBallGoal(d).Click(c.kind).Frames(5).Click(SD_OK_ID).Do([&] {
+    const int32_t gi = GoalIndexOfPart(Ball());
+    hasGoal = gi != 0;
+    if (gi) slot = Goals.slots[gi - 1];
+  });
+  ReopenBallGoal(d)
+      .Do([&] {
+        for (uint32_t k = SD_NO_GOAL_ID; k <= SD_ZONE_ID; ++k)
+          if (GKGetButtonState(k) == 1) shownAgain = k;
+      })
+      .Click(SD_OK_ID);
+  Close(d);
+  EXPECT_EQ(Drive(d), 0);
+  EXPECT_EQ(hasGoal, c.hasGoal);
+  EXPECT_EQ(shownAgain, c.kind);
+  if (!c.hasGoal) return;
+  EXPECT_EQ(slot.minState, c.zone.minState);
+  EXPECT_EQ(slot.maxState, c.zone.maxState);
+  EXPECT_EQ(slot.areaX, c.zone.areaX);
+  EXPECT_EQ(slot.areaY, c.zone.areaY);
+  EXPECT_EQ(slot.areaW, c.zone.areaW);
+  EXPECT_EQ(slot.areaH, c.zone.areaH);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, GoalKindTest,
+    ::testing::Values(KindCase{SD_OFF_TOP_ID, true, {nullptr, 0, 0, 0, -500, -2000, 1640, 2000}},
+                      KindCase{SD_OFF_BOTTOM_ID, true, {nullptr, 0, 0, 0, -500, 400, 1640, 3000}},
+                      KindCase{SD_OFF_SCREEN_ID, true, {nullptr, 0, 0, 0, -1, -1, -1, -1}},
+                      KindCase{SD_NO_GOAL_ID, false, {}}));
+
+struct ZoneCase {
+  const char* what;
+  int dx0, dy0, dx1, dy1;  // the drag, in the playfield
+  int32_t scrollY;         // added to the playfield's scroll while drawing
+  GoalSlot zone;
+};
+
+class GoalZoneTest : public EditorDialogsTest, public ::testing::WithParamInterface<ZoneCase> {};
+
+TEST_P(GoalZoneTest, ADrawnZoneReplacesTheOldOneUnlessTooSmall) {
+  const ZoneCase c = GetParam();
+  GoalSlot slot{};
+  ScreenDriver d;
+  ToMenu(d).Do(OpenPlayfield).Frames(3);
+  OpenBallGoal(d)
+      .Do([&] { PlayfieldScrollY += c.scrollY; })
+      .Click(SD_ZONE_ID)
+      .WaitForControl(MESSAGE_FIRST_ID)
+      .Click(MESSAGE_FIRST_ID)
+      .Do([&] { QueueDrag(c.dx0 + kRegionX, c.dy0 + kRegionY, c.dx1 + kRegionX, c.dy1 + kRegionY); })
+      .WaitForControl(SD_OK_ID)
+      .Do([&] {
+        PlayfieldScrollY -= c.scrollY;
+        const int32_t gi = GoalIndexOfPart(Ball());
+        ASSERT_NE(gi, 0);
+        slot = Goals.slots[gi - 1];
+      })
+      .Click(SD_OK_ID);
+  Close(d);
+  EXPECT_EQ(Drive(d), 0);
+  EXPECT_EQ(slot.areaX, c.zone.areaX) << c.what;
+  EXPECT_EQ(slot.areaY, c.zone.areaY) << c.what;
+  EXPECT_EQ(slot.areaW, c.zone.areaW) << c.what;
+  EXPECT_EQ(slot.areaH, c.zone.areaH) << c.what;
+  EXPECT_EQ(GoalKindOf(&slot), SD_ZONE_ID) << c.what;
+}
+
+// The puzzle's own zone for the ball is (400, 322, 80, 54).
+INSTANTIATE_TEST_SUITE_P(
+    Zones, GoalZoneTest,
+    ::testing::Values(ZoneCase{"3 x 3 keeps the old zone", 100, 100, 103, 103, 0, {nullptr, 0, 0, 0, 400, 322, 80, 54}},
+                      ZoneCase{"2 wide and 100 high counts", 100, 100, 102, 200, 0, {nullptr, 0, 0, 0, 100, 100, 2, 100}},
+                      ZoneCase{"dragged up and left is turned round", 300, 200, 200, 150, 0,
+                               {nullptr, 0, 0, 0, 200, 150, 100, 50}},
+                      ZoneCase{"a top on the off-bottom mark moves down a pixel", 100, 100, 200, 150, 300,
+                               {nullptr, 0, 0, 0, 100, 401, 100, 50}}));
+
+struct BoxCase {
+  const char* what;
+  bool goalsLeft;  // other parts keep a goal
+  uint32_t click;
+  int32_t item;  // the game text (4, item) shown
+};
+
+class GoalBoxTest : public EditorDialogsTest, public ::testing::WithParamInterface<BoxCase> {};
+
+TEST_P(GoalBoxTest, CountAndMinimumNeedAGoal) {
+  const BoxCase c = GetParam();
+  std::string expected;
+  bool pressedAfter = true;
+  ScreenDriver d;
+  ToMenu(d).Do(OpenPlayfield).Do([&] {
+    expected = GameText::Get(4, c.item);
+    ClearGoals();
+    if (c.goalsLeft) {
+      AddGoalPart(StaticPartList.next);
+      Goals.slots[0].areaX = Goals.slots[0].areaY = Goals.slots[0].areaW = Goals.slots[0].areaH = -1;
+    }
+  });
+  OpenBallGoal(d)
+      .Click(SD_ADVANCED_ID)
+      .WaitForControl(c.click)
+      .Click(c.click)
+      .WaitForControl(MESSAGE_FIRST_ID)
+      .Do([&] { EXPECT_EQ(asked.back(), expected) << c.what; })
+      .Click(MESSAGE_FIRST_ID)
+      .WaitForControl(SD_OK_ID)
+      .Do([&] { pressedAfter = GKGetButtonState(c.click) == 1; })
+      .Click(SD_OK_ID);
+  Close(d);
+  EXPECT_EQ(Drive(d), 0);
+  EXPECT_FALSE(pressedAfter) << c.what;
+  EXPECT_EQ(GoalIndexOfPart(Ball()), 0) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(Boxes, GoalBoxTest,
+                         ::testing::Values(BoxCase{"a count on a part without a goal", true, SD_COUNT_CHECK_ID, 12},
+                                           BoxCase{"a minimum without any goal", false, SD_MIN_FRAMES_CHECK_ID, 11}));
+
+TEST_F(EditorDialogsTest, TheMinimumFramesAreMeasuredByARunAndEscapeReopensTheEditor) {
+  uint32_t measured = 0;
+  std::string shown;
+  int32_t kept = -1;
+  bool reopened = false;
+  ScreenDriver d;
+  ToMenu(d).Do([&] {
+    ASSERT_NO_FATAL_FAILURE(OpenPlayfield());
+    // A goal the ball meets where it comes to rest; the run it takes.
+    GoalSlot& g = Goals.slots[0];
+    ASSERT_EQ(g.part, Ball());
+    g.areaX = 150, g.areaY = 250, g.areaW = 90, g.areaH = 61;
+    RunFrameLimit = 400;
+    RunMachineUnpaced();
+    ASSERT_EQ(RunState, RUN_SOLVED);
+    measured = RunFrameCounter;
+    RewindMachine();
+    RunState = RUN_STOPPED;
+    RunFrameLimit = kNoFrameLimit;
+  });
+  OpenBallGoal(d)
+      .Click(SD_ADVANCED_ID)
+      .WaitForControl(SD_MIN_FRAMES_CHECK_ID)
+      .Click(SD_MIN_FRAMES_CHECK_ID)
+      .WaitForControl(MESSAGE_FIRST_ID)
+      .Do([] { EXPECT_EQ(asked.back(), GameText::Get(4, 10)); })
+      .Click(MESSAGE_FIRST_ID)
+      .WaitForControl(SD_OK_ID)
+      .Do([&] {
+        shown = TextOf(SD_MIN_FRAMES_ID);
+        EXPECT_EQ(GKGetButtonState(SD_MIN_FRAMES_CHECK_ID), 1);
+      })
+      // No cancel control: Escape only opens the editor again.
+      .Key(pf::VK_ESCAPE)
+      .Frames(3)
+      .WaitForControl(SD_OK_ID)
+      .Do([&] { reopened = DialogDepth == 1; })
+      .Click(SD_OK_ID)
+      .WaitUntil("editor closed", [] { return DialogDepth == 0; })
+      .Do([&] { kept = Goals.minimumFrames; });
+  Close(d);
+  EXPECT_EQ(Drive(d), 0);
+  EXPECT_EQ(shown, std::to_string(measured));
+  EXPECT_EQ(kept, static_cast<int32_t>(measured));
+  EXPECT_TRUE(reopened);
 }
 
 TEST_F(EditorDialogsTest, AHintMadeIsSavedWithTheMachineAndShownAgainAfterLoading) {
