@@ -37,6 +37,7 @@
 #include "game/machine/model/parttype.h"
 #include "game/machine/sim/runcontrol.h"
 #include "game/screens/hints.h"
+#include "game/screens/screen_pattern.h"
 #include "game/screens/solution_dialog.h"
 #include "pf/constants.h"
 #include "pf/headless.h"
@@ -110,6 +111,8 @@ void QueueDrag(int x0, int y0, int x1, int y1) {
   hl::MouseMove(FrameWindow(), x1, y1, 1300);
   hl::MouseButton(hl::Button::Left, false, 1450);
 }
+
+int tutorialStepsRun = 0;
 
 std::string TextOf(uint32_t id) {
   const char* t = GKGetEditText(id);
@@ -533,6 +536,172 @@ TEST_F(EditorDialogsTest, AHintMadeIsSavedWithTheMachineAndShownAgainAfterLoadin
   EXPECT_EQ(loadedCount, 2);
   EXPECT_EQ(loadedText, hint);
   EXPECT_EQ(shownText, hint);
+}
+
+}  // namespace
+
+namespace {
+
+// The centre of marker i in the view.
+ScreenDriver::Where OnMarker(int32_t i) {
+  return [i](int* x, int* y) {
+    const GKHotspot& h = HintMarkerTable::markers[i].hotspot;
+    *x = h.x + h.w / 2;
+    *y = h.y + h.h / 2;
+  };
+}
+
+// The editor of the puzzle's own marker, opened by a press on it.
+ScreenDriver& OpenMarker(ScreenDriver& d) {
+  return d.MoveTo(OnMarker(0)).Frames(3).ClickAt(OnMarker(0)).WaitForControl(HINTMAKE_OK_ID);
+}
+
+struct DeleteCase {
+  uint32_t answer;
+  int32_t countAfter;
+  bool editorReopened;
+};
+
+class HintDeleteTest : public EditorDialogsTest, public ::testing::WithParamInterface<DeleteCase> {};
+
+TEST_P(HintDeleteTest, DeletingAMarkerAsksFirst) {
+  const DeleteCase c = GetParam();
+  bool existingLayout = false, reopened = false;
+  int32_t countAfter = -1;
+  std::string question;
+  ScreenDriver d;
+  ToMenu(d).Do(OpenPlayfield).Do([&] { question = GameText::Get(4, 0); }).Frames(3);
+  OpenMarker(d)
+      .Do([&] {
+        int x = 0, y = 0;
+        existingLayout = TextOf(HINTMAKE_HEADING_ID) == GameText::Get(4, 18) &&
+                         ScreenDriver::ControlCentre(HINTMAKE_DELETE_ID, &x, &y) &&
+                         !ScreenDriver::ControlCentre(HINTMAKE_NEW_ID, &x, &y);
+      })
+      .Click(HINTMAKE_DELETE_ID)
+      .WaitForControl(MESSAGE_FIRST_ID)
+      .Do([&] { EXPECT_EQ(asked.back(), question); })
+      .Click(c.answer)
+      .Frames(8)
+      .Do([&] { reopened = DialogDepth == 1; });
+  if (c.editorReopened) d.WaitForControl(HINTMAKE_OK_ID).Click(HINTMAKE_OK_ID);
+  d.WaitUntil("editor closed", [] { return DialogDepth == 0; }).Do([&] { countAfter = HintMarkerTable::count; });
+  Close(d);
+  EXPECT_EQ(Drive(d), 0);
+  EXPECT_TRUE(existingLayout);
+  EXPECT_EQ(reopened, c.editorReopened);
+  EXPECT_EQ(countAfter, c.countAfter);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, HintDeleteTest,
+                         ::testing::Values(DeleteCase{MESSAGE_FIRST_ID, 0, false},
+                                           DeleteCase{MESSAGE_SECOND_ID, 1, true}));
+
+TEST_F(EditorDialogsTest, WithEightMarkersANewOneIsRefusedAndAnOldOneStillEdits) {
+  std::string refusal;
+  std::string edited;
+  ScreenDriver d;
+  ToMenu(d)
+      .Do(OpenPlayfield)
+      .Do([&] {
+        refusal = GameText::Get(4, 1);
+        for (int32_t i = 1; i < kHintMarkers; ++i) ASSERT_GE(HintMarkerTable::Add(100 + 50 * i, 60, "Encore"), 0);
+        ASSERT_EQ(HintMarkerTable::count, kHintMarkers);
+      })
+      .Frames(3)
+      .Click(kHintsControlId)
+      .WaitForControl(HINTPROMPT_EDIT_ID)
+      .Click(HINTPROMPT_EDIT_ID)
+      .WaitForControl(MESSAGE_FIRST_ID)
+      .Do([&] { EXPECT_EQ(asked.back(), refusal); })
+      .Click(MESSAGE_FIRST_ID)
+      // The refused editor did not end with OK: the prompt is not shown again.
+      .WaitUntil("prompt closed", [] { return DialogDepth == 0; })
+      .Frames(3);
+  OpenMarker(d).Click(HINTMAKE_TEXT_ID).Frames(2).Key(pf::VK_END).Type(" !").Frames(2).Click(HINTMAKE_OK_ID);
+  d.WaitUntil("editor closed", [] { return DialogDepth == 0; }).Do([&] { edited = HintMarkerTable::markers[0].text; });
+  Close(d);
+  EXPECT_EQ(Drive(d), 0);
+  EXPECT_EQ(edited, "La rampe se pose sous la balle, la pente vers la droite. !");
+}
+
+TEST_F(EditorDialogsTest, AnEmptiedHintKeepsASpaceAndReopensWithThePlaceholder) {
+  std::string stored;
+  bool placeholderAgain = false, promptAgain = false;
+  std::string placeholder;
+  ScreenDriver d;
+  ToMenu(d).Do(OpenPlayfield).Do([&] { placeholder = GameText::Get(4, 19); }).Frames(3);
+  OpenMarker(d).Click(HINTMAKE_TEXT_ID).Frames(2).Key(pf::VK_END);
+  for (int i = 0; i < 70; ++i) d.Key(pf::VK_BACK);
+  d.Click(HINTMAKE_OK_ID)
+      .WaitUntil("editor closed", [] { return DialogDepth == 0; })
+      .Do([&] { stored = HintMarkerTable::markers[0].text; })
+      .Frames(3);
+  OpenMarker(d).Do([&] { placeholderAgain = TextOf(HINTMAKE_TEXT_ID) == placeholder; }).Click(HINTMAKE_OK_ID);
+  // From the prompt: an editor ended with OK brings the prompt back; closing
+  // it ends the chain.
+  d.WaitUntil("editor closed", [] { return DialogDepth == 0; })
+      .Frames(3)
+      .Click(kHintsControlId)
+      .WaitForControl(HINTPROMPT_EDIT_ID)
+      .Click(HINTPROMPT_EDIT_ID)
+      .WaitForControl(HINTMAKE_OK_ID)
+      .Click(HINTMAKE_OK_ID)
+      .WaitForControl(HINTPROMPT_CLOSE_ID)
+      .Do([&] { promptAgain = true; })
+      .Click(HINTPROMPT_CLOSE_ID);
+  Close(d);
+  EXPECT_EQ(Drive(d), 0);
+  EXPECT_EQ(stored, " ");
+  EXPECT_TRUE(placeholderAgain);
+  EXPECT_TRUE(promptAgain);
+}
+
+TEST_F(EditorDialogsTest, InTheTutorialPlacingAMarkerReopensTheEditorOnIt) {
+  int tutorialSteps = 0;
+  bool reopenedOnIt = false;
+  std::string text;
+  ScreenDriver d;
+  ToMenu(d)
+      .Do(OpenPlayfield)
+      .Do([&] {
+        GameMode = 6;
+        gScreenEntries.runTutorialStep = [] { ++tutorialStepsRun; };
+        tutorialStepsRun = 0;
+      })
+      .Frames(3)
+      .Click(kHintsControlId)
+      .WaitForControl(HINTPROMPT_EDIT_ID)
+      .Click(HINTPROMPT_EDIT_ID)
+      .WaitForControl(HINTMAKE_PLACE_ID)
+      .Click(HINTMAKE_PLACE_ID)
+      .Do([] { QueueDrag(500, 120, 500, 120); })
+      .WaitUntil("placed", [] { return HintMarkerTable::count == 2 && HintMarkerTable::dragging == 0; })
+      .WaitForControl(HINTMAKE_OK_ID)
+      .Do([&] {
+        int x = 0, y = 0;
+        reopenedOnIt = HintMarkerTable::count == 2 && HintMarkerTable::selected == &HintMarkerTable::markers[1].hotspot &&
+                       ScreenDriver::ControlCentre(HINTMAKE_DELETE_ID, &x, &y);
+      })
+      .Click(HINTMAKE_TEXT_ID)
+      .Frames(2)
+      .Type("Ici")
+      .Frames(2)
+      .Click(HINTMAKE_OK_ID)
+      // Ended with OK: the prompt it came from shows again.
+      .WaitForControl(HINTPROMPT_CLOSE_ID)
+      .Click(HINTPROMPT_CLOSE_ID)
+      .WaitUntil("prompt closed", [] { return DialogDepth == 0; })
+      .Do([&] {
+        text = HintMarkerTable::markers[1].text;
+        tutorialSteps = tutorialStepsRun;
+        GameMode = 1;
+      });
+  Close(d);
+  EXPECT_EQ(Drive(d), 0);
+  EXPECT_TRUE(reopenedOnIt);
+  EXPECT_EQ(text, "Ici");
+  EXPECT_EQ(tutorialSteps, 1);
 }
 
 }  // namespace
