@@ -41,6 +41,7 @@
 #include "game/screens/solution_dialog.h"
 #include "pf/constants.h"
 #include "pf/headless.h"
+#include "tests/game/screens/road_steps.h"
 #include "tests/game/screens/startup_fixture.h"
 #include "tests/support/screens/screen_driver.h"
 
@@ -88,17 +89,19 @@ void OverBall(int* x, int* y) {
   *x = r.x + r.w / 2;
   *y = r.y + r.h / 2;
 }
-void OnFixHandle(int* x, int* y) {
+bool OnFixHandle(int* x, int* y) {
   GKRect r;
   GetPartScreenRect(Ball(), r);
   *x = r.x + r.w + 18;
   *y = r.y - 18;
+  return true;
 }
-void OnGoalHandle(int* x, int* y) {
+bool OnGoalHandle(int* x, int* y) {
   GKRect r;
   GetPartScreenRect(Ball(), r);
   *x = r.x + r.w / 2;
   *y = r.y - 9;
+  return true;
 }
 
 // A press at (x0, y0), dragged to (x1, y1) and let go, timed on the
@@ -178,12 +181,12 @@ class EditorDialogsTest : public StartupTest {
   static ScreenDriver& OpenBallGoal(ScreenDriver& d) {
     return d.MoveTo(OverBall)
         .Frames(3)
-        .ClickAt(OnFixHandle)
+        .ClickWhere("the fix handle", OnFixHandle)
         .Frames(3)
         .Do([] { ASSERT_FALSE(Ball()->roleFlags & PR_FIXED); })
         .MoveTo(OverBall)
         .Frames(3)
-        .ClickAt(OnGoalHandle)
+        .ClickWhere("the goal handle", OnGoalHandle)
         .WaitForControl(SD_OK_ID);
   }
   // The editor of the ball again, once it is free.
@@ -191,7 +194,7 @@ class EditorDialogsTest : public StartupTest {
     return d.WaitUntil("editor closed", [] { return DialogDepth == 0; })
         .MoveTo(OverBall)
         .Frames(3)
-        .ClickAt(OnGoalHandle)
+        .ClickWhere("the goal handle", OnGoalHandle)
         .WaitForControl(SD_OK_ID);
   }
   static ScreenDriver& Close(ScreenDriver& d) {
@@ -206,7 +209,7 @@ TEST_F(EditorDialogsTest, AZoneDrawnForTheBallBecomesItsGoalAndARunMeetsIt) {
   bool metBefore = true, metAfter = false;
   GoalSlot slot{};
   ScreenDriver d;
-  ToMenu(d)
+  road::ToMenu(d)
       .Do([&] {
         ASSERT_NO_FATAL_FAILURE(OpenPlayfield());
         // The puzzle's own goal (the pit) is not met by the ball alone.
@@ -260,7 +263,7 @@ TEST_F(EditorDialogsTest, AZoneGoalWithoutAFreeSlotIsRefusedAndTheGoalsStayAsThe
   GoalSlot before[kGoalSlots] = {};
   bool noGoalShown = false;
   ScreenDriver d;
-  ToMenu(d)
+  road::ToMenu(d)
       .Do([&] {
         ASSERT_NO_FATAL_FAILURE(OpenPlayfield());
         // Eight goals on the fixed parts (the table only needs its slots
@@ -307,7 +310,7 @@ TEST_P(GoalKindTest, AKindChosenWritesItsGoalAndIsShownAgain) {
   GoalSlot slot{};
   uint32_t shownAgain = 0;
   ScreenDriver d;
-  ToMenu(d).Do(OpenPlayfield).Frames(3);
+  road::ToMenu(d).Do(OpenPlayfield).Frames(3);
   // The radio's press animates a few frames before the next control takes a click.
   OpenBallGoal(d).Click(c.kind).Frames(5).Click(SD_OK_ID).Do([&] {
     const int32_t gi = GoalIndexOfPart(Ball());
@@ -353,7 +356,7 @@ TEST_P(GoalZoneTest, ADrawnZoneReplacesTheOldOneUnlessTooSmall) {
   const ZoneCase c = GetParam();
   GoalSlot slot{};
   ScreenDriver d;
-  ToMenu(d).Do(OpenPlayfield).Frames(3);
+  road::ToMenu(d).Do(OpenPlayfield).Frames(3);
   OpenBallGoal(d)
       .Do([&] { PlayfieldScrollY += c.scrollY; })
       .Click(SD_ZONE_ID)
@@ -401,7 +404,7 @@ TEST_P(GoalBoxTest, CountAndMinimumNeedAGoal) {
   std::string expected;
   bool pressedAfter = true;
   ScreenDriver d;
-  ToMenu(d).Do(OpenPlayfield).Do([&] {
+  road::ToMenu(d).Do(OpenPlayfield).Do([&] {
     expected = GameText::Get(4, c.item);
     ClearGoals();
     if (c.goalsLeft) {
@@ -435,7 +438,7 @@ TEST_F(EditorDialogsTest, TheMinimumFramesAreMeasuredByARunAndEscapeReopensTheEd
   int32_t kept = -1;
   bool reopened = false;
   ScreenDriver d;
-  ToMenu(d).Do([&] {
+  road::ToMenu(d).Do([&] {
     ASSERT_NO_FATAL_FAILURE(OpenPlayfield());
     // A goal the ball meets where it comes to rest; the run it takes.
     GoalSlot& g = Goals.slots[0];
@@ -484,7 +487,7 @@ TEST_F(EditorDialogsTest, AHintMadeIsSavedWithTheMachineAndShownAgainAfterLoadin
   bool newHeading = false, placeholderShown = false;
   const std::string path = GetDataFolderPath("HintTest.pim");
   ScreenDriver d;
-  ToMenu(d)
+  road::ToMenu(d)
       .Do(OpenPlayfield)
       .Frames(3)
       .Do([] { ASSERT_EQ(HintMarkerTable::count, 1); })
@@ -543,17 +546,18 @@ TEST_F(EditorDialogsTest, AHintMadeIsSavedWithTheMachineAndShownAgainAfterLoadin
 namespace {
 
 // The centre of marker i in the view.
-ScreenDriver::Where OnMarker(int32_t i) {
+std::function<bool(int*, int*)> OnMarker(int32_t i) {
   return [i](int* x, int* y) {
     const GKHotspot& h = HintMarkerTable::markers[i].hotspot;
     *x = h.x + h.w / 2;
     *y = h.y + h.h / 2;
+    return true;
   };
 }
 
 // The editor of the puzzle's own marker, opened by a press on it.
 ScreenDriver& OpenMarker(ScreenDriver& d) {
-  return d.MoveTo(OnMarker(0)).Frames(3).ClickAt(OnMarker(0)).WaitForControl(HINTMAKE_OK_ID);
+  return d.MoveTo(OnMarker(0)).Frames(3).ClickWhere("the marker", OnMarker(0)).WaitForControl(HINTMAKE_OK_ID);
 }
 
 struct DeleteCase {
@@ -570,7 +574,7 @@ TEST_P(HintDeleteTest, DeletingAMarkerAsksFirst) {
   int32_t countAfter = -1;
   std::string question;
   ScreenDriver d;
-  ToMenu(d).Do(OpenPlayfield).Do([&] { question = GameText::Get(4, 0); }).Frames(3);
+  road::ToMenu(d).Do(OpenPlayfield).Do([&] { question = GameText::Get(4, 0); }).Frames(3);
   OpenMarker(d)
       .Do([&] {
         int x = 0, y = 0;
@@ -601,7 +605,7 @@ TEST_F(EditorDialogsTest, WithEightMarkersANewOneIsRefusedAndAnOldOneStillEdits)
   std::string refusal;
   std::string edited;
   ScreenDriver d;
-  ToMenu(d)
+  road::ToMenu(d)
       .Do(OpenPlayfield)
       .Do([&] {
         refusal = GameText::Get(4, 1);
@@ -630,7 +634,7 @@ TEST_F(EditorDialogsTest, AnEmptiedHintKeepsASpaceAndReopensWithThePlaceholder) 
   bool placeholderAgain = false, promptAgain = false;
   std::string placeholder;
   ScreenDriver d;
-  ToMenu(d).Do(OpenPlayfield).Do([&] { placeholder = GameText::Get(4, 19); }).Frames(3);
+  road::ToMenu(d).Do(OpenPlayfield).Do([&] { placeholder = GameText::Get(4, 19); }).Frames(3);
   OpenMarker(d).Click(HINTMAKE_TEXT_ID).Frames(2).Key(pf::VK_END);
   for (int i = 0; i < 70; ++i) d.Key(pf::VK_BACK);
   d.Click(HINTMAKE_OK_ID)
@@ -662,7 +666,7 @@ TEST_F(EditorDialogsTest, InTheTutorialPlacingAMarkerReopensTheEditorOnIt) {
   bool reopenedOnIt = false;
   std::string text;
   ScreenDriver d;
-  ToMenu(d)
+  road::ToMenu(d)
       .Do(OpenPlayfield)
       .Do([&] {
         GameMode = 6;

@@ -30,6 +30,9 @@ class StartupTest : public ::testing::Test {
   // GameMain until the process exit; the exit code, or -1 when GameMain
   // returned (another copy runs).
   int RunGame();
+  // Runs the game with the driver's steps; a stuck step fails the test and
+  // ends the run. The exit code.
+  int Drive(ScreenDriver& driver);
   // A fresh layer as for a new process; the settings file is kept.
   void NewProcess();
   // The settings file as text.
@@ -39,12 +42,6 @@ class StartupTest : public ::testing::Test {
   // count starts at 0.
   std::function<void(int)> probe;
   int frame = 0;
-
-  // Runs the game with the driver's steps, one a frame; a stuck road ends the
-  // run and fails the test.
-  int Drive(ScreenDriver& driver);
-  // The intro skipped by a key, the main menu shown and the parts loaded.
-  static ScreenDriver& ToMenu(ScreenDriver& d);
 
   pf::Wnd Frame() const;
   // Client coordinates of the frame window for a point of the main buffer.

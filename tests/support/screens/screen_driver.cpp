@@ -47,21 +47,29 @@ ScreenDriver& ScreenDriver::Click(uint32_t id) {
 }
 
 ScreenDriver& ScreenDriver::ClickAt(int x, int y) {
-  return ClickAt([x, y](int* px, int* py) {
-    *px = x;
-    *py = y;
-  });
-}
-
-ScreenDriver& ScreenDriver::ClickAt(Where where) {
-  Add("press at a point", [where](int) {
-    int x = 0, y = 0;
-    where(&x, &y);
+  Add("press at " + std::to_string(x) + "," + std::to_string(y), [x, y](int) {
     hl::MouseMove(FrameWindow(), x, y);
     hl::MouseButton(hl::Button::Left, true);
     return true;
   });
   return Add("release", [](int) {
+    hl::MouseButton(hl::Button::Left, false);
+    return true;
+  });
+}
+
+ScreenDriver& ScreenDriver::ClickWhere(const std::string& what, std::function<bool(int*, int*)> where) {
+  Add("move to " + what, [where](int) {
+    int x = 0, y = 0;
+    if (!where(&x, &y)) return false;
+    hl::MouseMove(FrameWindow(), x, y);
+    return true;
+  });
+  Add("press at " + what, [](int) {
+    hl::MouseButton(hl::Button::Left, true);
+    return true;
+  });
+  return Add("release at " + what, [](int) {
     hl::MouseButton(hl::Button::Left, false);
     return true;
   });
@@ -74,7 +82,7 @@ ScreenDriver& ScreenDriver::MoveTo(int x, int y) {
   });
 }
 
-ScreenDriver& ScreenDriver::MoveTo(Where where) {
+ScreenDriver& ScreenDriver::MoveTo(std::function<void(int*, int*)> where) {
   return Add("move to a point", [where](int) {
     int x = 0, y = 0;
     where(&x, &y);

@@ -22,12 +22,14 @@ class ScreenDriver {
   ScreenDriver& Click(uint32_t id);
   // The same at a point of the main buffer.
   ScreenDriver& ClickAt(int x, int y);
-  // A point of the main buffer found when the step runs (a part's place).
-  using Where = std::function<void(int* x, int* y)>;
-  ScreenDriver& ClickAt(Where where);
-  // The mouse moved there, no button (hovering).
+  // The mouse to the point where() gives when the step comes (false: wait),
+  // then pressed in the next frame and let go in the one after: for targets
+  // known only as the game runs (a bin icon, a place on the playfield).
+  ScreenDriver& ClickWhere(const std::string& what, std::function<bool(int*, int*)> where);
+  // The mouse moved to a point, no button (hovering), now or where where()
+  // gives when the step comes.
   ScreenDriver& MoveTo(int x, int y);
-  ScreenDriver& MoveTo(Where where);
+  ScreenDriver& MoveTo(std::function<void(int*, int*)> where);
   // Typed characters (code page 1252), one frame each.
   ScreenDriver& Type(const std::string& text);
   // A key down and up (with its character when given).
