@@ -1,19 +1,18 @@
 // The goal editor and the hint dialogs in the real program on the stock data
-// set (headless), opened as the designer opens them: the first tutorial
-// puzzle loaded for free building onto a stand-in of the playfield screen
-// (its playfield control and hints control over the view), the part's goal
-// handle and the hints control clicked, the zone drawn and the marker placed
-// with the mouse.
+// set (headless), opened as the designer opens them on the free-building
+// playfield: the first tutorial puzzle loaded for building, the part's goal
+// handle, a marker and the hints control clicked, the zone drawn and the
+// marker placed with the mouse, the machine run and tested from the
+// playfield's own controls.
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <memory>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "engine/core/hotspot.h"
 #include "engine/core/input.h"
-#include "engine/graphics/ddbuffer.h"
 #include "engine/interface/editbox.h"
 #include "engine/interface/pushbutton.h"
 #include "game/framework/game_text.h"
@@ -37,6 +36,9 @@
 #include "game/machine/model/parttype.h"
 #include "game/machine/sim/runcontrol.h"
 #include "game/screens/hints.h"
+#include "game/screens/mainmenu.h"
+#include "game/screens/playfield.h"
+#include "game/screens/signin.h"
 #include "game/screens/screen_pattern.h"
 #include "game/screens/solution_dialog.h"
 #include "pf/constants.h"
@@ -49,9 +51,11 @@ namespace {
 
 namespace hl = pf::headless;
 
-constexpr int32_t kRegionX = 80, kRegionY = 40;
-constexpr uint32_t kHintsControlId = 25002;
 constexpr const char* kLevel = "Blmb0000.lev";
+
+// A playfield point in the view.
+int ViewX(int x) { return x - PlayfieldScrollX; }
+int ViewY(int y) { return y - PlayfieldScrollY; }
 
 // The messages the editor asked, in order (each still shown for real).
 std::vector<std::string> asked;
@@ -59,18 +63,6 @@ int32_t (*realMessage)(const char*, const char*, const char*) = nullptr;
 int32_t RecordMessage(const char* text, const char* first, const char* second) {
   asked.push_back(text ? text : "");
   return realMessage(text, first, second);
-}
-
-// The stand-in screen's playfield control and hints control.
-std::unique_ptr<GKHotspot> region, hintsControl;
-
-uint32_t HintsControlTrack(GKHotspot*, uint32_t state) {
-  if ((state & GK_TRACK_OVER) && (GKInput.buttons[0] & GK_BUTTON_PRESSED)) return state | GK_TRACK_NOTIFY;
-  return state;
-}
-uint32_t HintsControlNotify(uint32_t, uint32_t result) {
-  OpenHintPrompt();
-  return result;
 }
 
 pf::Wnd FrameWindow() { return WinControl::Instance().GetFrameWindow(); }
@@ -117,6 +109,17 @@ void QueueDrag(int x0, int y0, int x1, int y1) {
 
 int tutorialStepsRun = 0;
 
+// The centre of marker i in the view.
+std::function<bool(int*, int*)> OnMarker(int32_t i) {
+  return [i](int* x, int* y) {
+    const GKHotspot& h = HintMarkerTable::markers[i].hotspot;
+    *x = h.x + h.w / 2;
+    *y = h.y + h.h / 2;
+    return true;
+  };
+}
+
+
 std::string TextOf(uint32_t id) {
   const char* t = GKGetEditText(id);
   return t ? t : "";
@@ -136,45 +139,33 @@ class EditorDialogsTest : public StartupTest {
     for (int32_t t = 0; t < kPartTypeCount; ++t) ReleasePartAnim(t);
     ResetPartTypeTable();
     StartupTest::TearDown();
-    region.reset();
-    hintsControl.reset();
   }
 
-  // The level loaded for free building on the stand-in screen.
-  static void OpenPlayfield() {
-    realMessage = gEditorHooks.messageText;
-    gEditorHooks.messageText = RecordMessage;
-    GoToScreen(nullptr, nullptr, nullptr, nullptr);
-    GKBuffer* view = WinControl::Instance().GetMainBuffer();
-    region = std::make_unique<GKHotspot>();
-    region->id = kPlayfieldControlId;
-    region->x = kRegionX;
-    region->y = kRegionY;
-    region->w = 640;
-    region->h = 400;
-    region->buffer = view;
-    GKAddHotspot(region.get());
-    InitPlayfieldRegion(kPlayfieldControlId);
-    hintsControl = std::make_unique<GKHotspot>();
-    hintsControl->id = kHintsControlId;
-    hintsControl->x = 730;
-    hintsControl->y = 40;
-    hintsControl->w = 60;
-    hintsControl->h = 40;
-    hintsControl->buffer = view;
-    hintsControl->flags = GK_HOT_TRACK_ALWAYS;
-    hintsControl->trackCallback = HintsControlTrack;
-    hintsControl->notifyCallback = HintsControlNotify;
-    GKAddHotspot(hintsControl.get());
-    SelectProgramLoop(1);
-    PlayfieldScrollX = -kRegionX;
-    PlayfieldScrollY = -kRegionY;
-    UserProfile::SelectSeries(0);
-    // As the player gets it (the ramp in the bin), then free to edit.
+  // The free-building playfield, signed in as a new player, with the first
+  // tutorial puzzle loaded as the player gets it (the ramp in the bin) and
+  // then made free to edit.
+  static ScreenDriver& ToBuilding(ScreenDriver& d) {
+    road::ToMenu(d).Do([] {
+      realMessage = gEditorHooks.messageText;
+      gEditorHooks.messageText = RecordMessage;
+    });
+    d.Click(MAINMENU_BUILD).WaitForScreen("SignIn").WaitForControl(SIGNIN_NAME).Type("Ann").Frames(2).Click(
+        SIGNIN_OK);
+    return road::AnswerYes(d).WaitForScreen("PlayfieldBuild").Frames(2).Do(LoadLevel).Frames(3);
+  }
+  static void LoadLevel() {
     LoadMachine(kLevel, 0);
     GameMode = 1;
     UnlockAllParts();
     ASSERT_NE(Ball(), nullptr);
+  }
+  // The markers (hidden in a home-made machine) shown with the hint menu.
+  static ScreenDriver& ShowMarkers(ScreenDriver& d) {
+    return d.Click(PLAYFIELD_HINTS)
+        .WaitForControl(HINTPROMPT_SHOW_ID)
+        .Click(HINTPROMPT_SHOW_ID)
+        .WaitUntil("markers shown", [] { return DialogDepth == 0 && HintMarkerTable::IsShown(); })
+        .Frames(2);
   }
   // The puzzle's ball is fixed: the designer frees it with its fix handle,
   // then opens its goal editor with the goal handle.
@@ -203,23 +194,21 @@ class EditorDialogsTest : public StartupTest {
 };
 
 TEST_F(EditorDialogsTest, AZoneDrawnForTheBallBecomesItsGoalAndARunMeetsIt) {
-  // Where the ball comes to rest on the floor, in the view (playfield plus
-  // the region's place).
-  const int x0 = 150 + kRegionX, y0 = 250 + kRegionY, x1 = 240 + kRegionX, y1 = 311 + kRegionY;
-  bool metBefore = true, metAfter = false;
+  bool metBefore = true;
+  int32_t solvedShown = 0;
+  std::string solvedText;
   GoalSlot slot{};
   ScreenDriver d;
-  road::ToMenu(d)
-      .Do([&] {
-        ASSERT_NO_FATAL_FAILURE(OpenPlayfield());
-        // The puzzle's own goal (the pit) is not met by the ball alone.
-        RunFrameLimit = 400;
-        RunMachineUnpaced();
-        metBefore = RunState == RUN_SOLVED;
-        RewindMachine();
-        RunState = RUN_STOPPED;
-      })
-      .Frames(3);
+  ToBuilding(d).Do([&] {
+    solvedText = GameText::Get(4, 9);
+    // The puzzle's own goal (the pit) is not met by the ball alone.
+    RunFrameLimit = 400;
+    RunMachineUnpaced();
+    metBefore = RunState == RUN_SOLVED;
+    RewindMachine();
+    RunState = RUN_STOPPED;
+    RunFrameLimit = kNoFrameLimit;
+  });
   OpenBallGoal(d)
       .Do([] {
         // The ball's goal from the file is a zone; the moving layout.
@@ -231,7 +220,8 @@ TEST_F(EditorDialogsTest, AZoneDrawnForTheBallBecomesItsGoalAndARunMeetsIt) {
       .WaitForControl(MESSAGE_FIRST_ID)
       .Do([] { EXPECT_EQ(asked.back(), GameText::Get(4, 13)); })
       .Click(MESSAGE_FIRST_ID)
-      .Do([&] { QueueDrag(x0, y0, x1, y1); })
+      // Round where the ball comes to rest on the floor.
+      .Do([] { QueueDrag(ViewX(150), ViewY(250), ViewX(240), ViewY(311)); })
       .WaitForControl(SD_OK_ID)
       .Do([] { EXPECT_EQ(GKGetButtonState(SD_ZONE_ID), 1); })
       .Click(SD_OK_ID)
@@ -240,16 +230,16 @@ TEST_F(EditorDialogsTest, AZoneDrawnForTheBallBecomesItsGoalAndARunMeetsIt) {
         const int32_t gi = GoalIndexOfPart(Ball());
         ASSERT_NE(gi, 0);
         slot = Goals.slots[gi - 1];
-        RunFrameLimit = 400;
-        RunMachineUnpaced();
-        metAfter = RunState == RUN_SOLVED;
-        RewindMachine();
-        RunState = RUN_STOPPED;
-      });
+      })
+      // The playfield's run: the machine meets its goals and says so.
+      .Click(PLAYFIELD_RUN)
+      .WaitUntil("the goals met", [&] { return DialogDepth > 0 && !asked.empty() && asked.back() == solvedText; })
+      .Do([&] { solvedShown = PlayfieldRegion::SolvedState(); });
+  road::CloseMessage(d);
   Close(d);
   EXPECT_EQ(Drive(d), 0);
   EXPECT_FALSE(metBefore);
-  EXPECT_TRUE(metAfter);
+  EXPECT_EQ(solvedShown, 1);
   EXPECT_EQ(slot.areaX, 150);
   EXPECT_EQ(slot.areaY, 250);
   EXPECT_EQ(slot.areaW, 90);
@@ -261,11 +251,11 @@ TEST_F(EditorDialogsTest, AZoneDrawnForTheBallBecomesItsGoalAndARunMeetsIt) {
 
 TEST_F(EditorDialogsTest, AZoneGoalWithoutAFreeSlotIsRefusedAndTheGoalsStayAsTheyWere) {
   GoalSlot before[kGoalSlots] = {};
-  bool noGoalShown = false;
+  bool noGoalShown = false, kept = false;
+  size_t questions = 0;
   ScreenDriver d;
-  road::ToMenu(d)
+  ToBuilding(d)
       .Do([&] {
-        ASSERT_NO_FATAL_FAILURE(OpenPlayfield());
         // Eight goals on the fixed parts (the table only needs its slots
         // taken), none on the ball.
         ClearGoals();
@@ -278,6 +268,7 @@ TEST_F(EditorDialogsTest, AZoneGoalWithoutAFreeSlotIsRefusedAndTheGoalsStayAsThe
           Goals.slots[i].areaH = 40;
         }
         std::memcpy(before, Goals.slots, sizeof(before));
+        asked.clear();
       })
       .Frames(3);
   OpenBallGoal(d)
@@ -287,13 +278,18 @@ TEST_F(EditorDialogsTest, AZoneGoalWithoutAFreeSlotIsRefusedAndTheGoalsStayAsThe
       .Click(MESSAGE_FIRST_ID)
       .WaitForControl(SD_OK_ID)
       .Do([&] { noGoalShown = GKGetButtonState(SD_NO_GOAL_ID) == 1 && GKGetButtonState(SD_ZONE_ID) == 0; })
-      .Click(SD_OK_ID);
+      .Click(SD_OK_ID)
+      .WaitUntil("editor closed", [] { return DialogDepth == 0; })
+      .Do([&] {
+        kept = std::memcmp(before, Goals.slots, sizeof(before)) == 0;
+        questions = asked.size();
+      });
   Close(d);
   EXPECT_EQ(Drive(d), 0);
   EXPECT_TRUE(noGoalShown);
   // Only the refusal was asked: no zone was drawn.
-  EXPECT_EQ(asked.size(), 1u);
-  EXPECT_EQ(std::memcmp(before, Goals.slots, sizeof(before)), 0);
+  EXPECT_EQ(questions, 1u);
+  EXPECT_TRUE(kept);
 }
 
 struct KindCase {
@@ -310,7 +306,7 @@ TEST_P(GoalKindTest, AKindChosenWritesItsGoalAndIsShownAgain) {
   GoalSlot slot{};
   uint32_t shownAgain = 0;
   ScreenDriver d;
-  road::ToMenu(d).Do(OpenPlayfield).Frames(3);
+  ToBuilding(d);
   // The radio's press animates a few frames before the next control takes a click.
   OpenBallGoal(d).Click(c.kind).Frames(5).Click(SD_OK_ID).Do([&] {
     const int32_t gi = GoalIndexOfPart(Ball());
@@ -356,13 +352,13 @@ TEST_P(GoalZoneTest, ADrawnZoneReplacesTheOldOneUnlessTooSmall) {
   const ZoneCase c = GetParam();
   GoalSlot slot{};
   ScreenDriver d;
-  road::ToMenu(d).Do(OpenPlayfield).Frames(3);
+  ToBuilding(d);
   OpenBallGoal(d)
       .Do([&] { PlayfieldScrollY += c.scrollY; })
       .Click(SD_ZONE_ID)
       .WaitForControl(MESSAGE_FIRST_ID)
       .Click(MESSAGE_FIRST_ID)
-      .Do([&] { QueueDrag(c.dx0 + kRegionX, c.dy0 + kRegionY, c.dx1 + kRegionX, c.dy1 + kRegionY); })
+      .Do([&] { QueueDrag(ViewX(c.dx0), ViewY(c.dy0) + c.scrollY, ViewX(c.dx1), ViewY(c.dy1) + c.scrollY); })
       .WaitForControl(SD_OK_ID)
       .Do([&] {
         PlayfieldScrollY -= c.scrollY;
@@ -404,7 +400,7 @@ TEST_P(GoalBoxTest, CountAndMinimumNeedAGoal) {
   std::string expected;
   bool pressedAfter = true;
   ScreenDriver d;
-  road::ToMenu(d).Do(OpenPlayfield).Do([&] {
+  ToBuilding(d).Do([&] {
     expected = GameText::Get(4, c.item);
     ClearGoals();
     if (c.goalsLeft) {
@@ -438,8 +434,7 @@ TEST_F(EditorDialogsTest, TheMinimumFramesAreMeasuredByARunAndEscapeReopensTheEd
   int32_t kept = -1;
   bool reopened = false;
   ScreenDriver d;
-  road::ToMenu(d).Do([&] {
-    ASSERT_NO_FATAL_FAILURE(OpenPlayfield());
+  ToBuilding(d).Do([&] {
     // A goal the ball meets where it comes to rest; the run it takes.
     GoalSlot& g = Goals.slots[0];
     ASSERT_EQ(g.part, Ball());
@@ -481,17 +476,14 @@ TEST_F(EditorDialogsTest, TheMinimumFramesAreMeasuredByARunAndEscapeReopensTheEd
 
 TEST_F(EditorDialogsTest, AHintMadeIsSavedWithTheMachineAndShownAgainAfterLoading) {
   const std::string hint = "Visez le trou";
-  const int tx = 400, ty = 200;  // where the new marker is put down, in the view
-  int32_t madeCount = 0, loadedCount = 0;
+  const int px = 320, py = 160;  // where the new marker is put down, in the playfield
+  int32_t madeCount = 0, loadedCount = 0, madeX = 0, madeY = 0;
   std::string madeText, loadedText, shownText;
   bool newHeading = false, placeholderShown = false;
-  const std::string path = GetDataFolderPath("HintTest.pim");
   ScreenDriver d;
-  road::ToMenu(d)
-      .Do(OpenPlayfield)
-      .Frames(3)
+  ToBuilding(d)
       .Do([] { ASSERT_EQ(HintMarkerTable::count, 1); })
-      .Click(kHintsControlId)
+      .Click(PLAYFIELD_HINTS)
       .WaitForControl(HINTPROMPT_EDIT_ID)
       .Click(HINTPROMPT_EDIT_ID)
       .WaitForControl(HINTMAKE_TEXT_ID)
@@ -508,25 +500,30 @@ TEST_F(EditorDialogsTest, AHintMadeIsSavedWithTheMachineAndShownAgainAfterLoadin
       .Type(hint)
       .Frames(2)
       .Click(HINTMAKE_PLACE_ID)
-      .Do([&] { QueueDrag(tx, ty, tx, ty); })
+      .Do([&] { QueueDrag(ViewX(px), ViewY(py), ViewX(px), ViewY(py)); })
       .WaitUntil("editor and prompt closed", [] { return DialogDepth == 0 && HintMarkerTable::dragging == 0; })
       .Do([&] {
         madeCount = HintMarkerTable::count;
         madeText = HintMarkerTable::markers[1].text;
-        EXPECT_EQ(HintMarkerTable::markers[1].x, tx - 22 - kRegionX);
-        EXPECT_EQ(HintMarkerTable::markers[1].y, ty - 21 - kRegionY);
-        ASSERT_EQ(SaveMachine(path.c_str()), 1);
-        // The player opens the machine: the markers come from the file.
-        HintMarkerTable::Clear();
-        LoadMachine(path.c_str(), 0);
+        madeX = HintMarkerTable::markers[1].x;
+        madeY = HintMarkerTable::markers[1].y;
+      })
+      // Test: the machine is written to the test file and read back from it.
+      .Click(PLAYFIELD_OPEN_PANEL)
+      .WaitUntil("panel open", [] { return !IsControlHidden(PLAYFIELD_CLOSE_PANEL); })
+      .Click(PLAYFIELD_BUILD_TEST);
+  road::CloseMessage(d)
+      .WaitUntil("testing", [] { return GameMode == 8; })
+      .Do([&] {
         loadedCount = HintMarkerTable::count;
         loadedText = HintMarkerTable::markers[1].text;
-        EXPECT_TRUE(HintMarkerTable::IsShown());
       })
-      .Frames(2)
-      .MoveTo(tx, ty)
+      // A home-made machine's markers come hidden; the hints control shows them.
+      .Click(PLAYFIELD_HINTS)
+      .WaitUntil("markers shown", [] { return HintMarkerTable::IsShown(); })
+      .MoveTo(OnMarker(1))
       .Frames(3)
-      .ClickAt(tx, ty)
+      .ClickWhere("the new marker", OnMarker(1))
       .WaitForControl(HINTS_TEXT_ID)
       .Do([&] { shownText = TextOf(HINTS_TEXT_ID); })
       .Click(HINTS_CLOSE_ID);
@@ -536,6 +533,8 @@ TEST_F(EditorDialogsTest, AHintMadeIsSavedWithTheMachineAndShownAgainAfterLoadin
   EXPECT_TRUE(placeholderShown);
   EXPECT_EQ(madeCount, 2);
   EXPECT_EQ(madeText, hint);
+  EXPECT_EQ(madeX, px - 22);
+  EXPECT_EQ(madeY, py - 21);
   EXPECT_EQ(loadedCount, 2);
   EXPECT_EQ(loadedText, hint);
   EXPECT_EQ(shownText, hint);
@@ -544,16 +543,6 @@ TEST_F(EditorDialogsTest, AHintMadeIsSavedWithTheMachineAndShownAgainAfterLoadin
 }  // namespace
 
 namespace {
-
-// The centre of marker i in the view.
-std::function<bool(int*, int*)> OnMarker(int32_t i) {
-  return [i](int* x, int* y) {
-    const GKHotspot& h = HintMarkerTable::markers[i].hotspot;
-    *x = h.x + h.w / 2;
-    *y = h.y + h.h / 2;
-    return true;
-  };
-}
 
 // The editor of the puzzle's own marker, opened by a press on it.
 ScreenDriver& OpenMarker(ScreenDriver& d) {
@@ -574,7 +563,8 @@ TEST_P(HintDeleteTest, DeletingAMarkerAsksFirst) {
   int32_t countAfter = -1;
   std::string question;
   ScreenDriver d;
-  road::ToMenu(d).Do(OpenPlayfield).Do([&] { question = GameText::Get(4, 0); }).Frames(3);
+  ToBuilding(d).Do([&] { question = GameText::Get(4, 0); }).Frames(3);
+  ShowMarkers(d);
   OpenMarker(d)
       .Do([&] {
         int x = 0, y = 0;
@@ -605,15 +595,14 @@ TEST_F(EditorDialogsTest, WithEightMarkersANewOneIsRefusedAndAnOldOneStillEdits)
   std::string refusal;
   std::string edited;
   ScreenDriver d;
-  road::ToMenu(d)
-      .Do(OpenPlayfield)
+  ToBuilding(d)
       .Do([&] {
         refusal = GameText::Get(4, 1);
         for (int32_t i = 1; i < kHintMarkers; ++i) ASSERT_GE(HintMarkerTable::Add(100 + 50 * i, 60, "Encore"), 0);
         ASSERT_EQ(HintMarkerTable::count, kHintMarkers);
       })
       .Frames(3)
-      .Click(kHintsControlId)
+      .Click(PLAYFIELD_HINTS)
       .WaitForControl(HINTPROMPT_EDIT_ID)
       .Click(HINTPROMPT_EDIT_ID)
       .WaitForControl(MESSAGE_FIRST_ID)
@@ -622,6 +611,7 @@ TEST_F(EditorDialogsTest, WithEightMarkersANewOneIsRefusedAndAnOldOneStillEdits)
       // The refused editor did not end with OK: the prompt is not shown again.
       .WaitUntil("prompt closed", [] { return DialogDepth == 0; })
       .Frames(3);
+  ShowMarkers(d);
   OpenMarker(d).Click(HINTMAKE_TEXT_ID).Frames(2).Key(pf::VK_END).Type(" !").Frames(2).Click(HINTMAKE_OK_ID);
   d.WaitUntil("editor closed", [] { return DialogDepth == 0; }).Do([&] { edited = HintMarkerTable::markers[0].text; });
   Close(d);
@@ -634,7 +624,8 @@ TEST_F(EditorDialogsTest, AnEmptiedHintKeepsASpaceAndReopensWithThePlaceholder) 
   bool placeholderAgain = false, promptAgain = false;
   std::string placeholder;
   ScreenDriver d;
-  road::ToMenu(d).Do(OpenPlayfield).Do([&] { placeholder = GameText::Get(4, 19); }).Frames(3);
+  ToBuilding(d).Do([&] { placeholder = GameText::Get(4, 19); }).Frames(3);
+  ShowMarkers(d);
   OpenMarker(d).Click(HINTMAKE_TEXT_ID).Frames(2).Key(pf::VK_END);
   for (int i = 0; i < 70; ++i) d.Key(pf::VK_BACK);
   d.Click(HINTMAKE_OK_ID)
@@ -646,7 +637,7 @@ TEST_F(EditorDialogsTest, AnEmptiedHintKeepsASpaceAndReopensWithThePlaceholder) 
   // it ends the chain.
   d.WaitUntil("editor closed", [] { return DialogDepth == 0; })
       .Frames(3)
-      .Click(kHintsControlId)
+      .Click(PLAYFIELD_HINTS)
       .WaitForControl(HINTPROMPT_EDIT_ID)
       .Click(HINTPROMPT_EDIT_ID)
       .WaitForControl(HINTMAKE_OK_ID)
@@ -666,20 +657,19 @@ TEST_F(EditorDialogsTest, InTheTutorialPlacingAMarkerReopensTheEditorOnIt) {
   bool reopenedOnIt = false;
   std::string text;
   ScreenDriver d;
-  road::ToMenu(d)
-      .Do(OpenPlayfield)
+  ToBuilding(d)
       .Do([&] {
         GameMode = 6;
         gScreenEntries.runTutorialStep = [] { ++tutorialStepsRun; };
         tutorialStepsRun = 0;
       })
       .Frames(3)
-      .Click(kHintsControlId)
+      .Click(PLAYFIELD_HINTS)
       .WaitForControl(HINTPROMPT_EDIT_ID)
       .Click(HINTPROMPT_EDIT_ID)
       .WaitForControl(HINTMAKE_PLACE_ID)
       .Click(HINTMAKE_PLACE_ID)
-      .Do([] { QueueDrag(500, 120, 500, 120); })
+      .Do([] { QueueDrag(ViewX(420), ViewY(80), ViewX(420), ViewY(80)); })
       .WaitUntil("placed", [] { return HintMarkerTable::count == 2 && HintMarkerTable::dragging == 0; })
       .WaitForControl(HINTMAKE_OK_ID)
       .Do([&] {
