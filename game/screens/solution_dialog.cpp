@@ -85,6 +85,12 @@ void SetNumber(uint32_t id, int32_t n) {
 }
 
 bool Pressed(uint32_t id) { return GKGetButtonState(id) > 0; }
+
+// A number box reports losing the focus too; only its own keys count. The
+// box holds the capture while it is being edited.
+bool FocusLost(uint32_t id, uint32_t flags) {
+  return (flags & GK_TRACK_LOST) || GKCapturedHotspot != GKFindHotspot(id, 0);
+}
 void Press(uint32_t id, bool on) { GKSetButtonState(id, on ? 1 : 0); }
 
 void Message(int32_t item) { AskGameText(4, item, 0, 0); }
@@ -438,7 +444,7 @@ uint32_t SolutionDialogProcessLogic(uint32_t id, uint32_t flags) {
       StepState(-1);
       break;
     case SD_COUNT_ID: {
-      if (flags & GK_TRACK_LOST) break;
+      if (FocusLost(id, flags)) break;
       const int32_t n = NumberIn(SD_COUNT_ID);
       if (n && !Slot())
         SetDialogResult(SD_COUNT_ID);
@@ -447,7 +453,7 @@ uint32_t SolutionDialogProcessLogic(uint32_t id, uint32_t flags) {
       break;
     }
     case SD_MIN_FRAMES_ID: {
-      if (flags & GK_TRACK_LOST) break;
+      if (FocusLost(id, flags)) break;
       const int32_t n = NumberIn(SD_MIN_FRAMES_ID);
       if (n && !HasGoals())
         SetDialogResult(SD_MIN_FRAMES_ID);

@@ -428,6 +428,37 @@ INSTANTIATE_TEST_SUITE_P(Boxes, GoalBoxTest,
                          ::testing::Values(BoxCase{"a count on a part without a goal", true, SD_COUNT_CHECK_ID, 12},
                                            BoxCase{"a minimum without any goal", false, SD_MIN_FRAMES_CHECK_ID, 11}));
 
+TEST_F(EditorDialogsTest, NumbersTypedPressTheirBoxesAndOkKeepsThem) {
+  bool countPressed = false, minimumPressed = false;
+  int32_t count = -1, minimum = -1;
+  ScreenDriver d;
+  ToBuilding(d);
+  OpenBallGoal(d).Click(SD_ADVANCED_ID).WaitForControl(SD_COUNT_ID);
+  for (uint32_t box : {SD_COUNT_ID, SD_MIN_FRAMES_ID}) {
+    d.Click(box).Frames(2).Key(pf::VK_END);
+    for (int i = 0; i < 4; ++i) d.Key(pf::VK_BACK);
+    d.Type(box == SD_COUNT_ID ? "2" : "45").Frames(2);
+  }
+  d.Do([&] {
+     countPressed = GKGetButtonState(SD_COUNT_CHECK_ID) == 1;
+     minimumPressed = GKGetButtonState(SD_MIN_FRAMES_CHECK_ID) == 1;
+   })
+      .Click(SD_OK_ID)
+      .WaitUntil("editor closed", [] { return DialogDepth == 0; })
+      .Do([&] {
+        const int32_t gi = GoalIndexOfPart(Ball());
+        ASSERT_NE(gi, 0);
+        count = Goals.slots[gi - 1].count;
+        minimum = Goals.minimumFrames;
+      });
+  Close(d);
+  EXPECT_EQ(Drive(d), 0);
+  EXPECT_TRUE(countPressed);
+  EXPECT_TRUE(minimumPressed);
+  EXPECT_EQ(count, 2);
+  EXPECT_EQ(minimum, 45);
+}
+
 TEST_F(EditorDialogsTest, TheMinimumFramesAreMeasuredByARunAndEscapeReopensTheEditor) {
   uint32_t measured = 0;
   std::string shown;
