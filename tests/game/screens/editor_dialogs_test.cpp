@@ -163,6 +163,11 @@ class EditorDialogsTest : public StartupTest {
   static ScreenDriver& ShowMarkers(ScreenDriver& d) {
     return d.Click(PLAYFIELD_HINTS)
         .WaitForControl(HINTPROMPT_SHOW_ID)
+        .Do([] {
+          int x = 0, y = 0;
+          EXPECT_EQ(TextOf(HINTPROMPT_STATUS_ID), GameText::Get(4, 16));
+          EXPECT_FALSE(ScreenDriver::ControlCentre(HINTPROMPT_HIDE_ID, &x, &y));
+        })
         .Click(HINTPROMPT_SHOW_ID)
         .WaitUntil("markers shown", [] { return DialogDepth == 0 && HintMarkerTable::IsShown(); })
         .Frames(2);
@@ -249,7 +254,12 @@ TEST_F(EditorDialogsTest, AZoneDrawnForTheBallBecomesItsGoalAndARunMeetsIt) {
   EXPECT_EQ(GoalKindOf(&slot), SD_ZONE_ID);
 }
 
-TEST_F(EditorDialogsTest, AZoneGoalWithoutAFreeSlotIsRefusedAndTheGoalsStayAsTheyWere) {
+// A zone, or any other goal, for a part without one while all eight are
+// taken: refused with the game's message, the goals as they were.
+class NoFreeSlotTest : public EditorDialogsTest, public ::testing::WithParamInterface<uint32_t> {};
+
+TEST_P(NoFreeSlotTest, AGoalWithoutAFreeSlotIsRefusedAndTheGoalsStayAsTheyWere) {
+  const uint32_t kind = GetParam();
   GoalSlot before[kGoalSlots] = {};
   bool noGoalShown = false, kept = false;
   size_t questions = 0;
@@ -272,12 +282,13 @@ TEST_F(EditorDialogsTest, AZoneGoalWithoutAFreeSlotIsRefusedAndTheGoalsStayAsThe
       })
       .Frames(3);
   OpenBallGoal(d)
-      .Click(SD_ZONE_ID)
+      .Click(kind)
       .WaitForControl(MESSAGE_FIRST_ID)
       .Do([] { EXPECT_EQ(asked.back(), GameText::Get(4, 14)); })
       .Click(MESSAGE_FIRST_ID)
       .WaitForControl(SD_OK_ID)
-      .Do([&] { noGoalShown = GKGetButtonState(SD_NO_GOAL_ID) == 1 && GKGetButtonState(SD_ZONE_ID) == 0; })
+      .Frames(5)
+      .Do([&] { noGoalShown = GKGetButtonState(SD_NO_GOAL_ID) == 1 && GKGetButtonState(kind) == 0; })
       .Click(SD_OK_ID)
       .WaitUntil("editor closed", [] { return DialogDepth == 0; })
       .Do([&] {
@@ -291,6 +302,8 @@ TEST_F(EditorDialogsTest, AZoneGoalWithoutAFreeSlotIsRefusedAndTheGoalsStayAsThe
   EXPECT_EQ(questions, 1u);
   EXPECT_TRUE(kept);
 }
+
+INSTANTIATE_TEST_SUITE_P(Kinds, NoFreeSlotTest, ::testing::Values(SD_ZONE_ID, SD_OFF_TOP_ID));
 
 struct KindCase {
   uint32_t kind;
@@ -664,8 +677,7 @@ TEST_F(EditorDialogsTest, AnEmptiedHintKeepsASpaceAndReopensWithThePlaceholder) 
       .Do([&] { stored = HintMarkerTable::markers[0].text; })
       .Frames(3);
   OpenMarker(d).Do([&] { placeholderAgain = TextOf(HINTMAKE_TEXT_ID) == placeholder; }).Click(HINTMAKE_OK_ID);
-  // From the prompt: an editor ended with OK brings the prompt back; closing
-  // it ends the chain.
+  // From the prompt: an editor ended with OK brings the prompt back.
   d.WaitUntil("editor closed", [] { return DialogDepth == 0; })
       .Frames(3)
       .Click(PLAYFIELD_HINTS)
@@ -673,9 +685,11 @@ TEST_F(EditorDialogsTest, AnEmptiedHintKeepsASpaceAndReopensWithThePlaceholder) 
       .Click(HINTPROMPT_EDIT_ID)
       .WaitForControl(HINTMAKE_OK_ID)
       .Click(HINTMAKE_OK_ID)
-      .WaitForControl(HINTPROMPT_CLOSE_ID)
-      .Do([&] { promptAgain = true; })
-      .Click(HINTPROMPT_CLOSE_ID);
+      .WaitForControl(HINTPROMPT_HIDE_ID)
+      .Do([&] { promptAgain = TextOf(HINTPROMPT_STATUS_ID) == GameText::Get(4, 15); })
+      // Hiding the markers ends the chain too.
+      .Click(HINTPROMPT_HIDE_ID)
+      .WaitUntil("markers hidden", [] { return DialogDepth == 0 && !HintMarkerTable::IsShown(); });
   Close(d);
   EXPECT_EQ(Drive(d), 0);
   EXPECT_EQ(stored, " ");
