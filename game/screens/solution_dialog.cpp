@@ -219,8 +219,10 @@ void AskForZone() {
   if (AskGameText(4, 13, 0, 0, 0, 1) != 1) return;
   int32_t x = 0, y = 0, w = 0, h = 0;
   if (g) x = g->areaX, y = g->areaY, w = g->areaW, h = g->areaH;
+  const GKRect old(x, y, w, h);
   DrawGoalZone(x, y, w, h);
-  if (w <= 0 || h <= 0) return;
+  // The old zone given back (too small a drag) leaves the goal as it was.
+  if ((x == old.x && y == old.y && w == old.w && h == old.h) || w <= 0 || h <= 0) return;
   if (y == kOffTopY || y == kOffScreenY || y == kOffBottomY) ++y;
   RemoveGoalOfSelectedPart();
   const int32_t gi = AddGoalPart(part);

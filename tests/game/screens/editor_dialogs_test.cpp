@@ -357,6 +357,8 @@ struct ZoneCase {
   int dx0, dy0, dx1, dy1;  // the drag, in the playfield
   int32_t scrollY;         // added to the playfield's scroll while drawing
   GoalSlot zone;
+  uint32_t first = 0;      // a kind chosen before the zone (0: the file's goal)
+  uint32_t kind = SD_ZONE_ID;
 };
 
 class GoalZoneTest : public EditorDialogsTest, public ::testing::WithParamInterface<ZoneCase> {};
@@ -366,8 +368,9 @@ TEST_P(GoalZoneTest, ADrawnZoneReplacesTheOldOneUnlessTooSmall) {
   GoalSlot slot{};
   ScreenDriver d;
   ToBuilding(d);
-  OpenBallGoal(d)
-      .Do([&] { PlayfieldScrollY += c.scrollY; })
+  OpenBallGoal(d);
+  if (c.first) d.Click(c.first).Frames(5);
+  d.Do([&] { PlayfieldScrollY += c.scrollY; })
       .Click(SD_ZONE_ID)
       .WaitForControl(MESSAGE_FIRST_ID)
       .Click(MESSAGE_FIRST_ID)
@@ -386,7 +389,7 @@ TEST_P(GoalZoneTest, ADrawnZoneReplacesTheOldOneUnlessTooSmall) {
   EXPECT_EQ(slot.areaY, c.zone.areaY) << c.what;
   EXPECT_EQ(slot.areaW, c.zone.areaW) << c.what;
   EXPECT_EQ(slot.areaH, c.zone.areaH) << c.what;
-  EXPECT_EQ(GoalKindOf(&slot), SD_ZONE_ID) << c.what;
+  EXPECT_EQ(GoalKindOf(&slot), c.kind) << c.what;
 }
 
 // The puzzle's own zone for the ball is (400, 322, 80, 54).
@@ -397,7 +400,9 @@ INSTANTIATE_TEST_SUITE_P(
                       ZoneCase{"dragged up and left is turned round", 300, 200, 200, 150, 0,
                                {nullptr, 0, 0, 0, 200, 150, 100, 50}},
                       ZoneCase{"a top on the off-bottom mark moves down a pixel", 100, 100, 200, 150, 300,
-                               {nullptr, 0, 0, 0, 100, 401, 100, 50}}));
+                               {nullptr, 0, 0, 0, 100, 401, 100, 50}},
+                      ZoneCase{"3 x 3 keeps a goal that was no zone", 100, 100, 103, 103, 0,
+                               {nullptr, 0, 0, 0, -500, -2000, 1640, 2000}, SD_OFF_TOP_ID, SD_OFF_TOP_ID}));
 
 struct BoxCase {
   const char* what;
