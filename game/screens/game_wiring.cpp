@@ -50,6 +50,7 @@
 #include "game/screens/blimble_title.h"
 #include "game/screens/credits.h"
 #include "game/screens/environment.h"
+#include "game/screens/hints.h"
 #include "game/screens/intro.h"
 #include "game/screens/loadingparts.h"
 #include "game/screens/locking.h"
@@ -61,6 +62,7 @@
 #include "game/screens/progpart_dialog.h"
 #include "game/screens/screen_pattern.h"
 #include "game/screens/signin.h"
+#include "game/screens/solution_dialog.h"
 
 namespace {
 
@@ -218,6 +220,12 @@ void InstallGameWiring() {
     AskGameText(group, item, buttonGroup, buttonItem);
   };
 
+  // The goal editor and the hint dialogs the editing and the markers open.
+  gEditorHooks.runSolutionDialog = RunSolutionDialog;
+  gEditorHooks.runHints = RunHints;
+  gEditorHooks.runHintMake = RunHintMake;
+  gEditorHooks.runHintPrompt = RunHintPrompt;
+
   // The puzzle's title and solved dialogs after a run.
   gRunHooks.runSolvedDialog = RunBlimbleSolved;
   gRunHooks.showPuzzleTitle = RunBlimbleTitle;
@@ -289,6 +297,8 @@ void ResetGameWiring() {
   ResetPartInfo();
   ResetEnvironment();
   ResetLocking();
+  ResetSolutionDialog();
+  ResetHints();
   ResetPlayfieldScreens();
   ResetProfDialogs();
   ResetBlimbleSelect();

@@ -266,6 +266,10 @@ TEST_F(DataSetTest, InterfacesHoldTheControlsTheirScreensAddress) {
     uint32_t id;
     int32_t type;  // button type
   };
+  const std::vector<Control> kGoalEditorControls = {
+      {30001, 12}, {30002, 12}, {30003, 12}, {30004, 13}, {30005, 0},  {30006, 12}, {30007, 12},
+      {30008, 13}, {30009, 11}, {30010, 11}, {30018, 12}, {30019, 12}, {30020, 12}, {30021, 12},
+      {30022, 12}, {30023, 12}, {30024, 12}, {30025, 12}};
   struct Screen {
     const char* file;
     std::vector<Control> controls;
@@ -311,6 +315,14 @@ TEST_F(DataSetTest, InterfacesHoldTheControlsTheirScreensAddress) {
       {"InfoPart.gki", {{29001, 12}, {29002, 0}, {29003, 13}, {29005, 13}}},
       {"Environment.gki", {{21001, 12}, {21002, 12}, {21003, 12}, {21004, 12}, {21006, 10}, {21007, 0}, {21008, 10}}},
       {"Locking.gki", {{26001, 12}, {26002, 12}, {26003, 12}, {26004, 12}, {26005, 12}}},
+      // The goal editor's four layouts and the hint dialogs.
+      {"SolutionDialogMN.gki", kGoalEditorControls},
+      {"SolutionDialogSN.gki", kGoalEditorControls},
+      {"SolutionDialogMA.gki", kGoalEditorControls},
+      {"SolutionDialogSA.gki", kGoalEditorControls},
+      {"Hints.gki", {{19001, 12}, {19002, 12}, {19004, 13}, {19008, 12}, {19010, 0}}},
+      {"HintPrompt.gki", {{19101, 12}, {19102, 12}, {19103, 12}, {19104, 12}, {19106, 13}}},
+      {"HintMake.gki", {{19201, 12}, {19202, 12}, {19203, 12}, {19204, 12}, {19205, 13}, {19206, 13}, {19207, 11}}},
   };
   std::set<std::string> made;
   for (const Entry& e : Manifest())
@@ -384,6 +396,15 @@ TEST_F(DataSetTest, TheSlidersShowTheirPartsAndTheRefusalMarkIsThere) {
     }
     itf.Unload();
   }
+}
+
+// The hint editor's place control shows "place" for a new marker (sequence
+// 4) and "move" for one placed (sequence 8).
+TEST_F(DataSetTest, TheHintEditorsPlaceControlHasBothSequences) {
+  GKInterface itf;
+  ASSERT_NE(itf.Load("HintMake.gki", 0), 0u);
+  for (int32_t sequence : {4, 8}) EXPECT_GE(itf.GetAnim()->GetSequenceLength(sequence), 4) << sequence;
+  itf.Unload();
 }
 
 // What the menu's code steps through: frame 18 of 10001, the drive's and the

@@ -12,17 +12,18 @@
 // the behaviour), "professor" (the professor's face, ten mouth frames), or
 // "frames" (pictures drawn from shapes, or {"svg": file, "layer": id, "from":
 // [x, y], "size": [w, h]} cut from an SVG source at the control's size), or
-// "sequences" ([{"id": n, "frames": [...], "table": name}]: several
+// "sequences" ([{"id": n, "frames": [...] or "button": {...}, "table": name}]: several
 // sequences with the ids given, the control starting in the first; a "table"
 // puts that sequence's pictures in a bitmap table of its own, "<name>.gkb").
 // More kinds: "edit" (11, an edit box; "lines": several lines, "readOnly":
-// made editable by the code that wants it), "list" (9, a string list box, with
-// optional "columns": widths of the columns a tab starts, and "highlight": the
-// selected row's background, else its "colour") and "scroll" (10, a scroll bar
-// with its "buddy" id, "collapse": hidden while the list needs none, and, in
-// "parts", the pictures of its back and forward arrows, thumb and track, each
-// {"at": [x, y] within the bar, "size", "frames"}; "horizontal" lays it down as
-// a slider without a buddy). A "mask" at the top makes an 8-bit table
+// made editable by the code that wants it, "notify": every key reported,
+// "digits": digits only), "list" (9, a string list box, with optional
+// "columns": widths of the columns a tab starts, and "highlight": the selected
+// row's background, else its "colour") and "scroll" (10, a scroll bar with its
+// "buddy" id, "collapse": hidden while the list needs none, and, in "parts",
+// the pictures of its back and forward arrows, thumb and track, each {"at":
+// [x, y] within the bar, "size", "frames"}; "horizontal" lays it down as a
+// slider without a buddy). A "mask" at the top makes an 8-bit table
 // "<name>.gkb" whose bitmap 0 holds each listed control's value over its
 // rectangle. "anims" at the top makes animations of their own: {"name",
 // "size": [w, h], "frames": [...]} gives "<name>.gka" (one sequence, id 1, the
@@ -124,8 +125,8 @@ std::vector<Canvas> Button(const Look& look, const Json& what, uint32_t behaviou
     return c;
   };
   const Rgba ink{0, 0, 0, 1}, pressed{0.39f, 0.39f, 0.39f, 1};
-  // A radio button's states 0 and 1 take the up and down frames.
-  if (behaviour & ~uint32_t{0x0A}) what.Fail("button pictures are made for plain, radio and hover buttons only");
+  // Radio and toggle buttons' states 0 and 1 take the up and down frames.
+  if (behaviour & ~uint32_t{0x0B}) what.Fail("button pictures are made for plain, toggle, radio and hover buttons only");
   if (behaviour & 0x08) return {frame("up", 0, ink), frame("third", 2, ink), frame("down", 1, pressed), frame("down", 1, pressed)};
   return {frame("up", 0, ink), frame("down", 1, pressed)};
 }
@@ -345,13 +346,16 @@ void BuildInterface(const std::string& path, const Look& look, DataSet& set, std
     } else if (kind == "edit") {
       control.type = 11;
       const Json& t = c.Get("edit");
-      t.AllowKeys({"font", "colour", "maxLength", "lines", "readOnly"});
+      t.AllowKeys({"font", "colour", "maxLength", "lines", "readOnly", "notify", "digits"});
       gk_tools::GkiEdit e = EditOf(t, fonts, 20);
       // Several lines wrap at whole words.
       if (t.Find("lines") && t.Get("lines").Bool()) e.style |= 0x4 | 0x80;
       if (t.Find("readOnly") && t.Get("readOnly").Bool()) e.style |= 0x2;
       e.left = e.right = 6;
       e.top = 4;
+      // "notify": every key reports; "digits": digits only.
+      if (t.Find("notify") && t.Get("notify").Bool()) e.style |= 0x20;
+      if (t.Find("digits") && t.Get("digits").Bool()) e.style |= 0x2000;
       control.extension = gk_tools::GkiEditExtension(e);
     } else if (kind == "list") {
       control.type = 9;
@@ -431,7 +435,7 @@ void BuildInterface(const std::string& path, const Look& look, DataSet& set, std
       if (!frames.empty()) seqs->Fail("a control shows either \"sequences\" or one set of frames");
       bool first = true;
       for (const Json& q : seqs->Items()) {
-        q.AllowKeys({"id", "frames", "table"});
+        q.AllowKeys({"id", "frames", "table", "button"});
         const uint16_t sequence = static_cast<uint16_t>(q.GetInt("id", 1, 65535));
         if (first) b.sequence = sequence;
         first = false;
@@ -447,7 +451,15 @@ void BuildInterface(const std::string& path, const Look& look, DataSet& set, std
           tag = tableTags[table];
           into = &ownTables[table];
         }
-        for (Canvas& f : Pictures(data, q.Get("frames"), b.w, b.h)) {
+        // A push button's sequence may show a labelled button of its own.
+        std::vector<Canvas> pictures;
+        if (const Json* p = q.Find("button")) {
+          if (control.type != 12) p->Fail("button pictures belong to push buttons");
+          pictures = Button(look, *p, behaviour, b.w, b.h, fonts);
+        } else {
+          pictures = Pictures(data, q.Get("frames"), b.w, b.h);
+        }
+        for (Canvas& f : pictures) {
           fixture::GkaFrame frame;
           frame.x = b.x;
           frame.y = b.y;

@@ -67,8 +67,8 @@ using Picture = pf::headless::Image;  // 0x00RRGGBB, rows top first
 
 // ---- The screens, in the order the script reaches them ----------------------------------------
 
-// reach: the steps that bring the screen up (a step may open a modal dialog:
-// the steps after it run inside); leave: the steps after its picture. A
+// reach: the steps that bring the screen up (an Open step may open a modal
+// dialog: the steps after it run inside); leave: the steps after its picture. A
 // picture is taken `settle` frames after reach. maxShare: how much of the
 // picture may differ between the two back ends (animations run on each one's
 // own clock: the virtual one and the host's).
@@ -96,7 +96,7 @@ const std::vector<Shot>& Screens() {
       // The menu's first showing runs the loading dialog: its picture half way.
       {"loading",
        [](ScreenDriver& d) {
-         d.Do(ShowMainMenu).WaitUntil("half loaded", [] { return DialogDepth > 0 && LoadingStep() >= LOADING_STEPS / 2; });
+         d.Open(ShowMainMenu).WaitUntil("half loaded", [] { return DialogDepth > 0 && LoadingStep() >= LOADING_STEPS / 2; });
        },
        [](ScreenDriver& d) {
          d.WaitUntil("parts loaded", [] { return LoadingStep() == LOADING_STEPS && DialogDepth == 0; });
@@ -107,7 +107,7 @@ const std::vector<Shot>& Screens() {
       {"credits", [](ScreenDriver& d) { d.Do([] { SignInProcessLogic(SIGNIN_CREDITS, 0); }); },
        [](ScreenDriver& d) { d.Do(StopCredits); }, 20, 0.10},
       {"signin2play-games",
-       [](ScreenDriver& d) { d.Do(RunSignIn2PlayGames).WaitUntil("games", [] { return InDialog(31004); }); },
+       [](ScreenDriver& d) { d.Open(RunSignIn2PlayGames).WaitUntil("games", [] { return InDialog(31004); }); },
        [](ScreenDriver& d) {
          d.Do([] {
            SignIn2PlayPlayer = 0;
@@ -122,7 +122,7 @@ const std::vector<Shot>& Screens() {
        6, 0.01},
       {"title",
        [](ScreenDriver& d) {
-         d.Do([] {
+         d.Open([] {
             FirstPuzzle();
             RunBlimbleTitle();
           }).WaitUntil("title", [] { return InDialog(TITLE_CLOSE_ID); });
@@ -133,7 +133,7 @@ const std::vector<Shot>& Screens() {
        6, 0.05},
       {"series-complete",
        [](ScreenDriver& d) {
-         d.Do([] { RunProfTypeSolved(); }).WaitUntil("series complete", [] { return InDialog(TYPESOLVED_CLOSE_ID); });
+         d.Open([] { RunProfTypeSolved(); }).WaitUntil("series complete", [] { return InDialog(TYPESOLVED_CLOSE_ID); });
        },
        [](ScreenDriver& d) {
          d.Do([] { SetDialogResult(TYPESOLVED_CLOSE_ID); }).WaitUntil("closed", [] { return DialogDepth == 0; });
@@ -141,7 +141,7 @@ const std::vector<Shot>& Screens() {
        6, 0.05},
       {"solved",
        [](ScreenDriver& d) {
-         d.Do([] {
+         d.Open([] {
             RunState = RUN_SOLVED;
             gRunHooks.runSolvedDialog();
           }).WaitUntil("solved", [] { return InDialog(SOLVED_BACK_ID); });
@@ -168,7 +168,7 @@ const std::vector<Shot>& Screens() {
       // series 0 before its first puzzle, then the puzzle's title.
       {"series-introduction",
        [](ScreenDriver& d) {
-         d.Do([] {
+         d.Open([] {
             FirstPuzzle();
             GameMode = 7;
             gScreenEntries.showPlayfieldBlimble();
@@ -189,7 +189,7 @@ const std::vector<Shot>& Screens() {
        nullptr, 6, 0.02},
       {"playfield-help",
        [](ScreenDriver& d) {
-         d.Do([] { RunProfDialog(22200); }).WaitUntil("help", [] { return InDialog(PROFHELP_CLOSE_ID); });
+         d.Open([] { RunProfDialog(22200); }).WaitUntil("help", [] { return InDialog(PROFHELP_CLOSE_ID); });
        },
        [](ScreenDriver& d) {
          d.Do([] { SetDialogResult(PROFHELP_CLOSE_ID); }).WaitUntil("closed", [] { return DialogDepth == 0; });

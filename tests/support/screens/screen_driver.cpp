@@ -86,7 +86,16 @@ ScreenDriver& ScreenDriver::ClickWhere(const std::string& what, std::function<bo
 }
 
 ScreenDriver& ScreenDriver::MoveTo(int x, int y) {
-  return Add("move to " + std::to_string(x) + "," + std::to_string(y), [x, y](int) {
+  return MoveTo([x, y](int* px, int* py) {
+    *px = x;
+    *py = y;
+  });
+}
+
+ScreenDriver& ScreenDriver::MoveTo(std::function<void(int*, int*)> where) {
+  return Add("move to a point", [where](int) {
+    int x = 0, y = 0;
+    where(&x, &y);
     hl::MouseMove(FrameWindow(), x, y);
     return true;
   });
@@ -149,28 +158,30 @@ ScreenDriver& ScreenDriver::Open(std::function<void()> action) {
 
 void ScreenDriver::Frame() {
   ++frames_;
-  if (steps_.empty() || !failure_.empty()) return;
-  // Taken off first: a step that opens a modal dialog returns only when it
-  // closes, and the frames of the dialog run the steps after it. A detached
-  // step runs once whatever it returns.
-  Step step = std::move(steps_.front());
-  steps_.pop_front();
-  const int spent = spent_;
-  spent_ = 0;
-  if (step.detached) {
+  if (inStep_ || steps_.empty() || !failure_.empty()) return;
+  if (steps_.front().detached) {
+    // Its loop calls Frame again: the next steps run there.
+    Step step = std::move(steps_.front());
+    steps_.pop_front();
+    spent_ = 0;
     step.run(0);
     return;
   }
-  if (step.run(spent)) {
+  // A step that runs frames of its own (a Do that runs the machine) is not
+  // entered again from them.
+  Step& step = steps_.front();
+  inStep_ = true;
+  const bool done = step.run(spent_);
+  inStep_ = false;
+  if (done) {
     if (std::getenv("SCREEN_DRIVER_TRACE"))
       std::fprintf(stderr, "frame %d: %s (screen %s)\n", frames_, step.what.c_str(), Screen().c_str());
+    steps_.pop_front();
+    spent_ = 0;
     return;
   }
-  if (spent + 1 > patience_) {
+  if (++spent_ > patience_) {
     failure_ = "gave up waiting for: " + step.what + " (screen \"" + Screen() + "\")";
     steps_.clear();
-    return;
   }
-  spent_ = spent + 1;
-  steps_.push_front(std::move(step));
 }

@@ -26,12 +26,14 @@ class ScreenDriver {
   ScreenDriver& ClickAt(int x, int y);
   // The same at (dx, dy) from the top left of control id.
   ScreenDriver& ClickIn(uint32_t id, int dx, int dy);
-  // The mouse moved to a point of the main buffer, no button.
-  ScreenDriver& MoveTo(int x, int y);
   // The mouse to the point where() gives when the step comes (false: wait),
   // then pressed in the next frame and let go in the one after: for targets
   // known only as the game runs (a bin icon, a place on the playfield).
   ScreenDriver& ClickWhere(const std::string& what, std::function<bool(int*, int*)> where);
+  // The mouse moved to a point, no button (hovering), now or where where()
+  // gives when the step comes.
+  ScreenDriver& MoveTo(int x, int y);
+  ScreenDriver& MoveTo(std::function<void(int*, int*)> where);
   // Typed characters (code page 1252), one frame each.
   ScreenDriver& Type(const std::string& text);
   // A key down and up (with its character when given).
@@ -47,7 +49,8 @@ class ScreenDriver {
   // machine): the steps after it go on in that loop's frames.
   ScreenDriver& Open(std::function<void()> action);
 
-  // Called by the frame probe.
+  // Called by the frame probe. A step that runs frames of its own (a Do that
+  // runs the machine) only counts them: the steps wait until it returns.
   void Frame();
   bool Finished() const { return steps_.empty(); }
   // Empty while all went well; else what the failed step waited for.
@@ -69,6 +72,7 @@ class ScreenDriver {
 
   std::deque<Step> steps_;
   int spent_ = 0;
+  bool inStep_ = false;
   int frames_ = 0;
   int patience_;
   std::string failure_;
