@@ -351,7 +351,9 @@ void FireworkTick(Part* p) {
   if (!p->mode) return;
   const FireworkFrames f = Frames80(p->startState);
   if (p->state < f.end) {
+    // The flight loops from Z back to A: it bursts by its count or at the top.
     p->state = Add(p->state, 1);
+    if (p->state >= f.end) p->state = f.loop;
     if (p->state >= f.lift && p->state < f.end) {
       p->contact = nullptr;
       p->velY = Sub(p->velY, 2048);

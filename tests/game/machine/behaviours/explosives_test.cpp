@@ -243,6 +243,25 @@ TEST_F(ExplosivesTest, AFireworkNearTheTopBurstsAtOnce) {
   EXPECT_TRUE(fw->extFlags & PX_OUT_OF_PLAY);
 }
 
+// Low down its flight loops through its frames and it bursts after 20
+// flying steps.
+TEST_F(ExplosivesTest, AFireworkFliesTwentyStepsThenBursts) {
+  InstallType(80, 20, 26, 96, {{2, 9}, {3, 10}, {8, 11}, {12, 12}, {13, 14}, {14, 15}, {15, 16}, {16, 17}, {17, 18}},
+              {Box(26, 96)});
+  Part* fw = PlaceMovingPart(80, 100, 2000);
+  fw->mode = 1;
+  fw->state = 3;  // lifting
+  int32_t steps = 0;
+  while (fw->state < 8 && steps < 40) {
+    StepMachine();
+    ++steps;
+  }
+  // 20 flying steps through frames 3-7, and at each of the four wraps to A
+  // (frame 2, before the lift) a step that coasts.
+  EXPECT_EQ(steps, 24) << "the flight loops until its count bursts it";
+  EXPECT_GT(fw->y, 40);
+}
+
 TEST_F(ExplosivesTest, APoppablePartPopsOnceWhateverPopsIt) {
   InstallType(15, 8, 32, 32, {{3, 2}, {6, 3}}, {Box(32, 32)});
   Part* b = PlacePart(15, 100, 100);
