@@ -81,16 +81,6 @@ const Family kFamilies[] = {
       {139, 3, {}, 3, false, {3139}}}},
 };
 
-std::vector<int> BuiltTypes() {
-  std::vector<int> types;
-  for (const Entry& e : Manifest()) {
-    int t = -1;
-    char tail = 0;
-    if (std::sscanf(e.name.c_str(), "Part%d.pa%c", &t, &tail) == 2 && tail == 'r') types.push_back(t);
-  }
-  return types;
-}
-
 bool InManifest(const std::string& name) {
   for (const Entry& e : Manifest())
     if (e.name == name) return true;
@@ -130,7 +120,7 @@ class FireSwitchTypesTest : public ::testing::Test {
 };
 
 TEST_F(FireSwitchTypesTest, EveryTypeHasWhatItsCodeReads) {
-  const std::vector<int> built = BuiltTypes();
+  const std::vector<int> built = PartTypes();
   GKBitmapTable* icons = GKBitmapTable::Load("PartIcons.gkb", 0x80);
   ASSERT_NE(icons, nullptr);
   ASSERT_NE(GKLoadText(7001, "Info.gkt", 0), nullptr);
@@ -203,17 +193,6 @@ TEST_F(FireSwitchTypesTest, EveryTypeHasWhatItsCodeReads) {
   delete font;
 }
 
-// Pixels of the part's box that the drawing changed from the background.
-int32_t DrawnPixels(const GKBuffer& drawn, const GKBuffer& empty, const Part* p) {
-  int32_t n = 0;
-  for (int32_t y = p->drawY; y < p->drawY + p->shapeHeight; ++y)
-    for (int32_t x = p->drawX; x < p->drawX + p->shapeWidth; ++x)
-      if (x >= 0 && y >= 0 && x < drawn.GetWidth() && y < drawn.GetHeight() &&
-          drawn.GetPixel(x, y) != empty.GetPixel(x, y))
-        ++n;
-  return n;
-}
-
 TEST_F(FireSwitchTypesTest, EveryTypeDrawsInItsBox) {
   GKBuffer empty(800, 600, 16, true);
   GKBuffer drawn(800, 600, 16, true);
@@ -237,7 +216,9 @@ TEST_F(FireSwitchTypesTest, EveryTypeDrawsInItsBox) {
     // The explosion starts small: it is a run-time part, never placed.
     for (Part* p : parts) {
       if (p->type == 41) continue;
-      EXPECT_GT(DrawnPixels(drawn, empty, p), p->shapeWidth * p->shapeHeight / 16) << p->type;
+      EXPECT_GT(DrawnPixels(drawn, empty, p->drawX, p->drawY, p->shapeWidth, p->shapeHeight),
+                p->shapeWidth * p->shapeHeight / 16)
+          << p->type;
     }
   }
 }

@@ -159,10 +159,14 @@ void CornerTest(Detection& d, Part* o) {
   }
 }
 
-// The last vertex of a one-vertex part's shape: its edge ends at vertex 0.
+// The last vertex of a one-vertex part's shape, whose edge ends at vertex 0:
+// only for an outline of its type's table, which holds the whole shape.
 int32_t OneVertexInto(const Part* o) {
   const PartType* t = GetPartType(o->type);
-  return t && t->vertsPerShape > 1 ? t->vertsPerShape - 1 : 0;
+  if (!t || t->vertsPerShape <= 1 || !t->outlineTable) return 0;
+  for (int32_t i = 0; i < t->outlineShapes * t->outlineSets; ++i)
+    if (t->outlineTable[i] == o->outline) return t->vertsPerShape - 1;
+  return 0;
 }
 
 // O's corners against M's edges.
