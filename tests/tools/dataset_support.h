@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/volume.h"
 #include "pf/fs.h"
 #include "pf/headless.h"
 
@@ -32,6 +33,13 @@ inline std::vector<Entry> Manifest() {
     if (tab != std::string::npos) out.push_back(Entry{line.substr(0, tab), line.substr(tab + 1)});
   }
   return out;
+}
+
+// Opens every volume the manifest lists: the one that failed, or "".
+inline std::string AddDataSetVolumes() {
+  for (const Entry& e : Manifest())
+    if (e.name == "-" && !GKAddVolume(e.volume.c_str(), 0)) return e.volume;
+  return "";
 }
 
 // The part types the set makes ("Part%d.par").

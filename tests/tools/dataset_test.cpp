@@ -61,10 +61,7 @@ class DataSetTest : public ::testing::Test {
  protected:
   void SetUp() override {
     UseDataSet();
-    for (const Entry& e : Manifest())
-      if (e.name == "-") {
-        ASSERT_TRUE(GKAddVolume(e.volume.c_str(), 0)) << e.volume;
-      }
+    ASSERT_EQ(AddDataSetVolumes(), "");
   }
   void TearDown() override {
     machine_fixture::ResetMachine();

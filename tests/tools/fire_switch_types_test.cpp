@@ -101,10 +101,7 @@ class FireSwitchTypesTest : public ::testing::Test {
  protected:
   void SetUp() override {
     UseDataSet();
-    for (const Entry& e : Manifest())
-      if (e.name == "-") {
-        ASSERT_TRUE(GKAddVolume(e.volume.c_str(), 0)) << e.volume;
-      }
+    ASSERT_EQ(AddDataSetVolumes(), "");
     ASSERT_TRUE(GKSystemPalette.Read("Pim.pal"));
     ResetMachine();
     for (const Family& f : kFamilies)
