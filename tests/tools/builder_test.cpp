@@ -108,6 +108,7 @@ TEST_F(BuilderTest, ABadSourceIsRefusedWithItsFileAndLineAndNothingChanges) {
       {"parts/bucket.json", "\"type\": 11,", "\"type\": 103,", nullptr, "is also made by"},
       {"parts/junction88.json", "{\"id\": 21, \"start\": 4}", "{\"id\": 22, \"start\": 4}", "\"frames\": [",
        "sequence 21"},
+      {"parts/cannon18.json", ", {\"id\": 52, \"start\": 29}", "", "\"frames\": [", "needs sequence 52"},
       {"parts/elbow57.json", "      [[26, 37], [8, 0], [36, 0], [63, 0], [63, 19], [63, 38], [63, 47], [63, 56]],\n", "",
        "\"frames\": [", "4 outline shapes"},
       {"parts/elbow57.json", "[[26, 37], [8, 0], [36, 0], [63, 0], [63, 19], [63, 38], [63, 47], [63, 56]]",
