@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "bench/fire_parts.h"
 #include "bench/timed_frames.h"
 #include "engine/graphics/buffer.h"
 #include "game/machine/behaviours/walls.h"
@@ -51,37 +52,8 @@ struct BehaviourMachine : RunningMachine {
     PlacePart(97, 296, 330, 64, 38);
     PlacePart(57, 360, 320, -1, -1, 0);
     for (int32_t i = 0; i < 60; ++i) PlacePart(0, 30 + (i % 20) * 29, 20 + (i / 20) * 40);
-    if (fire) AddFireParts();
+    if (fire) AddFireParts(384);
     Start();
-  }
-  static void AddFireParts() {
-    InstallColouredAnim(41, std::vector<PartRect>(6, PartRect{0, 0, 72, 66}), {80});
-    InstallColouredAnim(45, std::vector<PartRect>(8, PartRect{0, 0, 48, 24}), {81}, {{2, 2}});
-    InstallPartType(TypeWithOutline(45, 66, 20, 0, 64, 48, 24, Box(48, 24)));
-    InstallColouredAnim(19, std::vector<PartRect>(40, PartRect{0, 0, 24, 16}), {82});
-    InstallPartType(TypeWithOutline(19, 66, 20, 0, 64, 24, 16, Box(24, 16)));
-    InstallColouredAnim(30, {PartRect{0, 0, 40, 24}}, {83});
-    InstallPartType(TypeWithOutline(30, 0, 0, 0, 64, 40, 24, Box(40, 24)));
-    InstallColouredAnim(21, std::vector<PartRect>(8, PartRect{0, 0, 16, 32}), {84});
-    InstallPartType(TypeWithOutline(21, 0, 0, 0, 64, 16, 32, Box(16, 32)));
-    InstallColouredAnim(38, std::vector<PartRect>(12, PartRect{0, 0, 32, 32}), {85},
-                        {{0, 1}, {4, 2}, {6, 3}, {8, 4}, {10, 5}});
-    InstallColouredAnim(3, std::vector<PartRect>(3, PartRect{0, 0, 80, 34}), {86});
-    InstallPartType(TypeWithOutline(3, 0, 0, 0, 64, 80, 34, Box(80, 20)));
-    ComputeTypeGravity();
-    // Four flames behind torches heating charges on the floor; switches and
-    // a sensor on the flames; four see-saws under the balls.
-    for (int32_t i = 0; i < 4; ++i) {
-      const int32_t x = 40 + i * 150;
-      Part* flame = PlacePart(45, x, 360);
-      flame->startMode = 1;
-      PlacePart(30, x + 50, 360);
-      PlacePart(19, x + 101, 368);
-      Part* sw = PlacePart(21, x + 20, 100);
-      sw->links[4] = flame;
-      PlacePart(3, 60 + i * 140, 120, -1, -1, 1);
-    }
-    PlacePart(38, 100, 330);
   }
 };
 

@@ -2,7 +2,9 @@
 // segments over mirror ladders (60 mirrors), 30 wall pieces, a 20-gear train
 // driven by two motors, 10 ropes over pulleys between balls, blowers, and
 // balls filling the rest of the pool's 175 records (29, 20 of them on the
-// ropes: the 60 balls asked for do not fit beside 60 mirrors).
+// ropes: the 60 balls asked for do not fit beside 60 mirrors). Its fire
+// form adds, in place of eight balls, a lit flame whose torch heats a charge
+// that breaks the floor, a switch, a see-saw and a sensor by the flame.
 // The mean and the worst frame (simulation step and redraw) over 1000
 // frames, beside the same 1000 steps without the redraw.
 #include <benchmark/benchmark.h>
@@ -10,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "bench/fire_parts.h"
 #include "bench/timed_frames.h"
 #include "engine/graphics/buffer.h"
 #include "game/machine/behaviours/beams.h"
@@ -40,7 +43,9 @@ void InstallShapes(int32_t type, uint16_t weight, int32_t w, int32_t h, std::vec
 struct StressMachine : RunningMachine {
   std::vector<Part*> emitters;
 
-  StressMachine() {
+  // fire: with the flames, torches, charges, switches, sensor and see-saws
+  // of the fire machine (the balls filling the pool are fewer).
+  explicit StressMachine(bool fire = false) {
     InstallColouredAnim(1, std::vector<PartRect>(18, PartRect{0, 0, 16, 16}), {70, 71, 72}, {{0, 1}, {3, 2}, {6, 3}});
     // Emitters: off frames 0-3 and four on loops of six frames.
     InstallColouredAnim(91, std::vector<PartRect>(28, PartRect{0, 0, 52, 52}), {80},
@@ -104,14 +109,17 @@ struct StressMachine : RunningMachine {
       Part* fan = PlacePart(24, 100 + i * 180, 268);
       fan->mode = fan->startMode = 1;
     }
+    // The pool has room for one flame set and the sensor; two records stay
+    // free for the explosion and the floor it splits.
+    if (fire) AddFireParts(560, 1);
     // Balls up to the pool's size.
-    for (int32_t i = 0; FreePartCount() > 0; ++i) PlacePart(0, 30 + (i % 20) * 37, 380 + (i / 20) * 30);
+    for (int32_t i = 0; FreePartCount() > (fire ? 2 : 0); ++i) PlacePart(0, 30 + (i % 20) * 37, 380 + (i / 20) * 30);
     Start();
   }
 };
 
-void Frames(benchmark::State& state, bool draw) {
-  StressMachine m;
+void Frames(benchmark::State& state, bool draw, bool fire = false) {
+  StressMachine m(fire);
   int32_t segments = 0;
   for (const Part* e : m.emitters) segments += e->counter;
   TimeFrames(state, m, draw, kFrames);
@@ -125,7 +133,12 @@ void Frames(benchmark::State& state, bool draw) {
 void BM_StressStepAndRedraw(benchmark::State& state) { Frames(state, true); }
 void BM_StressStepOnly(benchmark::State& state) { Frames(state, false); }
 
+void BM_StressFireStepAndRedraw(benchmark::State& state) { Frames(state, true, true); }
+void BM_StressFireStepOnly(benchmark::State& state) { Frames(state, false, true); }
+
 BENCHMARK(BM_StressStepAndRedraw)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_StressStepOnly)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_StressFireStepAndRedraw)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_StressFireStepOnly)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace

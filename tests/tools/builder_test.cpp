@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <ostream>
 
 #include "engine/core/memory.h"
 #include "engine/core/volume.h"
@@ -124,6 +125,7 @@ const BadSource kBadSources[] = {
     {"parts/bucket.json", "\"type\": 11,", "\"type\": 103,", nullptr, "is also made by"},
     {"parts/junction88.json", "{\"id\": 21, \"start\": 4}", "{\"id\": 22, \"start\": 4}", "\"frames\": [",
      "sequence 21"},
+    {"parts/cannon18.json", ", {\"id\": 52, \"start\": 29}", "", "\"frames\": [", "needs sequence 52"},
     {"parts/elbow57.json", "      [[26, 37], [8, 0], [36, 0], [63, 0], [63, 19], [63, 38], [63, 47], [63, 56]],\n", "",
      "\"frames\": [", "4 outline shapes"},
     {"parts/elbow57.json", "[[26, 37], [8, 0], [36, 0], [63, 0], [63, 19], [63, 38], [63, 47], [63, 56]]",
@@ -166,6 +168,9 @@ const BadSource kBadSources[] = {
     {"voice/clips.json", "{\"clip\": 12, \"number\": 1,", "{\"clip\": 13, \"number\": 1,", "\"clip\": 13",
      "13 is outside 0..12"},
 };
+
+// Names the case in test output by its file and the text put in.
+void PrintTo(const BadSource& c, std::ostream* os) { *os << c.file << ": " << c.replace; }
 
 class BuilderRefusal : public BuilderTest, public ::testing::WithParamInterface<BadSource> {};
 

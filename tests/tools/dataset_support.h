@@ -2,11 +2,13 @@
 // through drive D: of the headless layer.
 #pragma once
 
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "engine/core/volume.h"
 #include "pf/fs.h"
 #include "pf/headless.h"
 
@@ -31,6 +33,35 @@ inline std::vector<Entry> Manifest() {
     if (tab != std::string::npos) out.push_back(Entry{line.substr(0, tab), line.substr(tab + 1)});
   }
   return out;
+}
+
+// Opens every volume the manifest lists: the one that failed, or "".
+inline std::string AddDataSetVolumes() {
+  for (const Entry& e : Manifest())
+    if (e.name == "-" && !GKAddVolume(e.volume.c_str(), 0)) return e.volume;
+  return "";
+}
+
+// The part types the set makes ("Part%d.par").
+inline std::vector<int> PartTypes() {
+  std::vector<int> types;
+  for (const Entry& e : Manifest()) {
+    int t = -1;
+    char tail = 0;
+    if (std::sscanf(e.name.c_str(), "Part%d.pa%c", &t, &tail) == 2 && tail == 'r') types.push_back(t);
+  }
+  return types;
+}
+
+// Pixels of a box (playfield pixels) that a drawing changed from another.
+template <typename Buffer>
+int DrawnPixels(const Buffer& drawn, const Buffer& empty, int x0, int y0, int w, int h) {
+  int n = 0;
+  for (int y = y0; y < y0 + h; ++y)
+    for (int x = x0; x < x0 + w; ++x)
+      if (x >= 0 && y >= 0 && x < drawn.GetWidth() && y < drawn.GetHeight() && drawn.GetPixel(x, y) != empty.GetPixel(x, y))
+        ++n;
+  return n;
 }
 
 // A fresh headless layer with the data set as the current folder (D:\).

@@ -60,25 +60,11 @@ std::string Bytes(const std::string& name) {
   return s;
 }
 
-// The part types the set makes ("Part%d.par").
-std::vector<int> PartTypes() {
-  std::vector<int> types;
-  for (const Entry& e : Manifest()) {
-    int t = -1;
-    char tail = 0;
-    if (std::sscanf(e.name.c_str(), "Part%d.pa%c", &t, &tail) == 2 && tail == 'r') types.push_back(t);
-  }
-  return types;
-}
-
 class DataSetTest : public ::testing::Test {
  protected:
   void SetUp() override {
     UseDataSet();
-    for (const Entry& e : Manifest())
-      if (e.name == "-") {
-        ASSERT_TRUE(GKAddVolume(e.volume.c_str(), 0)) << e.volume;
-      }
+    ASSERT_EQ(AddDataSetVolumes(), "");
   }
   void TearDown() override {
     machine_fixture::ResetMachine();

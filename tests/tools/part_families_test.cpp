@@ -75,11 +75,7 @@ class PartFamiliesTest : public ::testing::Test {
   }
   // Pixels of the part's box that the drawing changed from the background.
   static int32_t DrawnPixels(const GKBuffer& drawn, const GKBuffer& empty, const Part* p) {
-    int32_t n = 0;
-    for (int32_t y = p->y; y < p->y + p->shapeHeight; ++y)
-      for (int32_t x = p->x; x < p->x + p->shapeWidth; ++x)
-        if (x >= 0 && y >= 0 && x < drawn.GetWidth() && y < drawn.GetHeight() && drawn.GetPixel(x, y) != empty.GetPixel(x, y)) ++n;
-    return n;
+    return dataset_test::DrawnPixels(drawn, empty, p->x, p->y, p->shapeWidth, p->shapeHeight);
   }
 };
 

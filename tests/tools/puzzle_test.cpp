@@ -93,6 +93,7 @@ class PuzzleTest : public ::testing::TestWithParam<std::string> {
       LoadPartType(t);
       ASSERT_TRUE(HasPartAnim(t)) << t;
     }
+    for (int t : {41, 49}) LoadPartType(t);  // explosions and free rope ends the run spawns
     // The playfield the run draws every frame into.
     playfield = std::make_unique<GKBuffer>(640, 400, 16, true);
     playfield->SetFlags(GK_DIRTY_TRACKING);

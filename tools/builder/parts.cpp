@@ -305,6 +305,115 @@ void CheckTypeNeeds(const PartSource& s, const Json& root) {
       need(frames >= 3, "frames 0, 1 and 2 (left end down, level, right end down)");
       need(shapes == 3 && vertices >= 7, "3 outline shapes of 7 edges or more (edges 0, 2 and 6)");
       break;
+    // Fire, switches, programmable parts, strikers and cutters.
+    case 41:
+      need(frames >= 2, "a frame 1 (its blast) after frame 0");
+      break;
+    case 15: {
+      int after0 = 0;
+      for (const Sequence& q : s.sequences) after0 += q.start > 0 ? 1 : 0;
+      need(after0 >= 2, "two sequence starts after frame 0 (popped, gone)");
+      need(shapes > 0, "an outline");
+      break;
+    }
+    case 19: case 55:
+      need(frames >= 2, "its burning frames");
+      need(shapes > 0, "an outline");
+      break;
+    case 74:
+      need(SequenceStart(s, 3) >= 2, "sequence 3 (broken) after its glint from frame 1");
+      need(shapes > 0, "an outline");
+      break;
+    case 70: {
+      // Five sequences per orientation, read by their place in the list.
+      need(s.sequences.size() >= 15, "15 sequences (rest, ignition, thrust, loop, burst per orientation)");
+      need(shapes == 3, "3 outline shapes, one per orientation");
+      break;
+    }
+    case 36:
+      for (int id : {2, 8, 9, 12, 14, 15, 17, 18, 21, 23, 24, 25})
+        need(SequenceStart(s, id) >= 0, "sequence " + std::to_string(id));
+      need(shapes == 3, "3 outline shapes, one per orientation");
+      break;
+    case 80:
+      for (int id : {9, 10, 11, 12, 14, 15, 16, 17, 18})
+        need(SequenceStart(s, id) >= 0, "sequence " + std::to_string(id));
+      need(shapes > 0, "an outline");
+      break;
+    case 79:
+      for (int id : {2, 3, 4}) need(SequenceStart(s, id) > 0, "sequence " + std::to_string(id));
+      need(SequenceStart(s, 3) < frames, "frames after sequence 3");
+      need(shapes > 0, "an outline");
+      break;
+    case 18:
+      for (int id : {1, 3, 4, 6, 7, 9, 29, 30, 31, 34, 39, 40, 41, 44, 46, 47, 51, 52})
+        need(SequenceStart(s, id) >= 0, "sequence " + std::to_string(id));
+      need(shapes == 6, "6 outline shapes, one per orientation");
+      break;
+    case 45:
+      need(SequenceStart(s, 2) > 0 && SequenceStart(s, 2) <= 4 && frames > 6, "sequence 2 at or before frame 4, and frames 4 and 6");
+      break;
+    case 78:
+      need(SequenceStart(s, 7) > 0 && SequenceStart(s, 7) <= 28 && frames > 30, "sequence 7 at or before frame 28, and frames 28 and 30");
+      need(shapes == 2 && vertices >= 4, "2 outline shapes (out, lit) with edges 0 and 3");
+      break;
+    case 138:
+      need(SequenceStart(s, 2) > 0 && SequenceStart(s, 2) <= 3 && frames > 5, "sequence 2 at or before frame 3, and frames 3 and 5");
+      break;
+    case 25:
+      need(frames >= 3, "frames 0, 1 and 2");
+      need(shapes > 0, "an outline (edge 0 is struck)");
+      break;
+    case 21:
+      need(frames >= 8, "frames 0-3 (lever back) and 4-7 (thrown)");
+      need(shapes == 2 && vertices == 4, "2 outline shapes of 4 vertices (vertex 0 the lever tip)");
+      break;
+    case 38:
+      need(s.sequences.size() >= 5 && s.sequences[1].start >= 4, "frames 0-3 and its four loops as the 2nd to 5th sequences");
+      break;
+    case 120:
+      need(frames >= 4, "frames 0-3, one per set of linked outputs");
+      break;
+    case 26: {
+      int starts = 0;
+      for (const Sequence& q : s.sequences) starts += q.start > 3 ? 1 : 0;
+      need(starts >= 5, "5 sequence starts after frame 3 (its four running loops)");
+      need(shapes > 0, "an outline");
+      break;
+    }
+    case 53:
+      for (int id : {6, 8, 11, 13}) need(SequenceStart(s, id) >= 0, "sequence " + std::to_string(id));
+      need(shapes == 4 && vertices >= 3, "4 outline shapes, one per orientation (edge 2 its plate)");
+      break;
+    case 87:
+      need(SequenceStart(s, 5) >= 5 && SequenceStart(s, 5) <= 20 && frames >= SequenceStart(s, 5) + 8,
+           "sequence 5 in frames 5-20 with 8 rolling frames from it");
+      need(shapes > 0, "an outline");
+      break;
+    case 27:
+      need(SequenceStart(s, 5) > 0 && SequenceStart(s, 4) > SequenceStart(s, 5), "sequence 5 (the shot) and 4 (its end) after it");
+      need(shapes == 2 || (shapes == 1 && (s.properties.outlineFlags & 0x08)), "an outline and its mirror");
+      break;
+    case 136:
+      need(frames >= 2, "frames 0 and 1 (out, lit)");
+      need(shapes > 0, "an outline (edge 0 its top)");
+      break;
+    case 89:
+      need(frames >= 9, "frames 0-8 (its swing)");
+      need(shapes == 2 && (s.properties.outlineFlags & 0x08), "2 outline shapes mirrored left to right");
+      break;
+    case 90:
+      need(frames >= 9, "frames 0-8 (its drum)");
+      need(shapes == 2, "2 outline shapes (upright, upside down)");
+      break;
+    case 37: case 77:
+    {
+      const int ids[2][3] = {{3, 4, 11}, {3, 5, 6}};
+      for (int id : ids[s.type == 37 ? 0 : 1]) need(SequenceStart(s, id) > 0, "sequence " + std::to_string(id));
+    }
+      need(shapes == 2 && vertices >= 7 && (s.properties.outlineFlags & 0x08),
+           "2 outline shapes of 7 edges or more, mirrored left to right");
+      break;
     case 1: case 46: case 48: case 56: case 60: case 82: case 83: case 84: case 85: case 125:
       tiled("12 cap frames after the third sequence start");
       break;

@@ -42,7 +42,7 @@ std::pair<int, int> Pair(const Json& v, int lo, int hi) {
 void ReadParts(const Json& v, Puzzle& p) {
   std::set<std::string> ids;
   for (const Json& j : v.Items()) {
-    j.AllowKeys({"id", "type", "at", "size", "state", "mirror", "bin", "on"});
+    j.AllowKeys({"id", "type", "at", "size", "state", "mirror", "bin", "on", "hub"});
     PuzzlePart part;
     part.line = j.line();
     part.id = j.GetStr("id");
@@ -58,6 +58,7 @@ void ReadParts(const Json& v, Puzzle& p) {
     part.state = static_cast<int>(j.GetInt("state", 0, 1000, 0));
     // Switched on from the start (a lamp already lit): the part's start mode.
     if (const Json* on = j.Find("on")) part.on = on->Bool();
+    if (const Json* h = j.Find("hub")) part.hub = h->Str();
     if (const Json* m = j.Find("mirror")) {
       part.mirror = m->Str();
       if (part.mirror != "x" && part.mirror != "y" && part.mirror != "both") m->Fail("mirror is \"x\", \"y\" or \"both\"");
@@ -292,6 +293,23 @@ std::map<std::string, Part*> MakePuzzleMachine(const Puzzle& puzzle, bool withBi
     Part* p = PlacePuzzlePart(s);
     if (!p) throw SourceError(puzzle.source, s.line, "the machine refuses this part");
     parts[s.id] = p;
+  }
+  // Outputs of switches and sources, as the editor links a part put down
+  // beside one: the hub's first free output, the part's link back.
+  for (const PuzzlePart& s : puzzle.parts) {
+    if (s.hub.empty() || !parts.count(s.id)) continue;
+    const auto h = parts.find(s.hub);
+    Part* hub = h == parts.end() ? nullptr : h->second;
+    if (!hub || !(hub->roleFlags & PR_HUB) || (hub->links[4] && hub->links[5]))
+      throw SourceError(puzzle.source, s.line, "\"" + s.hub + "\" is no switch or source with a free output");
+    Part* p = parts[s.id];
+    const int32_t side = hub->links[4] ? 1 : 0;
+    hub->links[4 + side] = p;
+    p->links[4] = hub;
+    p->signalInput = static_cast<uint8_t>(side);
+    const PartType* t = GetPartType(hub->type);
+    if (t && t->SetShape) t->SetShape(hub);
+    hub->startState = hub->state;
   }
   for (const PuzzleRope& r : puzzle.ropes) {
     std::vector<Part*> over;

@@ -23,6 +23,7 @@ struct PuzzlePart {
   int state = 0;
   bool on = false;         // switched on from the start
   std::string mirror;      // "", "x", "y", "both"
+  std::string hub;         // the id of the switch or source whose next free output it is on
   int line = 0;
 };
 

@@ -2,9 +2,13 @@
 
 #include "engine/core/soundroute.h"
 #include "game/machine/behaviours/gears.h"
+#include "game/machine/behaviours/ropes.h"
 #include "game/machine/behaviours/shared.h"
 #include "game/machine/behaviours/walls.h"
+#include "engine/graphics/buffer.h"
+#include "engine/graphics/ddbuffer.h"
 #include "game/machine/draw/machinedraw.h"
+#include "game/machine/draw/redraw.h"
 #include "game/machine/model/fixed.h"
 #include "game/machine/model/modelhooks.h"
 #include "game/machine/model/part.h"
@@ -347,7 +351,9 @@ void FireworkTick(Part* p) {
   if (!p->mode) return;
   const FireworkFrames f = Frames80(p->startState);
   if (p->state < f.end) {
+    // The flight loops from Z back to A: it bursts by its count or at the top.
     p->state = Add(p->state, 1);
+    if (p->state >= f.end) p->state = f.loop;
     if (p->state >= f.lift && p->state < f.end) {
       p->contact = nullptr;
       p->velY = Sub(p->velY, 2048);
@@ -381,6 +387,20 @@ void FireworkTick(Part* p) {
 
 // ---- Hot-air balloon (79) ----------------------------------------------------------------
 
+// A burst balloon lets go of its rope as the release latch does: a free end
+// takes its place at the rope's end point and the weight below falls. Without
+// a free record the rope stays tied (the burst balloon no longer resists).
+void HandRopeToFreeEnd(Part* p) {
+  RopeRecord* r = p->ropes[0];
+  if (!r) return;
+  const int32_t end = r->endB == p ? 1 : 0;
+  Part* free = SpawnPart(49, r->tie[end].x, r->tie[end].y);
+  if (!free) return;
+  const PartType* t = GetPartType(49);
+  if (t && t->Setup) t->Setup(free);
+  HandOverRope(p, free);
+}
+
 void BalloonTick(Part* p) {
   IgniteWhenHeated(p);
   if (p->mode == 1) {
@@ -391,10 +411,9 @@ void BalloonTick(Part* p) {
     p->velY = Add(p->velY, 1024);
     if (p->velY > 8192) p->velY = 8192;
     if (p->outline) {
-      // The rope it held is left to the rope code: a burst balloon resists
-      // no more (see the rope-pull rule) and the weight below falls.
       p->outline = nullptr;
       p->state = S(79, 4);
+      HandRopeToFreeEnd(p);
     } else {
       p->state = Add(p->state, 1);
       if (p->state >= FrameCount(79)) p->state = S(79, 3);
@@ -644,6 +663,29 @@ void TorchShape(Part* p) {
   if (p) SetOutlineIndex(p, 0);
 }
 
+// While the machine runs, the flame from the nozzle (its edge rows 6 to 16)
+// to the target's fuse point. The nozzle is the torch's front edge, as its
+// target test measures it: x + width, mirrored x - 1.
+void TorchDraw(Part* p, int32_t layer) {
+  DrawPartDefault(p, layer);
+  Part* t = p ? p->links[4] : nullptr;
+  if (!t || RunState != RUN_RUNNING) return;
+  GKBuffer* b = GKGetCurrentBuffer();
+  if (!b) return;
+  const int32_t nx = (p->extFlags & PX_MIRROR_H) ? Sub(p->x, 1) : Add(p->x, p->shapeWidth);
+  const int32_t fx = Add(t->x, t->fusePoint[0]), fy = Add(t->y, t->fusePoint[1]);
+  const int32_t y1 = Add(p->y, 6), y2 = Add(p->y, 16);
+  const GKPoint pts[3] = {GKPoint(Sub(nx, PlayfieldScrollX), Sub(y1, PlayfieldScrollY)),
+                          GKPoint(Sub(nx, PlayfieldScrollX), Sub(y2, PlayfieldScrollY)),
+                          GKPoint(Sub(fx, PlayfieldScrollX), Sub(fy, PlayfieldScrollY))};
+  const uint32_t old = b->SetColor(ResolveColorIndex(14));
+  FillTriangle(pts, static_cast<uint16_t>(b->GetColor()));
+  b->RestoreColor(old);
+  const int32_t left = nx < fx ? nx : fx, right = nx < fx ? fx : nx;
+  const int32_t top = y1 < fy ? y1 : fy, bottom = y2 > fy ? y2 : fy;
+  AddDirtyBox(left, top, Add(Sub(right, left), 1), Add(Sub(bottom, top), 1), 1);
+}
+
 }  // namespace
 
 void BreakWall(Part* wall, Part* e) {
@@ -774,6 +816,7 @@ void InstallExplosiveBehaviours() {
   t = GetPartType(30);
   t->Tick = TorchTick;
   t->SetShape = TorchShape;
+  t->Draw = TorchDraw;
   gSimHooks.breakFragilePart = BreakFragilePart;
   if (gSimHooks.ownTriggerTest != TriggerTest) gOtherTriggerTest = gSimHooks.ownTriggerTest;
   gSimHooks.ownTriggerTest = TriggerTest;

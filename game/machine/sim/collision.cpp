@@ -5,6 +5,7 @@
 
 #include "game/machine/model/fixed.h"
 #include "game/machine/model/partlist.h"
+#include "game/machine/model/parttype.h"
 
 namespace {
 
@@ -158,6 +159,16 @@ void CornerTest(Detection& d, Part* o) {
   }
 }
 
+// The last vertex of a one-vertex part's shape, whose edge ends at vertex 0:
+// only for an outline of its type's table, which holds the whole shape.
+int32_t OneVertexInto(const Part* o) {
+  const PartType* t = GetPartType(o->type);
+  if (!t || t->vertsPerShape <= 1 || !t->outlineTable) return 0;
+  for (int32_t i = 0; i < t->outlineShapes * t->outlineSets; ++i)
+    if (t->outlineTable[i] == o->outline) return t->vertsPerShape - 1;
+  return 0;
+}
+
 // O's corners against M's edges.
 void ReverseTest(Detection& d, Part* o) {
   Part* m = d.m;
@@ -177,7 +188,10 @@ void ReverseTest(Detection& d, Part* o) {
     ExtendSegment(edge);
     for (int32_t j = 1; j <= no; ++j) {
       const OutlineVertex& vj = o->outline[j < no ? j : 0];
-      const int32_t pe = o->outline[j - 1].angle & 0xFFFF, ce = vj.angle & 0xFFFF;
+      // A part whose only colliding point is its first vertex (the toggle
+      // switch's lever tip) keeps the edge into it from its whole shape.
+      const int32_t into = no == 1 ? OneVertexInto(o) : j - 1;
+      const int32_t pe = o->outline[into].angle & 0xFFFF, ce = vj.angle & 0xFFFF;
       const int32_t pr = (pe - oa) & 0xFFFF, cr = (ce - oa) & 0xFFFF;
       if (!(((pr & 0x8000) || pr == 0) && cr <= 0x8000)) continue;
       if (d.dx == 0 && d.dy == 0) continue;

@@ -9,8 +9,13 @@
 
 #include <cstring>
 
+#include "engine/graphics/buffer.h"
 #include "game/machine/behaviours/shared.h"
+#include "game/machine/draw/redraw.h"
+#include "game/machine/model/modelhooks.h"
 #include "game/machine/model/partlist.h"
+#include "game/machine/sim/physics.h"
+#include "game/machine/sim/rope.h"
 #include "game/machine/sim/runcontrol.h"
 #include "tests/game/machine/behaviours/behaviour_fixture.h"
 
@@ -238,6 +243,25 @@ TEST_F(ExplosivesTest, AFireworkNearTheTopBurstsAtOnce) {
   EXPECT_TRUE(fw->extFlags & PX_OUT_OF_PLAY);
 }
 
+// Low down its flight loops through its frames and it bursts after 20
+// flying steps.
+TEST_F(ExplosivesTest, AFireworkFliesTwentyStepsThenBursts) {
+  InstallType(80, 20, 26, 96, {{2, 9}, {3, 10}, {8, 11}, {12, 12}, {13, 14}, {14, 15}, {15, 16}, {16, 17}, {17, 18}},
+              {Box(26, 96)});
+  Part* fw = PlaceMovingPart(80, 100, 2000);
+  fw->mode = 1;
+  fw->state = 3;  // lifting
+  int32_t steps = 0;
+  while (fw->state < 8 && steps < 40) {
+    StepMachine();
+    ++steps;
+  }
+  // 20 flying steps through frames 3-7, and at each of the four wraps to A
+  // (frame 2, before the lift) a step that coasts.
+  EXPECT_EQ(steps, 24) << "the flight loops until its count bursts it";
+  EXPECT_GT(fw->y, 40);
+}
+
 TEST_F(ExplosivesTest, APoppablePartPopsOnceWhateverPopsIt) {
   InstallType(15, 8, 32, 32, {{3, 2}, {6, 3}}, {Box(32, 32)});
   Part* b = PlacePart(15, 100, 100);
@@ -254,6 +278,91 @@ TEST_F(ExplosivesTest, APoppablePartPopsOnceWhateverPopsIt) {
   ASSERT_NE(e, nullptr);
   StepMachine();
   EXPECT_EQ(c->state, 3);
+}
+
+// A burst balloon hands its rope to a free end where the rope ended, so the
+// load it held falls; the rewind ties the rope to the balloon again.
+TEST_F(ExplosivesTest, ABurstBalloonLetsGoOfItsRope) {
+  InstallType(79, 8, 34, 84, {{0, 1}, {1, 2}, {4, 4}, {6, 3}}, {Box(34, 62)}, 5000);
+  ComputeTypeGravity();
+  PlacePart(1, 150, 120, 120, 16);
+  Part* balloon = PlacePart(79, 200, 36);
+  Part* pulley = PlacePart(7, 320, 40);
+  Part* bucket = PlacePart(11, 330, 120);
+  Part* rope = TieRope(balloon, 0, {pulley}, bucket, 0);
+  ASSERT_NE(rope, nullptr);
+  RopeRecord* r = rope->ropes[0];
+  StepMachine(20);
+  const int32_t hanging = bucket->y;
+  EXPECT_NEAR(hanging, 120, 10);
+  const RopePoint end = r->tie[0];
+  balloon->mode = 2;
+  StepMachine();
+  Part* free = nullptr;
+  for (Part* p = FirstPart(kMovingMask); p; p = NextPart(p, kMovingMask))
+    if (p->type == 49) free = p;
+  ASSERT_NE(free, nullptr);
+  EXPECT_TRUE(free->flags & PF_SPAWNED);
+  EXPECT_EQ(free->prevX, end.x);
+  EXPECT_EQ(free->prevY, end.y);
+  EXPECT_EQ(r->endA, free);
+  EXPECT_EQ(balloon->ropes[0], nullptr);
+  EXPECT_EQ(pulley->links[1], free);
+  EXPECT_EQ(balloon->state, 4);
+  StepMachine(20);
+  EXPECT_GT(bucket->y, hanging + 20) << "the load falls";
+
+  RewindMachine();
+  for (Part* p = FirstPart(kMovingMask); p; p = NextPart(p, kMovingMask)) EXPECT_NE(p->type, 49);
+  EXPECT_EQ(r->endA, balloon);
+  EXPECT_EQ(balloon->ropes[0], r);
+  EXPECT_NE(balloon->outline, nullptr);
+}
+
+// The lit torch draws its flame from the nozzle rows to the target's fuse
+// point while the machine runs, and queues the flame's box for the redraw.
+TEST_F(ExplosivesTest, ALitTorchDrawsItsFlameToTheTarget) {
+  Floor(0, 400);
+  Part* flame = PlacePart(45, 78, 276);
+  flame->mode = flame->startMode = 1;
+  Part* torch = PlacePart(30, 128, 276);
+  Part* charge = PlacePart(19, 179, 284);
+  StepMachine(3);
+  ASSERT_EQ(torch->links[4], charge);
+  GKBuffer buf(400, 400, 16, true);
+  GKBuffer* old = GKSetCurrentBuffer(&buf);
+  buf.SetClipRectXYWH(0, 0, 400, 400);
+  SetPlayfieldTarget(&buf, GKRect(0, 0, 400, 400));
+  PlayfieldScrollX = PlayfieldScrollY = 0;
+  // A white field: colour 14 resolves to another (black without a palette).
+  const GKColor white = GKMakeColor24(255, 255, 255);
+  struct Case {
+    int32_t runState;
+    bool drawn;
+  };
+  for (const Case& c : {Case{RUN_STOPPED, false}, Case{RUN_RUNNING, true}}) {
+    buf.Clear(white);
+    const uint32_t background = buf.GetPixel(0, 0);
+    ReleasePendingRects();
+    RunState = c.runState;
+    GetPartType(30)->Draw(torch, 0);
+    // Nozzle (168, 282..292), fuse point (180, 289): a pixel inside, and
+    // one past the fuse point.
+    const int32_t nozzle = torch->x + torch->shapeWidth;
+    EXPECT_EQ(buf.GetPixel(nozzle + 4, 287) != background, c.drawn) << c.runState;
+    EXPECT_EQ(buf.GetPixel(charge->x + charge->fusePoint[0] + 6, 287), background);
+    EXPECT_EQ(PendingEraseRects != nullptr, c.drawn) << c.runState;
+    if (c.drawn) {
+      EXPECT_LE(PendingEraseRects->x1, nozzle);
+      EXPECT_GE(PendingEraseRects->x2, charge->x + charge->fusePoint[0]);
+      EXPECT_LE(PendingEraseRects->y1, torch->y + 6);
+      EXPECT_GE(PendingEraseRects->y2, torch->y + 16);
+    }
+  }
+  RunState = RUN_STOPPED;
+  ReleasePendingRects();
+  SetPlayfieldTarget(nullptr, GKRect());
+  GKSetCurrentBuffer(old);
 }
 
 }  // namespace

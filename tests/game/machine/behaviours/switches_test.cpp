@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "game/machine/behaviours/shared.h"
+#include "game/machine/sim/physics.h"
 #include "game/machine/sim/runcontrol.h"
 #include "tests/game/machine/behaviours/behaviour_fixture.h"
 
@@ -65,6 +66,32 @@ TEST_F(SwitchesTest, AThrownSwitchPowersTheMotorInItsOutput) {
   EXPECT_EQ(sw->startState & 4, 4);
   Touch(sw, ball, 0x8000);
   EXPECT_EQ(sw->mode, 1);
+}
+
+// Through the real step: a ball falling onto the lever's tip (the one point
+// of the switch that collides) throws it, and the motor in its output runs.
+TEST_F(SwitchesTest, ABallFallingOnTheLeverThrowsItAndTheMotorRuns) {
+  InstallType(21, 8, 16, 32, {}, {{{0, 8}, {8, 24}, {15, 31}, {0, 31}}, {{15, 8}, {8, 24}, {15, 31}, {0, 31}}});
+  InstallType(0, 8, 16, 16, {}, {{{5, 0}, {10, 0}, {15, 5}, {15, 10}, {10, 15}, {5, 15}, {0, 10}, {0, 5}}});
+  ComputeTypeGravity();
+  PlacePart(1, 0, 312, 400, 16);
+  Part* sw = PlacePart(21, 192, 280);
+  Part* motor = PlacePart(6, 300, 280);
+  sw->links[4] = motor;
+  motor->links[4] = sw;
+  GetPartType(21)->SetShape(sw);
+  sw->startState = sw->state;
+  Part* ball = PlaceMovingPart(0, 184, 200);
+  int32_t thrownAt = -1;
+  for (int32_t step = 1; step <= 40 && thrownAt < 0; ++step) {
+    StepMachine();
+    if (sw->state & 4) thrownAt = step;
+  }
+  ASSERT_GT(thrownAt, 0) << "the ball never met the lever";
+  EXPECT_EQ(sw->mode, 1);
+  StepMachine();
+  EXPECT_EQ(motor->mode, 1);
+  EXPECT_GT(ball->y, 200);
 }
 
 TEST_F(SwitchesTest, ASensorSeesANearFlameEveryEighthStep) {
