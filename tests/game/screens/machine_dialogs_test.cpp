@@ -178,21 +178,24 @@ TEST_F(MachineDialogsTest, TheBallsSettingsAreKeptByOkAndFollowedInARun) {
   Part* ball = nullptr;
   int32_t bouncy = 0, dead = 0;
   ScreenDriver d;
-  ToPlayfield(d, 1, [&] { ball = machine_fixture::PlacePart(87, 300, 100); });
+  ToPlayfield(d, 1, [&] {
+    ball = machine_fixture::PlacePart(87, 300, 100);
+    InitBallProperties(ball);  // as the bin hands it out: its first look
+  });
   PressHandle(d, &ball, ProgramHandle)
       .WaitForControl(PROG_BALL_OK_ID)
       .Do([&] {
-        // The saved values start the sliders: weight 100 at 121, elasticity
-        // 128, density 66 at 250, friction 34.
-        EXPECT_EQ(SliderAt(PROG_BALL_WEIGHT_ID), 6);
+        // The saved values start the sliders: weight 30 at 50, elasticity
+        // 128, density 100 at 250, friction 64 at 78.
+        EXPECT_EQ(SliderAt(PROG_BALL_WEIGHT_ID), 5);
         EXPECT_EQ(SliderAt(PROG_BALL_ELASTICITY_ID), 3);
         EXPECT_EQ(SliderAt(PROG_BALL_DENSITY_ID), 1);
-        EXPECT_EQ(SliderAt(PROG_BALL_FRICTION_ID), 5);
+        EXPECT_EQ(SliderAt(PROG_BALL_FRICTION_ID), 8);
         EXPECT_EQ(ProgCurrentChoice(), 0);
-        EXPECT_EQ(ProgChoiceCount(), 3);
+        EXPECT_EQ(ProgChoiceCount(), 2);
       });
   // Past the last look the first comes again.
-  for (int i = 0; i < 4; ++i) Press(d, PROG_BALL_NEXT_ID);
+  for (int i = 0; i < 3; ++i) Press(d, PROG_BALL_NEXT_ID);
   d.Do([] { EXPECT_EQ(ProgCurrentChoice(), 1); });
   // No friction: the ball gives back all its speed.
   SliderEnd(d, PROG_BALL_FRICTION_ID, false);
@@ -223,7 +226,7 @@ TEST_F(MachineDialogsTest, TheBallsSettingsAreKeptByOkAndFollowedInARun) {
     dead = HighestAfterLanding(ball);
   });
   Drive(d);
-  EXPECT_GE(dead, kFloorY - 20);
+  EXPECT_GE(dead, kFloorY - 30);  // lying on the floor
   EXPECT_LT(bouncy, dead - 100) << "bouncy " << bouncy << ", dead " << dead;
 }
 
