@@ -52,6 +52,7 @@
 #include "game/screens/loadingparts.h"
 #include "game/screens/mainmenu.h"
 #include "game/screens/prof_type_solved.h"
+#include "game/screens/save_load.h"
 #include "game/screens/screen_pattern.h"
 #include "game/screens/signin.h"
 
@@ -215,6 +216,8 @@ void InstallGameWiring() {
   gRunHooks.runSolvedDialog = RunBlimbleSolved;
   gRunHooks.showPuzzleTitle = RunBlimbleTitle;
   gScreenHooks.stopVoice = StopVoice;
+  // Saving and loading home-made machines.
+  gScreenEntries.runSaveLoad = RunSaveLoad;
 
   gWinControlHooks.messageDialog = MessageDialog;
   gWinControlHooks.invalidatePlayfield = [](int32_t all) {
@@ -263,4 +266,5 @@ void ResetGameWiring() {
   ResetBlimbleTitle();
   ResetBlimbleSolved();
   ResetProfTypeSolved();
+  ResetSaveLoad();
 }

@@ -30,6 +30,7 @@ constexpr ScreenEntries kDefaultEntries = {
     .restartTutorial = [] {},
     .runTutorialStep = [] {},
     .currentTutorialStep = [] { return int32_t{0}; },
+    .openFileDialog = [](const char*, const char*, int32_t) -> const char* { return nullptr; },
 };
 }  // namespace
 

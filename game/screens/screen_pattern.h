@@ -41,6 +41,9 @@ struct ScreenEntries {
   void (*restartTutorial)();               // the tutorial script from its beginning
   void (*runTutorialStep)();
   int32_t (*currentTutorialStep)();
+  // The file dialog for home-made machines (flags bit 1 open, else save): the
+  // full path chosen, or null when cancelled.
+  const char* (*openFileDialog)(const char* title, const char* folder, int32_t flags);
 };
 extern ScreenEntries gScreenEntries;
 void ResetScreenEntries();
