@@ -51,6 +51,7 @@
 #include "game/screens/intro.h"
 #include "game/screens/loadingparts.h"
 #include "game/screens/mainmenu.h"
+#include "game/screens/playfield_2play.h"
 #include "game/screens/prof_type_solved.h"
 #include "game/screens/save_load.h"
 #include "game/screens/screen_pattern.h"
@@ -218,6 +219,9 @@ void InstallGameWiring() {
   gScreenHooks.stopVoice = StopVoice;
   // Saving and loading home-made machines.
   gScreenEntries.runSaveLoad = RunSaveLoad;
+  // The two-player playfield: its entry and the turn clock and button the
+  // turn keeping and the parts bin update.
+  InstallTwoPlayerScreenHooks();
 
   gWinControlHooks.messageDialog = MessageDialog;
   gWinControlHooks.invalidatePlayfield = [](int32_t all) {
@@ -267,4 +271,5 @@ void ResetGameWiring() {
   ResetBlimbleSolved();
   ResetProfTypeSolved();
   ResetSaveLoad();
+  ResetPlayfield2Play();
 }
