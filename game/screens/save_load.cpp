@@ -33,6 +33,7 @@ namespace {
 constexpr int32_t kHomeSeries = 6;
 constexpr int32_t kLastNumber = 9999;
 constexpr int32_t kTitleBytes = 35;
+constexpr int32_t kTitleFieldBytes = 300;
 constexpr int32_t kVisibleRows = 9;
 constexpr uint32_t kHiddenDuringCredits[] = {SAVE_NAME_LABEL, SAVE_LIST, SAVE_NAME};
 
@@ -60,8 +61,8 @@ std::string PathIn(const std::string& folder, const std::string& file) {
 }
 
 // The header of a machine file: magic, a version the reader knows, the flag
-// byte and background colour of the newer versions, and a title ended within
-// its 35 bytes. False for anything else.
+// byte and background colour of the newer versions, and a NUL-ended title
+// (kept to 35 characters). False for anything else.
 bool ReadHomeHeader(const std::string& path, std::string& title) {
   GKFile file;
   if (!file.Open(path.c_str(), "rb")) return false;
@@ -70,8 +71,9 @@ bool ReadHomeHeader(const std::string& path, std::string& title) {
   const uint16_t version = in.U16();
   if (!in.Ok() || magic != kMachineMagic || version < kOldestMachineVersion || version > kMachineVersion) return false;
   if (version > 274) in.Skip(version < 277 ? 2 : 5);
+  // The title field holds up to 39 characters; the list shows 35.
   char text[kTitleBytes + 1] = {};
-  if (!in.Text(text, sizeof text, kTitleBytes + 1)) return false;
+  if (!in.Text(text, sizeof text, kTitleFieldBytes)) return false;
   title = text;
   return true;
 }

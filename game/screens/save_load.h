@@ -14,7 +14,8 @@
 //   old one (SaveMachine): a failed save leaves the old file whole; the
 //   message is (2, 5), as this build's drives report no drive flags.
 // - Files whose header is not a machine's (magic 0xACEF, versions 256 to 277,
-//   a title ended within 35 bytes) are left out of the list.
+//   a NUL-ended title) are left out of the list; a title is cut to 35
+//   characters.
 // - The first visible row is kept at 0 or more ("row count - 9" of a short
 //   list is negative).
 // - The file dialog's path keeps its folder as the home-made folder only when

@@ -33,6 +33,7 @@
 #include "game/framework/win_control.h"
 #include "game/machine/edit/editing.h"
 #include "game/machine/machinehooks.h"
+#include "game/machine/sim/twoplayer.h"
 #include "game/machine/model/part.h"
 #include "game/machine/model/parttype.h"
 #include "game/machine/draw/redraw.h"
@@ -96,6 +97,7 @@ void ResetGameState() {
   ReleaseEraseRects();
   ReleasePartPool();
   ResetMachineHooks();
+  ResetTwoPlayerGame();
   ResetRunControl();
   ResetEditing();
 }
