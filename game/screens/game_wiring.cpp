@@ -51,6 +51,7 @@
 #include "game/screens/intro.h"
 #include "game/screens/loadingparts.h"
 #include "game/screens/mainmenu.h"
+#include "game/screens/playfield.h"
 #include "game/screens/playfield_2play.h"
 #include "game/screens/prof_type_solved.h"
 #include "game/screens/save_load.h"
@@ -216,6 +217,11 @@ void InstallGameWiring() {
   // The puzzle's title and solved dialogs after a run.
   gRunHooks.runSolvedDialog = RunBlimbleSolved;
   gRunHooks.showPuzzleTitle = RunBlimbleTitle;
+  // The playfield screens and the run control's calls into them.
+  gScreenEntries.showPlayfieldBlimble = ShowPlayfieldBlimble;
+  gScreenEntries.showPlayfieldBuild = ShowPlayfieldBuild;
+  gScreenEntries.showPlayfieldHowTo = ShowPlayfieldHowTo;
+  InstallPlayfieldHooks();
   gScreenHooks.stopVoice = StopVoice;
   // Saving and loading home-made machines.
   gScreenEntries.runSaveLoad = RunSaveLoad;
@@ -270,6 +276,7 @@ void ResetGameWiring() {
   ResetBlimbleTitle();
   ResetBlimbleSolved();
   ResetProfTypeSolved();
+  ResetPlayfieldScreens();
   ResetSaveLoad();
   ResetPlayfield2Play();
 }

@@ -18,6 +18,7 @@
 #include "game/machine/sim/runhooks.h"
 #include "game/machine/sim/twoplayer.h"
 #include "game/screens/mainmenu.h"
+#include "game/screens/playfield.h"
 #include "game/screens/screen_pattern.h"
 #include "game/screens/signin.h"
 #include "pf/time.h"
@@ -27,11 +28,6 @@ int32_t LastMatchLevel = -1;
 int32_t ClockRemaining = 0;
 
 namespace {
-
-// Stand-ins for the shared playfield until its unit is merged in.
-void PlayfieldInit(ProgInterface*, const char*) {}
-uint32_t PlayfieldCommand(uint32_t, uint32_t flags) { return flags; }
-void RefreshPlayfieldTexts() {}
 
 constexpr uint32_t kTrayFlags = 385;
 constexpr uint32_t kHeldPause = 500;

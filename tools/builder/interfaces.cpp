@@ -13,7 +13,8 @@
 // "sequences" ([{"id": n, "frames": [...], "table": name}]: several
 // sequences with the ids given, the control starting in the first; a "table"
 // puts that sequence's pictures in a bitmap table of its own, "<name>.gkb").
-// More kinds: "edit" (11, an edit box), "list" (9, a string list box) and
+// More kinds: "edit" (11, an edit box; "lines": several lines, "readOnly":
+// made editable by the code that wants it), "list" (9, a string list box) and
 // "scroll" (10, a scroll bar with its "buddy" id; its four parts are drawn
 // from "colours"). A "mask" at the top makes an 8-bit table "<name>.gkb"
 // whose bitmap 0 holds each listed control's value over its rectangle.
@@ -114,7 +115,8 @@ std::vector<Canvas> Button(const Look& look, const Json& what, uint32_t behaviou
     return c;
   };
   const Rgba ink{0, 0, 0, 1}, pressed{0.39f, 0.39f, 0.39f, 1};
-  if (behaviour & ~uint32_t{0x08}) what.Fail("button pictures are made for plain and hover buttons only");
+  // A radio button's states 0 and 1 take the up and down frames.
+  if (behaviour & ~uint32_t{0x0A}) what.Fail("button pictures are made for plain, radio and hover buttons only");
   if (behaviour & 0x08) return {frame("up", 0, ink), frame("third", 2, ink), frame("down", 1, pressed), frame("down", 1, pressed)};
   return {frame("up", 0, ink), frame("down", 1, pressed)};
 }
@@ -306,8 +308,10 @@ void BuildInterface(const std::string& path, const Look& look, DataSet& set, std
     } else if (kind == "edit") {
       control.type = 11;
       const Json& t = c.Get("edit");
-      t.AllowKeys({"font", "colour", "maxLength"});
+      t.AllowKeys({"font", "colour", "maxLength", "lines", "readOnly"});
       gk_tools::GkiEdit e = EditOf(t, fonts, 20);
+      if (t.Find("lines") && t.Get("lines").Bool()) e.style |= 0x4;
+      if (t.Find("readOnly") && t.Get("readOnly").Bool()) e.style |= 0x2;
       e.left = e.right = 6;
       e.top = 4;
       control.extension = gk_tools::GkiEditExtension(e);
