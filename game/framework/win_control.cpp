@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <new>
+#include <string>
 
 #include "engine/core/app.h"
 #include "engine/core/format.h"
@@ -21,6 +22,7 @@
 #include "engine/graphics/palette.h"
 #include "engine/graphics/winbuffer.h"
 #include "game/framework/game_text.h"
+#include "pf/file_dialog.h"
 #include "pf/gdi.h"
 #include "pf/input.h"
 #include "pf/process.h"
@@ -588,4 +590,28 @@ intptr_t WinControl::ChildWindowProc(pf::Wnd window, uint32_t message, uintptr_t
       break;
   }
   return GKDefaultChildWindowProc(window, message, wParam, lParam);
+}
+
+const char* OpenFileDialog(const char* title, const char* folder, int32_t flags) {
+  static std::string chosen;
+  constexpr uint32_t kFileChars = 300;
+  char file[kFileChars] = {};
+  HomeMachineFile.copy(file, kFileChars - 1);
+  pf::dlg::FileDialog d;
+  d.owner = WinControl::Instance().GetFrameWindow();
+  d.filterName = "Blimbles";
+  d.filterPattern = "*.pim";
+  d.title = title;
+  d.initialFolder = folder;
+  d.file = file;
+  d.fileSize = kFileChars;
+  d.flags = pf::dlg::kHideReadOnly | pf::dlg::kNoChangeDir | pf::dlg::kPathMustExist;
+  const bool open = (flags & FILE_DIALOG_OPEN) != 0;
+  if (open) d.flags |= pf::dlg::kFileMustExist;
+  if (!(open ? pf::dlg::GetOpenFileName(d) : pf::dlg::GetSaveFileName(d))) return nullptr;
+  chosen = file;
+  const size_t slash = chosen.rfind('\\');
+  HomeMachineFile = chosen.substr(slash + 1);
+  HomeMachineFolder = chosen.substr(0, slash == 2 ? 3 : slash);  // a root keeps its '\\'
+  return chosen.c_str();
 }

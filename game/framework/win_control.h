@@ -13,7 +13,9 @@
 // - The layer's windows have no menus, so the menu greying of flag 8 does
 //   nothing; the caption reveal follows the layer's caption height (0 under
 //   SDL, where the desktop draws the caption: it never triggers there).
-// - OpenFileDialog is left to the screens that use it (none is built yet).
+// - OpenFileDialog uses the host's file dialog through the layer (no centring
+//   hook: the desktop places it), and refuses an answer that is not a plain
+//   path to a file (the layer's rule): that is a cancel.
 #pragma once
 
 #include <cstdint>
@@ -95,6 +97,13 @@ class WinControl {
   bool minimised_ = false;
   uint32_t captionTimer_ = 0;
 };
+
+// The open (flags bit 0 set) or save dialog for home-made machines: filter
+// "*.pim", starting with HomeMachineFile in `folder`. On success HomeMachineFile
+// becomes the chosen file's name and HomeMachineFolder its folder, and the full
+// path is returned (valid until the next call); null when cancelled.
+constexpr int32_t FILE_DIALOG_OPEN = 1;
+const char* OpenFileDialog(const char* title, const char* folder, int32_t flags);
 
 intptr_t ParentWindowProcThunk(pf::Wnd window, uint32_t message, uintptr_t wParam, intptr_t lParam);
 intptr_t ChildWindowProcThunk(pf::Wnd window, uint32_t message, uintptr_t wParam, intptr_t lParam);

@@ -114,6 +114,23 @@ struct MemoryStatusOverride {
   uint32_t totalPhys = 0, availPhys = 0, totalPageFile = 0, availPageFile = 0;
 };
 
+// A host file dialog: texts UTF-8, the folder as a host path (empty: none
+// given); the Windows forms ride along for the logs.
+struct FileDialogRequest {
+  bool save = false;
+  bool overwritePrompt = false;
+  std::string titleUtf8, filterNameUtf8, filterPattern;
+  std::string folderHost, fileUtf8;  // fileUtf8: the initial name, no folder
+  std::string folderWin, fileWin;
+};
+// What the user chose: a host path (UTF-8), or a Windows path (code page 1252)
+// when windowsForm (headless answers).
+struct FileDialogAnswer {
+  bool chosen = false;
+  bool windowsForm = false;
+  std::string path;
+};
+
 class Backend {
  public:
   virtual ~Backend() = default;
@@ -182,6 +199,8 @@ class Backend {
   // Hands an address to the host's browser (never through a shell); false when
   // it could not.
   virtual bool OpenUrl(const std::string& urlUtf8) { return false; }
+  // A modal file dialog; not chosen when cancelled, failed or unavailable.
+  virtual FileDialogAnswer FileDialog(OsWindow owner, const FileDialogRequest& request) { return {}; }
   virtual int MessageBox(OsWindow owner, const std::string& textUtf8, const std::string& captionUtf8,
                          uint32_t type) {
     return (type & 0xF) == 4 ? 7 : 1;

@@ -198,6 +198,21 @@ class HeadlessBackend final : public backend::Backend {
     Log(Channel::Shell, "open|" + FromUtf8(urlUtf8));
     return openUrlResult_;
   }
+  backend::FileDialogAnswer FileDialog(backend::OsWindow, const backend::FileDialogRequest& r) override {
+    backend::FileDialogAnswer a;
+    if (!fileAnswers_.empty()) {
+      if (fileAnswers_.front()) {
+        a.chosen = true;
+        a.windowsForm = true;
+        a.path = *fileAnswers_.front();
+      }
+      fileAnswers_.pop_front();
+    }
+    Log(Channel::FileDialog, std::string(r.save ? "save|" : "open|") + FromUtf8(r.titleUtf8) + "|" + r.folderWin + "|" +
+                                 r.fileWin + "|" + FromUtf8(r.filterNameUtf8) + "|" + r.filterPattern + "|" +
+                                 (a.chosen ? a.path : std::string("(cancel)")));
+    return a;
+  }
   int MessageBox(backend::OsWindow, const std::string& textUtf8, const std::string& captionUtf8,
                  uint32_t type) override {
     int answer = (type & MB_TYPEMASK) == MB_YESNO ? IDNO : IDOK;
@@ -343,6 +358,7 @@ class HeadlessBackend final : public backend::Backend {
   dd::Caps caps_;
   bool hostCaptured_ = false;
   std::deque<int> answers_;
+  std::deque<std::optional<std::string>> fileAnswers_;
   bool openUrlResult_ = true;
   backend::OsWindow mouseOs_ = 0;
   int32_t mouseX_ = 0, mouseY_ = 0;
@@ -566,6 +582,7 @@ void Type(int vk, const char* cp1252, uint32_t at) {
 void SetWarpAllowed(bool allowed) { Hb().desktop_.warpAllowed = allowed; }
 void QueueMessageBoxAnswer(int id) { Hb().answers_.push_back(id); }
 void SetOpenUrlResult(bool opened) { Hb().openUrlResult_ = opened; }
+void QueueFileDialogAnswer(std::optional<std::string> winPath) { Hb().fileAnswers_.push_back(std::move(winPath)); }
 void SetDisplayAvailable(bool available) { Hb().displayAvailable_ = available; }
 void SetDisplayCaps(const dd::Caps& caps) { Hb().caps_ = caps; }
 void LoseSurfaces() {

@@ -18,6 +18,7 @@
 #include "platform/backend/backend.h"
 #include "platform/backend/sdl/sdl_audio.h"
 #include "platform/backend/sdl/sdl_keys.h"
+#include "platform/backend/posix/file_chooser.h"
 #include "platform/backend/posix/host_info.h"
 #include "platform/backend/posix/registry.h"
 
@@ -375,6 +376,29 @@ class SdlBackend final : public backend::Backend {
     return true;
   }
   bool OpenUrl(const std::string& url) override { return SDL_OpenURL(url.c_str()) == 0; }
+  // The host's chooser runs as a tool; meanwhile the game gets no input (as under
+  // a modal dialog) and its windows show their last frame again.
+  backend::FileDialogAnswer FileDialog(OsWindow, const backend::FileDialogRequest& request) override {
+    if (down_) return {};
+    uint32_t last = 0;
+    return posix::RunFileChooser(request, [&] {
+      SDL_PumpEvents();
+      SDL_FlushEvents(SDL_KEYDOWN, SDL_MULTIGESTURE);
+      const uint32_t now = SDL_GetTicks();
+      if (now - last < 40) return;
+      last = now;
+      for (auto& [id, r] : windows_) {
+        if (r.renderer && r.texture) {
+          SDL_SetRenderDrawColor(r.renderer, 0, 0, 0, 255);
+          SDL_RenderClear(r.renderer);
+          SDL_RenderCopy(r.renderer, r.texture, nullptr, nullptr);
+          SDL_RenderPresent(r.renderer);
+        } else if (r.surface && r.surface == SDL_GetWindowSurface(r.win)) {
+          SDL_UpdateWindowSurface(r.win);
+        }
+      }
+    });
+  }
   int MessageBox(OsWindow owner, const std::string& text, const std::string& caption, uint32_t type) override {
     const bool yesNo = (type & MB_TYPEMASK) == MB_YESNO;
     const int fallback = yesNo ? IDNO : IDOK;

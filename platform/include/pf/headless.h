@@ -24,6 +24,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -115,6 +116,11 @@ void QueueMessageBoxAnswer(int id);
 // What OpenUrl answers (true at reset); each address is logged on Channel::Shell
 // as "open|<address>".
 void SetOpenUrlResult(bool opened);
+// Answers for the next file dialogs, in order: a Windows path (cp1252), or none
+// for a cancel. With the queue empty a dialog is cancelled. Each dialog is logged
+// on Channel::FileDialog as
+// "<open|save>|<title>|<folder>|<file>|<filter name>|<pattern>|<answer or (cancel)>".
+void QueueFileDialogAnswer(std::optional<std::string> winPath);
 // Display: pf::dd::Display::Create fails while unavailable; the capabilities it
 // reports; every live surface becomes lost (Lock and GetDC fail until Restore).
 void SetDisplayAvailable(bool available);
