@@ -225,6 +225,7 @@ void InstallGameWiring() {
   gScreenHooks.stopVoice = StopVoice;
   // Saving and loading home-made machines.
   gScreenEntries.runSaveLoad = RunSaveLoad;
+  gScreenEntries.openFileDialog = OpenFileDialog;
   // The two-player playfield: its entry and the turn clock and button the
   // turn keeping and the parts bin update.
   InstallTwoPlayerScreenHooks();
