@@ -287,6 +287,12 @@ TEST_F(DataSetTest, InterfacesHoldTheControlsTheirScreensAddress) {
       {"SaveBlimble.gki", {{23001, 12}, {23002, 12}, {23003, 12}, {23004, 12}, {23005, 12}, {23006, 0}, {23008, 13},
                            {23009, 0}, {23010, 9}, {23011, 0}, {23012, 11}, {23013, 13}, {23014, 0}, {23016, 10},
                            {23017, 0}}},
+      {"PlayfieldBuild.gki", {{25001, 12}, {25008, 0}, {25009, 0}, {25016, 12}, {25034, 0}, {25036, 12}, {25037, 11}}},
+      {"PlayfieldBlimble.gki", {{25001, 12}, {25002, 12}, {25008, 0}, {25009, 0}, {25036, 12}, {25037, 11}}},
+      {"PlayfieldHowTo.gki", {{25001, 12}, {25002, 12}, {25008, 0}, {25009, 0}, {25036, 12}, {25037, 11}}},
+      {"Playfield2Play.gki", {{25001, 12}, {25002, 0}, {25004, 12}, {25008, 0}, {25009, 0}, {25016, 12}, {25036, 12},
+                              {25037, 11}, {25039, 12}, {25042, 0}, {25043, 0}, {25044, 0}, {25048, 0}, {25049, 0},
+                              {25050, 0}, {25051, 0}}},
   };
   std::set<std::string> made;
   for (const Entry& e : Manifest())
@@ -319,6 +325,29 @@ TEST_F(DataSetTest, InterfacesHoldTheControlsTheirScreensAddress) {
     itf.Unload();
   }
   EXPECT_TRUE(made.empty()) << "an interface the test does not know: " << *made.begin();
+}
+
+// What the two-player screen draws: the digit strips of sequences 33 and 31
+// (0 to 9 and a second 0, 36 and 18 pixels a digit), the turn picture's five
+// frames a player from the tray table, and two frames for each lamp.
+TEST_F(DataSetTest, TheTwoPlayerScreenHoldsItsStripsLampsAndTurnPicture) {
+  GKInterface itf;
+  ASSERT_NE(itf.Load("Playfield2Play.gki", 0), 0u);
+  GKAnim* anim = itf.GetAnim();
+  for (auto [sequence, height] : {std::pair{33, 396}, std::pair{31, 198}}) {
+    ASSERT_EQ(anim->GetSequenceLength(sequence), 1) << sequence;
+    GKRect strip;
+    ASSERT_TRUE(anim->GetFrameRect(anim->GetSequenceStart(sequence), strip));
+    EXPECT_EQ(strip.h, height) << sequence;
+  }
+  EXPECT_EQ(GKFindButton(25002)->frameCount, 10);
+  EXPECT_EQ(GKFindButton(25050)->frameCount, 2);
+  EXPECT_EQ(GKFindButton(25051)->frameCount, 2);
+  GKBitmapTable* tray = GKBitmapTable::Load("Playfield2PlayTray.gkb", GK_TABLE_READ_ALL);
+  ASSERT_NE(tray, nullptr);
+  EXPECT_EQ(tray->GetCount(), 10);
+  tray->Remove();
+  itf.Unload();
 }
 
 // What the menu's code steps through: frame 18 of 10001, the drive's and the
