@@ -45,6 +45,7 @@
 #include "game/machine/sim/runhooks.h"
 #include "game/machine/sim/twoplayer.h"
 #include "game/machine/edit/selectionframe.h"
+#include "game/screens/blimble_select.h"
 #include "game/screens/blimble_solved.h"
 #include "game/screens/blimble_title.h"
 #include "game/screens/credits.h"
@@ -222,6 +223,7 @@ void InstallGameWiring() {
   gScreenEntries.showPlayfieldBuild = ShowPlayfieldBuild;
   gScreenEntries.showPlayfieldHowTo = ShowPlayfieldHowTo;
   InstallPlayfieldHooks();
+  gScreenEntries.showBlimbleSelect = ShowBlimbleSelect;
   gScreenHooks.stopVoice = StopVoice;
   // Saving and loading home-made machines.
   gScreenEntries.runSaveLoad = RunSaveLoad;
@@ -280,4 +282,5 @@ void ResetGameWiring() {
   ResetPlayfieldScreens();
   ResetSaveLoad();
   ResetPlayfield2Play();
+  ResetBlimbleSelect();
 }

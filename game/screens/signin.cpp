@@ -24,6 +24,7 @@
 #include "game/screens/credits.h"
 #include "game/screens/mainmenu.h"
 #include "game/screens/screen_pattern.h"
+#include "game/screens/scroll_wheel.h"
 
 bool ProfileSignedIn = false;
 int32_t SignInCode = 2;
@@ -177,6 +178,13 @@ void DeleteUser() {
   GKSetHotspotRedraw(1, SIGNIN_SCROLL, 0);
 }
 
+// The list's bar: the collapsed picture in its place, and the sign-in button
+// drawn again over it each time.
+void DrawSignInScrollBar(GKHotspot* bar) {
+  DrawCollapsedScrollBar(bar);
+  GKSetHotspotRedraw(1, SIGNIN_OK, 0);
+}
+
 void CreditsEnded() {
   SetControlText(SIGNIN_HEADING, GameText::Get(1, 4));
   for (uint32_t id : kHiddenDuringCredits) ShowControl(id);
@@ -265,6 +273,9 @@ void SignInInit(ProgInterface*, const char*) {
   SetControlShadow(SIGNIN_LIST, -2, 3);
   SetControlText(SIGNIN_HEADING, GameText::Get(1, 4));
   CreditsScroller(SIGNIN_CREDITS_HOST, SIGNIN_CREDITS_TEXT, SIGNIN_CREDITS_AREA);
+  AttachScrollWheel(SIGNIN_SCROLL, SIGNIN_WHEEL);
+  AttachCollapsedPicture(SIGNIN_SCROLL, SIGNIN_COLLAPSED);
+  GKSetDrawCallback(SIGNIN_SCROLL, DrawSignInScrollBar);
   if (GKIStringListBox* list = List()) {
     int32_t count = 0, visible = 0, top = 0;
     GKGetListInfo(SIGNIN_LIST, &count, &visible, &top);

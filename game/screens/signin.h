@@ -30,6 +30,7 @@ constexpr uint32_t SIGNIN_WHEEL = 15011;
 constexpr uint32_t SIGNIN_SCROLL = 15012;
 constexpr uint32_t SIGNIN_OK = 15013;
 constexpr uint32_t SIGNIN_DELETE = 15015;
+constexpr uint32_t SIGNIN_COLLAPSED = 15016;
 constexpr uint32_t SIGNIN_CREDITS_HOST = 15017;
 constexpr uint32_t SIGNIN_CREDITS_TEXT = 15018;
 

@@ -14,10 +14,14 @@
 // sequences with the ids given, the control starting in the first; a "table"
 // puts that sequence's pictures in a bitmap table of its own, "<name>.gkb").
 // More kinds: "edit" (11, an edit box; "lines": several lines, "readOnly":
-// made editable by the code that wants it), "list" (9, a string list box) and
-// "scroll" (10, a scroll bar with its "buddy" id; its four parts are drawn
-// from "colours"). A "mask" at the top makes an 8-bit table "<name>.gkb"
-// whose bitmap 0 holds each listed control's value over its rectangle.
+// made editable by the code that wants it), "list" (9, a string list box,
+// with optional "columns": widths of the columns a tab starts) and "scroll"
+// (10, a scroll bar with its "buddy" id, "collapse": hidden while the list
+// needs none). A "mask" at the top makes an 8-bit table "<name>.gkb" whose
+// bitmap 0 holds each listed control's value over its rectangle. "anims" at
+// the top makes animations of their own: {"name", "size": [w, h], "frames":
+// [...]} gives "<name>.gka" (one sequence, id 1, the frames at (0, 0)) and
+// "<name>.gkb".
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -224,11 +228,37 @@ void AddMask(DataSet& set, const Json& mask, const std::map<int64_t, GKRect>& re
   set.AddFromWork(name);
 }
 
+// An animation apart from the interface's: one sequence of frames at (0, 0).
+void AddOwnAnim(DataSet& set, const Json& a, const std::string& data) {
+  a.AllowKeys({"name", "size", "frames"});
+  const std::string name = a.GetStr("name");
+  const auto& size = a.Get("size").Items();
+  if (size.size() != 2) a.Get("size").Fail("\"size\" is [w, h]");
+  const int w = static_cast<int>(size[0].Int(1, 800)), h = static_cast<int>(size[1].Int(1, 600));
+  std::vector<Canvas> cells = Pictures(data, a.Get("frames"), w, h);
+  if (cells.empty()) a.Get("frames").Fail("an animation needs frames");
+  fixture::GkaAnim anim;
+  anim.tags[1] = name + ".gkb";
+  anim.width = static_cast<uint16_t>(w);
+  anim.height = static_cast<uint16_t>(h);
+  anim.sequences.push_back(fixture::GkaSequence{0, 1});
+  for (size_t i = 0; i < cells.size(); ++i) {
+    fixture::GkaFrame frame;
+    frame.w = static_cast<int16_t>(cells[i].Width());
+    frame.h = static_cast<int16_t>(cells[i].Height());
+    frame.ops = fixture::gka::Draw(1, static_cast<int32_t>(i), 0, 0);
+    anim.frames.push_back(frame);
+  }
+  AddTable(set, name + ".gkb", cells, false);
+  const std::vector<uint8_t> gka = fixture::WriteGka(anim);
+  set.Add(name + ".gka", std::string(gka.begin(), gka.end()));
+}
+
 void BuildInterface(const std::string& path, const Look& look, DataSet& set, std::map<std::string, GKFont*>& fonts,
                     const std::string& data) {
   auto doc = JsonDocument::Load(path);
   const Json& root = doc->Root();
-  root.AllowKeys({"controls", "sounds", "mask"});
+  root.AllowKeys({"controls", "sounds", "mask", "anims"});
   const std::string name = fs::path(path).stem().string();
   gk_tools::GkiFile file;
   file.animName = name + ".gka";
@@ -318,22 +348,27 @@ void BuildInterface(const std::string& path, const Look& look, DataSet& set, std
     } else if (kind == "list") {
       control.type = 9;
       const Json& t = c.Get("list");
-      t.AllowKeys({"font", "colour", "selected", "itemHeight"});
+      t.AllowKeys({"font", "colour", "selected", "itemHeight", "columns"});
       const std::string font = t.GetStr("font");
       NeedFont(t, font, fonts);
       gk_tools::GkiColourPair pairs[5];
       pairs[0].text = ColourValue(t.Get("colour"));
       pairs[1].text = ColourValue(t.Get("selected"));
       pairs[1].background = ColourValue(t.Get("colour"));
+      std::vector<gk_tools::GkiColumn> columns;
+      if (const Json* cols = t.Find("columns"))
+        for (const Json& width : cols->Items())
+          columns.push_back(gk_tools::GkiColumn{static_cast<uint32_t>(width.Int(1, 1600)), 0x3});  // fixed, no separator
       const std::vector<uint8_t> list =
-          gk_tools::GkiListExtension(0, static_cast<uint32_t>(t.GetInt("itemHeight", 8, 200, 24)), 0, {});
+          gk_tools::GkiListExtension(0, static_cast<uint32_t>(t.GetInt("itemHeight", 8, 200, 24)), 0, columns);
       control.extension = gk_tools::GkiStringListExtension(list, 3, pairs, 0, font);
     } else if (kind == "scroll") {
       control.type = 10;
       const Json& t = c.Get("scroll");
-      t.AllowKeys({"buddy"});
+      t.AllowKeys({"buddy", "collapse"});
       const uint32_t parts[4] = {0, 0, 0, 0};
-      control.extension = gk_tools::GkiScrollBarExtension(0, static_cast<uint32_t>(t.GetInt("buddy", 1, 0x7FFFFFFF)),
+      const uint32_t style = t.Find("collapse") && t.Get("collapse").Bool() ? 0x1A : 0;  // smooth, snap back, collapse
+      control.extension = gk_tools::GkiScrollBarExtension(style, static_cast<uint32_t>(t.GetInt("buddy", 1, 0x7FFFFFFF)),
                                                            100, 1, parts);
     } else {
       c.Get("kind").Fail("a kind is \"user\", \"push\", \"text\", \"edit\", \"list\" or \"scroll\"");
@@ -412,6 +447,8 @@ void BuildInterface(const std::string& path, const Look& look, DataSet& set, std
   const std::vector<uint8_t> gki = gk_tools::WriteGki(file);
   set.Add(name + ".gki", std::string(gki.begin(), gki.end()));
   if (const Json* m = root.Find("mask")) AddMask(set, *m, rects);
+  if (const Json* anims = root.Find("anims"))
+    for (const Json& a : anims->Items()) AddOwnAnim(set, a, data);
   for (auto& [table, tableCells] : ownTables) AddTable(set, table, tableCells, false);
   if (!cells.empty() || !ownTables.empty()) {
     if (cells.empty()) cells.push_back(Canvas(1, 1));
