@@ -21,19 +21,18 @@
 #include "game/framework/screens.h"
 #include "game/framework/startup.h"
 #include "game/machine/edit/editing.h"
-#include "game/machine/files/fieldio.h"
 #include "game/machine/files/machinefile.h"
 #include "game/machine/model/modelhooks.h"
 #include "game/machine/model/partlist.h"
+#include "game/screens/blimble_select.h"
 #include "game/screens/credits.h"
 #include "game/screens/screen_pattern.h"
+#include "game/screens/scroll_wheel.h"
 
 namespace {
 
 constexpr int32_t kHomeSeries = 6;
 constexpr int32_t kLastNumber = 9999;
-constexpr int32_t kTitleBytes = 35;
-constexpr int32_t kTitleFieldBytes = 300;
 constexpr int32_t kVisibleRows = 9;
 constexpr uint32_t kHiddenDuringCredits[] = {SAVE_NAME_LABEL, SAVE_LIST, SAVE_NAME};
 
@@ -58,24 +57,6 @@ bool PlayfieldHasParts() { return StaticPartList.next != nullptr || MovingPartLi
 std::string PathIn(const std::string& folder, const std::string& file) {
   if (folder.empty()) return file;
   return folder.back() == '\\' ? folder + file : folder + "\\" + file;
-}
-
-// The header of a machine file: magic, a version the reader knows, the flag
-// byte and background colour of the newer versions, and a NUL-ended title
-// (kept to 35 characters). False for anything else.
-bool ReadHomeHeader(const std::string& path, std::string& title) {
-  GKFile file;
-  if (!file.Open(path.c_str(), "rb")) return false;
-  FieldReader in(file);
-  const uint16_t magic = in.U16();
-  const uint16_t version = in.U16();
-  if (!in.Ok() || magic != kMachineMagic || version < kOldestMachineVersion || version > kMachineVersion) return false;
-  if (version > 274) in.Skip(version < 277 ? 2 : 5);
-  // The title field holds up to 39 characters; the list shows 35.
-  char text[kTitleBytes + 1] = {};
-  if (!in.Text(text, sizeof text, kTitleFieldBytes)) return false;
-  title = text;
-  return true;
 }
 
 GKIStringListBox* List() { return GKFindStringListBox(SAVE_LIST); }
@@ -244,18 +225,14 @@ int32_t NextHomeMachineNumber() {
 }
 
 std::vector<HomeMachineRow> ListHomeMachines(const std::string& folder) {
+  // The chooser's reader, on the folder asked for.
+  const std::string kept = HomeMachineFolder;
+  HomeMachineFolder = folder;
+  ReadPuzzleHeaders(kHomeSeries);
+  HomeMachineFolder = kept;
   std::vector<HomeMachineRow> out;
-  const char** names = GKListDirectory(folder.c_str(), UserProfile::GetLevelFileName(kHomeSeries, 0), GK_LIST_SORT);
-  if (!names) return out;
-  std::vector<std::string> files;
-  for (const char** n = names; *n; ++n) files.emplace_back(*n);
-  GKFreeDirectoryList();
-  for (const std::string& file : files) {
-    std::string title;
-    if (!ReadHomeHeader(PathIn(folder, file), title)) continue;
-    const size_t dot = file.find_last_of('.');
-    out.push_back({file, (dot == std::string::npos ? file : file.substr(0, dot)) + ": " + title});
-  }
+  for (const PuzzleListEntry& e : PuzzleEntries) out.push_back({e.file, e.title});
+  PuzzleEntries.clear();
   return out;
 }
 
@@ -337,6 +314,8 @@ void SaveBlimbleInit(ProgInterface*, const char*) {
   SetControlShadow(SAVE_LIST, -1, 1);
   SetControlText(SAVE_HEADING, Text(2, 12));
   if (GKIScrollBar* bar = FindScrollBar(SAVE_SCROLL)) bar->SetTrackRange(27, 268);
+  AttachScrollWheel(SAVE_SCROLL, SAVE_WHEEL);
+  AttachCollapsedPicture(SAVE_SCROLL, SAVE_COLLAPSED);
   keptFile = HomeMachineFile;
   keptFolder = HomeMachineFolder;
   firstRowText.clear();

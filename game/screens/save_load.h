@@ -13,9 +13,6 @@
 // - Every save writes a temporary file in the folder and renames it over the
 //   old one (SaveMachine): a failed save leaves the old file whole; the
 //   message is (2, 5), as this build's drives report no drive flags.
-// - Files whose header is not a machine's (magic 0xACEF, versions 256 to 277,
-//   a NUL-ended title) are left out of the list; a title is cut to 35
-//   characters.
 // - The first visible row is kept at 0 or more ("row count - 9" of a short
 //   list is negative).
 // - The file dialog's path keeps its folder as the home-made folder only when
@@ -80,7 +77,8 @@ struct HomeMachineRow {
   std::string file;
   std::string text;
 };
-// The machines of a folder, by file name; foreign or damaged files left out.
+// The machines of a folder, by file name, as the chooser reads them
+// (ReadPuzzleHeaders): files without a machine's header left out.
 std::vector<HomeMachineRow> ListHomeMachines(const std::string& folder);
 
 // Tests: statics as at program start.

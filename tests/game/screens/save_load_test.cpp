@@ -83,9 +83,9 @@ TEST_F(HomeMachinesTest, TheListLeavesOutForeignAndDamagedFiles) {
   Put("Home0005.pim", Header(0xACEF, 278, "Trop neuve"));
   Put("Home0006.pim", Header(0xACEF, 255, "Trop vieille"));
   Put("Home0007.pim", std::string("\xEF\xAC\x15", 3));                              // cut in the version
-  Put("Home0008.pim", Header(0xACEF, 277, "Sans fin", false).substr(0, 12));       // title never ended
+  Put("Home0008.pim", Header(0xACEF, 277, "Sans fin", false).substr(0, 17));       // title never ended
   Put("Home0009.pim", "");
-  Put("Long.pim", Header(0xACEF, 277, std::string(39, 'L')));                       // cut to 35 in the row
+  Put("Long.pim", Header(0xACEF, 277, std::string(39, 'L')));
   Put("notes.txt", Header(0xACEF, 277, "Pas un .pim"));
   const std::vector<HomeMachineRow> rows = ListHomeMachines(kFolder);
   std::vector<std::string> shown;
@@ -94,7 +94,8 @@ TEST_F(HomeMachinesTest, TheListLeavesOutForeignAndDamagedFiles) {
       "Home0001.pim | Home0001: Ma machine",
       "Home0002.pim | Home0002: Ancienne",
       "Home0003.pim | Home0003: Moyenne",
-      "Long.pim | Long: " + std::string(35, 'L'),
+      "Home0008.pim | Home0008: Sans fin",  // a header read in whole: the file is the loader's to refuse
+      "Long.pim | Long: " + std::string(29, 'L'),  // the row is cut to 35
   };
   EXPECT_EQ(shown, expected);
   EXPECT_TRUE(ListHomeMachines("C:\\Nowhere").empty());
