@@ -6,6 +6,7 @@
 #include "engine/core/dirlist.h"
 #include "engine/core/file.h"
 #include "engine/core/hotspot.h"
+#include "engine/core/input.h"
 #include "engine/core/paths.h"
 #include "engine/core/strings.h"
 #include "engine/core/volume.h"
@@ -34,6 +35,7 @@ namespace {
 constexpr int32_t kHomeSeries = 6;
 constexpr int32_t kLastNumber = 9999;
 constexpr int32_t kVisibleRows = 9;
+constexpr int32_t kKeyEnter = 13;
 constexpr uint32_t kHiddenDuringCredits[] = {SAVE_NAME_LABEL, SAVE_LIST, SAVE_NAME};
 
 bool saveLoadVolumeOpen = false;
@@ -350,6 +352,10 @@ uint32_t SaveBlimbleProcessLogic(uint32_t id, uint32_t flags) {
       break;
     case SAVE_LIST:
       ListClicked();
+      break;
+    case SAVE_NAME:
+      // Enter in the name box saves (the box has the focus from the start).
+      if (GKInput.virtualKey == kKeyEnter) Save();
       break;
     case SAVE_CREDITS_HOST:
       CreditsEnded();

@@ -34,6 +34,8 @@
 #include "game/machine/edit/editing.h"
 #include "game/machine/machinehooks.h"
 #include "game/machine/sim/twoplayer.h"
+#include "game/machine/edit/partsbin.h"
+#include "game/machine/draw/playfieldregion.h"
 #include "game/machine/model/part.h"
 #include "game/machine/model/parttype.h"
 #include "game/machine/draw/redraw.h"
@@ -88,6 +90,11 @@ void ResetGameState() {
   GKRemoveAllVolumes();
   // The part types' animations are shared resources: let go through the
   // types, so no type keeps one the release below frees.
+  // The bin's icon tables and the playfield region, before the resources go.
+  ResetPartsBin();
+  PlayfieldRegion::Reset();
+  // Parts first: their records may share their type's outline tables.
+  ReleasePartPool();
   for (int32_t type = 0; type < kPartTypeCount; ++type) FreePartType(type);
   ResetPartTypeTable();
   ReleaseGameResources();
@@ -95,7 +102,6 @@ void ResetGameState() {
   GKResetSettings();
   GKBitmapTable::ResetDefaultFlags();
   ReleaseEraseRects();
-  ReleasePartPool();
   ResetMachineHooks();
   ResetTwoPlayerGame();
   ResetRunControl();

@@ -58,6 +58,20 @@ ScreenDriver& ScreenDriver::ClickAt(int x, int y) {
   });
 }
 
+ScreenDriver& ScreenDriver::ClickWhere(const std::string& what, std::function<bool(int* x, int* y)> where) {
+  Add("press at " + what, [where](int) {
+    int x = 0, y = 0;
+    if (!where(&x, &y)) return false;
+    hl::MouseMove(FrameWindow(), x, y);
+    hl::MouseButton(hl::Button::Left, true);
+    return true;
+  });
+  return Add("release", [](int) {
+    hl::MouseButton(hl::Button::Left, false);
+    return true;
+  });
+}
+
 ScreenDriver& ScreenDriver::Type(const std::string& text) {
   for (char c : text) {
     const std::string one(1, c);

@@ -22,6 +22,8 @@ class ScreenDriver {
   ScreenDriver& Click(uint32_t id);
   // The same at a point of the main buffer.
   ScreenDriver& ClickAt(int x, int y);
+  // The same at the point where() gives, once it gives one (true).
+  ScreenDriver& ClickWhere(const std::string& what, std::function<bool(int* x, int* y)> where);
   // Typed characters (code page 1252), one frame each.
   ScreenDriver& Type(const std::string& text);
   // A key down and up (with its character when given).
