@@ -222,6 +222,7 @@ void BuildOrTest() {
 
 void Run() {
   const int32_t modified = MachineModified;
+  const int32_t level = gRunHooks.currentLevel();
   GKSetButtonFrame(PLAYFIELD_RUN_INDICATOR, 0);
   PlayMachine();
   GKSetHotspotRedraw(1, PLAYFIELD_RUN, 0);
@@ -234,7 +235,8 @@ void Run() {
     ShowMainMenu();
     GameMode = 7;
   }
-  MachineModified = modified;
+  // A puzzle the solved dialog loaded instead is as its file has it.
+  MachineModified = gRunHooks.currentLevel() == level ? modified : 0;
 }
 
 void StepRunIndicator() {

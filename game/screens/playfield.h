@@ -17,6 +17,10 @@
 //   control's place.
 // - The menu's discard question leaves the screen only on its first answer;
 //   a question that cannot be shown keeps the screen (the machine is kept).
+// - The run puts the machine's modified flag back only when the machine is
+//   still the one it ran: a next puzzle that the solved dialog loaded is
+//   unmodified (the old machine's flag would make the menu ask about changes
+//   the new puzzle never had).
 // - The run indicator's timer is read and restarted only while a machine runs
 //   or the screen closes (id -1), as asked; its frame is the run control's.
 #pragma once

@@ -340,7 +340,8 @@ void BuildInterface(const std::string& path, const Look& look, DataSet& set, std
       const Json& t = c.Get("edit");
       t.AllowKeys({"font", "colour", "maxLength", "lines", "readOnly"});
       gk_tools::GkiEdit e = EditOf(t, fonts, 20);
-      if (t.Find("lines") && t.Get("lines").Bool()) e.style |= 0x4;
+      // Several lines wrap at whole words.
+      if (t.Find("lines") && t.Get("lines").Bool()) e.style |= 0x4 | 0x80;
       if (t.Find("readOnly") && t.Get("readOnly").Bool()) e.style |= 0x2;
       e.left = e.right = 6;
       e.top = 4;

@@ -1,6 +1,7 @@
 #include "tests/game/screens/startup_fixture.h"
 
 #include "tests/support/game/game_state.h"
+#include "tests/support/screens/screen_driver.h"
 
 #include "engine/core/app.h"
 #include "engine/core/format.h"
@@ -104,6 +105,20 @@ int StartupTest::RunGame() {
     return e.code;
   }
   return -1;
+}
+
+int StartupTest::Drive(ScreenDriver& driver) {
+  probe = [&](int) {
+    driver.Frame();
+    // A stuck road ends the run (the exit unwinds as the process exit does).
+    if (!driver.Failure().empty()) throw ExitCalled{-2};
+    if (driver.FramesRun() > 5000) throw ExitCalled{-3};
+  };
+  const int code = RunGame();
+  probe = nullptr;
+  EXPECT_EQ(driver.Failure(), "");
+  EXPECT_TRUE(driver.Finished());
+  return code;
 }
 
 pf::Wnd StartupTest::Frame() const { return WinControl::Instance().GetFrameWindow(); }

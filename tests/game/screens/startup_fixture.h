@@ -12,6 +12,8 @@
 
 #include "pf/base.h"
 
+class ScreenDriver;
+
 struct ExitCalled {
   int code;
 };
@@ -28,6 +30,9 @@ class StartupTest : public ::testing::Test {
   // GameMain until the process exit; the exit code, or -1 when GameMain
   // returned (another copy runs).
   int RunGame();
+  // Runs the game with the driver's steps; a stuck step fails the test and
+  // ends the run. The exit code.
+  int Drive(ScreenDriver& driver);
   // A fresh layer as for a new process; the settings file is kept.
   void NewProcess();
   // The settings file as text.

@@ -31,7 +31,10 @@
 #include "game/framework/screens.h"
 #include "game/framework/startup.h"
 #include "game/framework/win_control.h"
+#include "game/machine/draw/playfieldregion.h"
 #include "game/machine/edit/editing.h"
+#include "game/machine/edit/hintmarkers.h"
+#include "game/machine/edit/partsbin.h"
 #include "game/machine/machinehooks.h"
 #include "game/machine/sim/twoplayer.h"
 #include "game/machine/edit/partsbin.h"
@@ -60,6 +63,11 @@ void ReleaseGameResources() {
 }
 
 void ResetGameState() {
+  // The bin lets go of its scroll bar and icon tables, the markers of their
+  // hotspots, while both are still there.
+  ResetPartsBin();
+  ResetHintMarkers();
+  PlayfieldRegion::Reset();
   ResetScreens();
   ResetMessageDialog();
   WinControl::Instance().Reset();
@@ -88,6 +96,8 @@ void ResetGameState() {
   GKResetEngineHooks();
   GKResetAppFrame();
   GKRemoveAllVolumes();
+  // The parts first: they hold their types' records.
+  ReleasePartPool();
   // The part types' animations are shared resources: let go through the
   // types, so no type keeps one the release below frees.
   // The bin's icon tables and the playfield region, before the resources go.
