@@ -385,3 +385,5 @@ void ResetMessageDialog() {
   res = Resources{};
   dlg = Showing{};
 }
+
+const char* ShownMessageText() { return dlg.showing ? dlg.text : nullptr; }

@@ -59,4 +59,6 @@ const char* MessageDialogText();
 void MessageDialogTextSize(int32_t* w, int32_t* h);
 
 // Tests: resources released, nothing showing.
+// The text of the message on screen, null when none is shown (tests, traces).
+const char* ShownMessageText();
 void ResetMessageDialog();
