@@ -174,8 +174,14 @@ class ChooserTest : public StartupTest {
         .WaitForScreen("BlimbleSelect")
         .Frames(2);
   }
+  // From the playfield the chooser went to: the menu, then quit.
   static ScreenDriver& Quit(ScreenDriver& d) {
-    return d.WaitForScreen("MainMenu").Click(MAINMENU_QUIT).WaitForControl(MESSAGE_FIRST_ID).Key('O', "o");
+    return d.WaitUntil("left the chooser", [] { return ScreenDriver::Screen() != "BlimbleSelect"; })
+        .Do([] { ShowMainMenu(); })
+        .WaitForScreen("MainMenu")
+        .Click(MAINMENU_QUIT)
+        .WaitForControl(MESSAGE_FIRST_ID)
+        .Key('O', "o");
   }
   static std::vector<std::string> Rows(uint32_t id) {
     std::vector<std::string> out;
@@ -274,7 +280,7 @@ TEST_F(ChooserTest, PlayStartsThePuzzleAndFreeBuildingRefusesAnUnsolvedOne) {
       .Frames(2)
       .Do([] {
         EXPECT_EQ(ScreenDriver::Screen(), "BlimbleSelect");
-        // Solved, it opens: the build playfield (the menu until it is built).
+        // Solved, it opens: the build playfield.
         Profile.levelStates[UserProfile::GetLevelIndex(0, 1)] = LEVEL_SOLVED;
         GKIListBox* list = GKFindListBox(CHOOSER_LIST);
         list->SelectItem(3, 0);
@@ -282,7 +288,7 @@ TEST_F(ChooserTest, PlayStartsThePuzzleAndFreeBuildingRefusesAnUnsolvedOne) {
         HomeMachineFile = "Home0001.pim";
       })
       .Click(CHOOSER_PLAY)
-      .WaitForScreen("MainMenu")
+      .WaitForScreen("PlayfieldBuild")
       .Do([] {
         EXPECT_EQ(CurrentLevelInSeries, 1);
         EXPECT_TRUE(HomeMachineFile.empty());
@@ -336,7 +342,7 @@ TEST_F(ChooserTest, HomeMadeFolderFromTheFileDialogRefillsTheList) {
         EXPECT_EQ(log[0].rfind("open|Charger un montage|C:\\Empty|", 0), 0u) << log[0];
       })
       .Click(CHOOSER_PLAY)
-      .WaitForScreen("MainMenu")
+      .WaitForScreen("PlayfieldBlimble")
       .Do([] { EXPECT_EQ(HomeMachineFile, "Home0011.pim"); });
   Quit(d);
   EXPECT_EQ(Drive(d), 0);
