@@ -1,9 +1,10 @@
 // Home-made machines through the real program on the stock data set
 // (headless): a machine built in free building from the bin, saved from the
 // save screen, listed, loaded back through the chooser part for part; saving
-// over a machine asks first whatever row is selected; a save into a read-only
-// folder says so and leaves the old file whole; cancel after another folder
-// restores the folder and file name.
+// over a machine asks first whatever row is selected; a machine file cut
+// anywhere loads nothing of it; a save into a read-only folder says so and
+// leaves the old file whole; cancel after another folder restores the folder
+// and file name.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -183,6 +184,17 @@ TEST_F(SaveScreenTest, ABuiltMachineIsSavedListedAndLoadedBackPartForPart) {
         EXPECT_EQ(Parts(), 2);
         EXPECT_EQ(machine_fixture::DescribeMachine(), built);
         EXPECT_STREQ(Machine.title, "Ma grue");
+        // The file cut anywhere is never loaded half: nothing of it is.
+        const std::string whole = Bytes(Machines() + "Home0001.pim");
+        const std::string cut = Machines() + "Cut.pim";
+        for (size_t n = 0; n < whole.size(); n += 5) {
+          ASSERT_TRUE(pf::fs::ReplaceFileContents(cut, whole.substr(0, n)));
+          LoadMachine(cut.c_str(), 1);
+          EXPECT_EQ(Parts(), 0) << n << " of " << whole.size() << " bytes";
+        }
+        ASSERT_TRUE(pf::fs::DeleteFile(cut));
+        LoadMachine((Machines() + "Home0001.pim").c_str(), 1);
+        EXPECT_EQ(machine_fixture::DescribeMachine(), built);
       });
   // Again: the saved machine is selected; saving over it asks, and the second
   // answer keeps the screen and the file.
