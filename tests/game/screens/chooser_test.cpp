@@ -117,6 +117,7 @@ TEST_F(PuzzleHeaders, TenMissesEndASeriesButALevelDoneIsNoMiss) {
 
 TEST_F(PuzzleHeaders, HomeMadeMachinesAreListedByNameIgnoringCaseAndForeignFilesLeftOut) {
   ASSERT_TRUE(pf::fs::CreateFolder("C:\\Game\\Machines"));
+  GameText::Load();  // first: loading the texts sets the folder
   HomeMachineFolder = "Machines";
   Put("Machines\\Home0012.pim", Level(277, "Grue"));
   Put("Machines\\home0003.PIM", Level(256, "Pont"));
