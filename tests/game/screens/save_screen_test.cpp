@@ -18,6 +18,8 @@
 #include "game/framework/game_text.h"
 #include "game/framework/message_dialog.h"
 #include "game/framework/screens.h"
+#include "game/framework/win_control.h"
+#include "engine/interface/button.h"
 #include "game/machine/edit/edithandles.h"
 #include "game/machine/edit/editing.h"
 #include "game/machine/edit/partsbin.h"
@@ -152,7 +154,25 @@ TEST_F(SaveScreenTest, ABuiltMachineIsSavedListedAndLoadedBackPartForPart) {
     EXPECT_EQ(Parts(), 2);
     EXPECT_NE(MachineModified, 0);
   });
-  ToSaveScreen(d)
+  // The choice's pictures light up with their labels; the label saves too.
+  d.Click(PLAYFIELD_SAVE)
+      .WaitForControl(SAVELOAD_SAVE)
+      .Do([] {
+        int x = 0, y = 0;
+        ASSERT_TRUE(ScreenDriver::ControlCentre(SAVELOAD_LOAD, &x, &y));
+        pf::headless::MouseMove(WinControl::Instance().GetFrameWindow(), x, y);
+      })
+      .Frames(3)
+      .Do([] {
+        EXPECT_NE(GKGetButtonFrame(SAVELOAD_LOAD), 0);
+        EXPECT_EQ(GKGetButtonFrame(SAVELOAD_LOAD_LABEL), GKGetButtonFrame(SAVELOAD_LOAD));
+        EXPECT_TRUE(GKGetHotspotFlags(SAVELOAD_LOAD_LABEL, 0) & GK_HOT_NO_TRACK);
+        EXPECT_EQ(GKGetButtonFrame(SAVELOAD_SAVE), 0);
+        EXPECT_EQ(GKGetButtonFrame(SAVELOAD_SAVE_LABEL), 0);
+      })
+      .Click(SAVELOAD_SAVE_LABEL)
+      .WaitForScreen("SaveBlimble")
+      .WaitForControl(SAVE_NAME)
       .Do([] {
         // No machines yet: the list is empty and the next free name proposed.
         EXPECT_EQ(HomeMachineFile, "Home0001.pim");
