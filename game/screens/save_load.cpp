@@ -63,22 +63,8 @@ std::string PathIn(const std::string& folder, const std::string& file) {
 
 GKIStringListBox* List() { return GKFindStringListBox(SAVE_LIST); }
 
-int32_t SelectedRow() {
-  GKIStringListBox* list = List();
-  if (!list) return -1;
-  for (int32_t i = 0; i < list->Items().GetSize(); ++i)
-    if (list->IsSelected(i)) return i;
-  return -1;
-}
-
-void SelectRow(int32_t row) {
-  GKIStringListBox* list = List();
-  if (!list) return;
-  for (int32_t i = 0; i < list->Items().GetSize(); ++i)
-    if (i != row && list->IsSelected(i)) list->SelectItem(i, 0);
-  if (row >= 0 && row < list->Items().GetSize()) list->SelectItem(row, 1);
-  GKSetHotspotRedraw(1, SAVE_LIST, 0);
-}
+int32_t SelectedRow() { return SelectedListRow(SAVE_LIST); }
+void SelectRow(int32_t row) { SelectListRow(SAVE_LIST, row); }
 
 // The machine of the selected row, or null for the first row and for none.
 const HomeMachineRow* SelectedMachine() {

@@ -45,17 +45,7 @@ namespace {
 
 class SaveScreenTest : public StartupTest {
  protected:
-  int Drive(ScreenDriver& driver) {
-    probe = [&](int) {
-      driver.Frame();
-      if (!driver.Failure().empty()) throw ExitCalled{-2};
-      if (driver.FramesRun() > 8000) throw ExitCalled{-3};
-    };
-    const int code = RunGame();
-    EXPECT_EQ(driver.Failure(), "");
-    EXPECT_TRUE(driver.Finished());
-    return code;
-  }
+  int Drive(ScreenDriver& driver) { return DriveGame(driver, 8000); }
   // Into free building as the guest, the control panel open (the save
   // control is one of its commands).
   static ScreenDriver& ToBuilding(ScreenDriver& d) {

@@ -71,6 +71,19 @@ void StartupTest::WriteSettings(const std::string& programKeys, const std::strin
   GKResetSettings();
 }
 
+int StartupTest::DriveGame(ScreenDriver& driver, int frameLimit) {
+  probe = [&driver, frameLimit](int) {
+    driver.Frame();
+    // A stuck road ends the run (the exit unwinds as the process exit does).
+    if (!driver.Failure().empty()) throw ExitCalled{-2};
+    if (driver.FramesRun() > frameLimit) throw ExitCalled{-3};
+  };
+  const int code = RunGame();
+  EXPECT_EQ(driver.Failure(), "");
+  EXPECT_TRUE(driver.Finished());
+  return code;
+}
+
 void StartupTest::NewProcess() {
   const std::string settings = Settings();
   CleanState();

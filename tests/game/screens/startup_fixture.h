@@ -11,6 +11,7 @@
 #include <string>
 
 #include "pf/base.h"
+#include "tests/support/screens/screen_driver.h"
 
 class ScreenDriver;
 
@@ -33,6 +34,10 @@ class StartupTest : public ::testing::Test {
   // Runs the game with the driver's steps; a stuck step fails the test and
   // ends the run. The exit code.
   int Drive(ScreenDriver& driver);
+  // RunGame with the driver's steps run every frame; a stuck step or more
+  // than frameLimit frames ends the run, and the test fails unless every
+  // step was done.
+  int DriveGame(ScreenDriver& driver, int frameLimit = 5000);
   // A fresh layer as for a new process; the settings file is kept.
   void NewProcess();
   // The settings file as text.

@@ -59,17 +59,7 @@ bool RampPlace(int* x, int* y) {
 
 class TwoPlayerMatchTest : public StartupTest {
  protected:
-  int Drive(ScreenDriver& driver) {
-    probe = [&](int) {
-      driver.Frame();
-      if (!driver.Failure().empty()) throw ExitCalled{-2};
-      if (driver.FramesRun() > 40000) throw ExitCalled{-3};
-    };
-    const int code = RunGame();
-    EXPECT_EQ(driver.Failure(), "");
-    EXPECT_TRUE(driver.Finished());
-    return code;
-  }
+  int Drive(ScreenDriver& driver) { return DriveGame(driver, 40000); }
   static bool Showing(int group, int item) {
     const char* shown = MessageDialogText();
     return shown && std::strcmp(shown, GameText::Get(group, item)) == 0;
