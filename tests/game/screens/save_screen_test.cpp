@@ -257,7 +257,16 @@ TEST_F(SaveScreenTest, AFailedSaveSaysSoAndOtherFoldersAskOrRestore) {
   std::string old, folder;
   ScreenDriver d;
   ToBuilding(d);
+  // Nothing on the playfield: nothing to save.
+  d.Click(PLAYFIELD_SAVE).WaitForControl(SAVELOAD_SAVE).Click(SAVELOAD_SAVE);
+  Answer(d, 2, 10, MESSAGE_FIRST_ID).Do([] { EXPECT_EQ(ScreenDriver::Screen(), "PlayfieldBuild"); });
   PlaceFromBin(d, 0, 300, 120);
+  // A changed machine is not given up for a load without the question.
+  d.Click(PLAYFIELD_SAVE).WaitForControl(SAVELOAD_LOAD).Click(SAVELOAD_LOAD);
+  Answer(d, 2, 1, MESSAGE_SECOND_ID).Frames(2).Do([] {
+    EXPECT_EQ(ScreenDriver::Screen(), "PlayfieldBuild");
+    EXPECT_EQ(Parts(), 1);
+  });
   ToSaveScreen(d).Type("Une").Click(SAVE_OK).WaitForScreen("PlayfieldBuild").Do([&] {
     old = Bytes(Machines() + "Home0001.pim");
     folder = HomeMachineFolder;

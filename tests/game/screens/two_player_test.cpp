@@ -212,4 +212,43 @@ TEST_F(TwoPlayerMatchTest, AMatchIsPlayedThroughSignInTurnsTheClockAndTheFinalSc
   EXPECT_EQ(Drive(d), 0);
 }
 
+TEST_F(TwoPlayerMatchTest, LeavingByTheMenuGoesBackToTheLevelBeforeTheMatch) {
+  ScreenDriver d;
+  d.WaitForScreen("Intro")
+      .Frames(3)
+      .Key(pf::VK_SPACE, " ")
+      .WaitForScreen("MainMenu")
+      .WaitUntil("parts loaded", [] { return LoadingStep() == LOADING_STEPS && DialogDepth == 0; })
+      .Do([] {
+        ProfileSignedIn = true;
+        UserProfile::SetCurrentLevel(3);
+      })
+      .Click(MAINMENU_TWO_PLAYERS)
+      .WaitForControl(kGamesNext)
+      .Click(kGamesNext)
+      .WaitUntil("first player", [] { return SignIn2PlayPlayer == 0 && GKFindHotspot(kPlayerNext, 0); })
+      .Click(kPlayerNext)
+      .WaitUntil("second player", [] { return SignIn2PlayPlayer == 1 && GKFindHotspot(kPlayerNext, 0); })
+      .Click(kPlayerNext)
+      .WaitForScreen("Playfield2Play");
+  NextTurn(d, 0)
+      .Do([] {
+        EXPECT_EQ(LevelBeforeMatch, 3);
+        EXPECT_EQ(UserProfile::GetCurrentSeries(), kTwoPlayerSeries);
+      })
+      .Click(P2_MENU)
+      .WaitUntil("leave the match?", [] { return Showing(3, 17); })
+      .Click(MESSAGE_FIRST_ID)
+      .WaitForScreen("MainMenu")
+      .Do([] {
+        EXPECT_EQ(CurrentLevel, 3);
+        EXPECT_EQ(GameMode, 7);
+      })
+      .WaitUntil("no dialog", [] { return DialogDepth == 0; })
+      .Click(MAINMENU_QUIT)
+      .WaitForControl(MESSAGE_FIRST_ID)
+      .Key('O', "o");
+  EXPECT_EQ(Drive(d), 0);
+}
+
 }  // namespace
