@@ -11,8 +11,8 @@
 //   puzzle): leaving by the menu and the end of a match both make the level
 //   before the match current again when there is one, and leave the current
 //   level alone when there is none.
-// - The clock shows at most 99.9 s: the digit strips hold 0 to 9 and a second
-//   0, so a longer time would read past them.
+// - The clock shows at most 99.9 s and a win counter at most 9: the digit
+//   strips hold 0 to 9 and a second 0, so more would read past them.
 // - Times are compared on the millisecond clock wrap-safely.
 #pragma once
 

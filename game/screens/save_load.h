@@ -17,6 +17,9 @@
 //   list is negative).
 // - The file dialog's path keeps its folder as the home-made folder only when
 //   a path comes back; its extension becomes ".pim" (a name without one gets it).
+//   The dialog is the desktop's, through the layer (gScreenEntries.openFileDialog).
+// - Enter in the name box saves, as the save control does (the box holds the
+//   focus from the start).
 #pragma once
 
 #include <cstdint>
