@@ -17,11 +17,12 @@
 // made editable by the code that wants it), "list" (9, a string list box,
 // with optional "columns": widths of the columns a tab starts) and "scroll"
 // (10, a scroll bar with its "buddy" id, "collapse": hidden while the list
-// needs none). A "mask" at the top makes an 8-bit table "<name>.gkb" whose
-// bitmap 0 holds each listed control's value over its rectangle. "anims" at
-// the top makes animations of their own: {"name", "size": [w, h], "frames":
-// [...]} gives "<name>.gka" (one sequence, id 1, the frames at (0, 0)) and
-// "<name>.gkb".
+// needs none, and in "parts" the pictures of its back and forward arrows,
+// thumb and track, each {"at": [x, y] within the bar, "size", "frames"}). A
+// "mask" at the top makes an 8-bit table "<name>.gkb" whose bitmap 0 holds
+// each listed control's value over its rectangle. "anims" at the top makes
+// animations of their own: {"name", "size": [w, h], "frames": [...]} gives
+// "<name>.gka" (one sequence, id 1, the frames at (0, 0)) and "<name>.gkb".
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -366,8 +367,40 @@ void BuildInterface(const std::string& path, const Look& look, DataSet& set, std
     } else if (kind == "scroll") {
       control.type = 10;
       const Json& t = c.Get("scroll");
-      t.AllowKeys({"buddy", "collapse"});
-      const uint32_t parts[4] = {0, 0, 0, 0};
+      t.AllowKeys({"buddy", "parts", "collapse"});
+      uint32_t parts[4] = {0, 0, 0, 0};
+      // The four parts' pictures (back, forward, thumb, track), each placed
+      // within the bar by "at", in a sequence of its own.
+      if (const Json* list = t.Find("parts")) {
+        const auto& items = list->Items();
+        if (items.size() != 4) list->Fail("\"parts\" are back, forward, thumb and track");
+        for (size_t k = 0; k < 4; ++k) {
+          const Json& part = items[k];
+          part.AllowKeys({"at", "size", "frames"});
+          const auto& pat = part.Get("at").Items();
+          const auto& psize = part.Get("size").Items();
+          if (pat.size() != 2 || psize.size() != 2) part.Fail("\"at\" and \"size\" are [x, y] and [w, h]");
+          const int px = static_cast<int>(pat[0].Int(0, 1600)), py = static_cast<int>(pat[1].Int(0, 1200));
+          const int pw = static_cast<int>(psize[0].Int(1, 1600)), ph = static_cast<int>(psize[1].Int(1, 1200));
+          const uint16_t sequence = newSequence();
+          parts[k] = sequence;
+          anim.sequences.push_back(fixture::GkaSequence{static_cast<uint16_t>(anim.frames.size()), sequence});
+          for (Canvas& f : Pictures(data, part.Get("frames"), pw, ph)) {
+            fixture::GkaFrame frame;
+            frame.x = static_cast<int16_t>(b.x + px);
+            frame.y = static_cast<int16_t>(b.y + py);
+            frame.w = static_cast<int16_t>(f.Width());
+            frame.h = static_cast<int16_t>(f.Height());
+            frame.ops = fixture::gka::Draw(1, static_cast<int32_t>(cells.size()), 0, 0);
+            anim.frames.push_back(frame);
+            animW = std::max(animW, b.x + px + f.Width());
+            animH = std::max(animH, b.y + py + f.Height());
+            cells.push_back(std::move(f));
+          }
+        }
+        b.dx = static_cast<int16_t>(-b.x);
+        b.dy = static_cast<int16_t>(-b.y);
+      }
       const uint32_t style = t.Find("collapse") && t.Get("collapse").Bool() ? 0x1A : 0;  // smooth, snap back, collapse
       control.extension = gk_tools::GkiScrollBarExtension(style, static_cast<uint32_t>(t.GetInt("buddy", 1, 0x7FFFFFFF)),
                                                            100, 1, parts);

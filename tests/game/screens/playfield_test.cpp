@@ -26,6 +26,7 @@
 #include "game/screens/prof_type_solved.h"
 #include "game/screens/screen_pattern.h"
 #include "pf/fs.h"
+#include "pf/headless.h"
 #include "tests/game/screens/road_steps.h"
 #include "tests/game/screens/startup_fixture.h"
 #include "tests/support/platform/save_faults.h"
@@ -414,7 +415,7 @@ TEST_F(PlayfieldTest, TheTutorialStartsItsScriptAndItsHintsButtonRunsTheStep) {
   EXPECT_EQ(Drive(d), 0);
 }
 
-TEST_F(PlayfieldTest, ThePuzzleScreensFileControlOpensTheChooserAndItsTitleIsReadOnly) {
+TEST_F(PlayfieldTest, ThePuzzleScreensTitleIsReadOnlyItsRunIndicatorStepsAndItsFileControlOpensTheChooser) {
   calls = {};
   ScreenDriver d;
   ToPuzzle(d).Do([] {
@@ -425,7 +426,43 @@ TEST_F(PlayfieldTest, ThePuzzleScreensFileControlOpensTheChooserAndItsTitleIsRea
     EXPECT_EQ(BoxText(PLAYFIELD_TITLE), std::string(UserProfile::GetSeriesName(0)) + " # 1 : " + Machine.title);
     EXPECT_FALSE(Hidden(PLAYFIELD_PUZZLE_TITLE));
   });
+  // The run indicator steps once per 100 ms of the run's calls, round its sequence.
+  d.Do([] {
+    GKIButton* indicator = GKFindButton(PLAYFIELD_RUN_INDICATOR);
+    ASSERT_NE(indicator, nullptr);
+    ASSERT_GT(indicator->frameCount, 1);
+    GKSetButtonFrame(PLAYFIELD_RUN_INDICATOR, 0);
+    PlayfieldCommand(static_cast<uint32_t>(-1), 0);
+    pf::headless::Advance(50);
+    PlayfieldCommand(static_cast<uint32_t>(-1), 0);
+    EXPECT_EQ(GKGetButtonFrame(PLAYFIELD_RUN_INDICATOR), 0);
+    for (int32_t k = 1; k <= indicator->frameCount; ++k) {
+      pf::headless::Advance(100);
+      PlayfieldCommand(static_cast<uint32_t>(-1), 0);
+      EXPECT_EQ(GKGetButtonFrame(PLAYFIELD_RUN_INDICATOR), k % indicator->frameCount);
+    }
+  });
   OpenPanel(d).Click(PLAYFIELD_SAVE).Frames(4).Do([] { EXPECT_EQ(calls.chooser, 0); }).Click(PLAYFIELD_CLOSE_PANEL);
+  Finish(d);
+  EXPECT_EQ(Drive(d), 0);
+}
+
+TEST_F(PlayfieldTest, AMachineBuiltToItsGoalsIsToldSoAfterItsRun) {
+  ScreenDriver d;
+  ToBuilding(d).Do([] {
+    // A puzzle's level file in free building: its parts stand where they solve it.
+    LoadMachine("Blmb0000.lev", 1);
+    EXPECT_EQ(GameMode, 1);
+    EXPECT_EQ(BinPartList.next, nullptr);
+    MachineModified = 0;
+  });
+  d.Frames(2).Click(PLAYFIELD_RUN).WaitUntil("the success message", [] { return MessageShows(4, 9); });
+  road::CloseMessage(d).WaitUntil("editing", [] { return RunState == RUN_STOPPED && DialogDepth == 0; }).Do([] {
+    EXPECT_EQ(GameMode, 1);
+    EXPECT_EQ(PlayfieldRegion::SolvedState(), 1);
+    // The run itself is no change of the machine.
+    EXPECT_EQ(MachineModified, 0);
+  });
   Finish(d);
   EXPECT_EQ(Drive(d), 0);
 }
