@@ -503,6 +503,7 @@ void BlimbleSelectInit(ProgInterface*, const char*) {
   UpdateChooserControls();
   GKSetButtonFrame(SeriesFrame(), std::max(0, FrameCount(SeriesFrame()) - 1));
   CreditsScroller(CHOOSER_CREDITS_HOST, CHOOSER_HEADING, CHOOSER_CREDITS_AREA);
+  ShowControl(CHOOSER_HEADING);  // the scroller hides its text control until it runs
 }
 
 uint32_t BlimbleSelectProcessLogic(uint32_t id, uint32_t flags) {

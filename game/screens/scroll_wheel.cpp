@@ -38,8 +38,8 @@ uint32_t ScrollWheelTrack(GKHotspot* hotspot, uint32_t state) {
   int32_t min = 0, max = 0;
   bar->GetRange(&min, &max);
   if (!picture || !list || max <= min || picture->frameCount <= 0) return result;
-  const int64_t turned = static_cast<int64_t>(list->GetItemCount()) * static_cast<int64_t>(bar->GetPosition()) / (max - min);
-  const int32_t frame = static_cast<int32_t>(turned % picture->frameCount);
+  const double turned = static_cast<double>(list->GetItemCount()) * bar->GetPosition() / (max - min);
+  const int32_t frame = static_cast<int32_t>(static_cast<int64_t>(turned) % picture->frameCount);
   if (frame != it->second.lastFrame && it->second.lastFrame >= 0) {
     GKSetButtonFrame(picture->id, frame);
     GKSetHotspotRedraw(1, picture->id, 0);

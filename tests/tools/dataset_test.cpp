@@ -24,7 +24,9 @@
 #include "engine/interface/button.h"
 #include "engine/interface/scrollbar.h"
 #include "engine/interface/interface.h"
+#include "engine/interface/listbox.h"
 #include "engine/interface/pushbutton.h"
+#include "engine/interface/scrollbar.h"
 #include "game/framework/game_text.h"
 #include "game/machine/edit/partsbin.h"
 #include "game/machine/edit/selectionframe.h"
@@ -282,6 +284,9 @@ TEST_F(DataSetTest, InterfacesHoldTheControlsTheirScreensAddress) {
       {"PlayfieldBlimble.gki", playfield},
       {"PlayfieldHowTo.gki", playfield},
       {"BlimbleSolved.gki", {{18001, 12}, {18002, 12}, {18003, 12}, {18004, 12}}},
+      {"BlimbleSelect.gki", {{16000, 0}, {16001, 12}, {16002, 12}, {16003, 12}, {16004, 0}, {16005, 13}, {16006, 9},
+                             {16007, 0}, {16008, 9}, {16009, 0}, {16010, 12}, {16011, 0}, {16012, 0}, {16013, 10},
+                             {16014, 0}, {16015, 0}, {16016, 12}, {16017, 12}, {16018, 12}, {16019, 0}, {16020, 0}}},
       {"BlimbleTitle.gki", {{34001, 12}, {34002, 0}, {34003, 13}, {34004, 13}}},
       {"ProfTypeSolved.gki", {{22103, 12}, {22104, 13}, {22105, 0}, {22106, 12}, {22108, 0}, {22109, 0}}},
       {"Intro.gki", {{35000, 0}, {35001, 0}, {35002, 0}, {35003, 0}, {35004, 0}, {35005, 0}, {35006, 0}, {35007, 0},
@@ -407,6 +412,24 @@ TEST_F(DataSetTest, TheMainMenuHoldsWhatItsCodeSteps) {
   }
   EXPECT_EQ(*b->PixelAddress(790, 590), 0);
   mask->Remove();
+  itf.Unload();
+}
+
+// What the chooser steps and draws: the lever's and the wheel's frames, the
+// list's three columns and its icons (0 not solved, 1 solved), and the
+// collapsing scroll bar.
+TEST_F(DataSetTest, TheChooserHoldsWhatItsCodeSteps) {
+  GKInterface itf;
+  ASSERT_NE(itf.Load("BlimbleSelect.gki", 0), 0u);
+  EXPECT_GE(GKFindButton(16009)->frameCount, 2);
+  EXPECT_GE(GKFindButton(16011)->frameCount, 4);
+  EXPECT_GE(GKFindButton(16012)->frameCount, 2);
+  EXPECT_EQ(GKFindListBox(16006)->GetColumnCount(), 3);
+  EXPECT_TRUE(FindScrollBar(16013)->GetScrollStyle() & GK_SCROLL_COLLAPSE);
+  GKAnim* icons = GKAnim::Load("BSIcons.gka");
+  ASSERT_NE(icons, nullptr);
+  EXPECT_EQ(icons->GetFrameCount(), 2);
+  icons->Remove();
   itf.Unload();
 }
 

@@ -15,7 +15,8 @@
 // puts that sequence's pictures in a bitmap table of its own, "<name>.gkb").
 // More kinds: "edit" (11, an edit box; "lines": several lines, "readOnly":
 // made editable by the code that wants it), "list" (9, a string list box,
-// with optional "columns": widths of the columns a tab starts) and "scroll"
+// with optional "columns": widths of the columns a tab starts, and
+// "highlight": the selected row's background, else its "colour") and "scroll"
 // (10, a scroll bar with its "buddy" id, "collapse": hidden while the list
 // needs none, and in "parts" the pictures of its back and forward arrows,
 // thumb and track, each {"at": [x, y] within the bar, "size", "frames"}). A
@@ -350,13 +351,13 @@ void BuildInterface(const std::string& path, const Look& look, DataSet& set, std
     } else if (kind == "list") {
       control.type = 9;
       const Json& t = c.Get("list");
-      t.AllowKeys({"font", "colour", "selected", "itemHeight", "columns"});
+      t.AllowKeys({"font", "colour", "selected", "highlight", "itemHeight", "columns"});
       const std::string font = t.GetStr("font");
       NeedFont(t, font, fonts);
       gk_tools::GkiColourPair pairs[5];
       pairs[0].text = ColourValue(t.Get("colour"));
       pairs[1].text = ColourValue(t.Get("selected"));
-      pairs[1].background = ColourValue(t.Get("colour"));
+      pairs[1].background = ColourValue(t.Find("highlight") ? t.Get("highlight") : t.Get("colour"));
       std::vector<gk_tools::GkiColumn> columns;
       if (const Json* cols = t.Find("columns"))
         for (const Json& width : cols->Items())

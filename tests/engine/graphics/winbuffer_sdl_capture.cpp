@@ -21,10 +21,9 @@
 #include "tests/engine/graphics/window_scene.h"
 
 // After the layer's headers: the X headers define names such as None.
-#include <SDL.h>
-#include <SDL_syswm.h>
-#include <X11/Xlib.h>
 #include <X11/Xutil.h>
+
+#include "tests/support/platform/x11_readback.h"
 
 namespace {
 
@@ -62,21 +61,6 @@ struct Shown {
   }
 };
 
-// The X window of the program's (only) SDL window, 0 when there is none yet.
-::Window FindXWindow() {
-  for (Uint32 id = 1; id < 256; ++id) {
-    SDL_Window* w = SDL_GetWindowFromID(id);
-    if (!w) continue;
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (SDL_GetWindowWMInfo(w, &info) && info.subsystem == SDL_SYSWM_X11) return info.info.x11.window;
-  }
-  return 0;
-}
-
-// A window that went away between two requests is only a failed attempt.
-int IgnoreXErrors(Display*, XErrorEvent*) { return 0; }
-
 }  // namespace
 
 int main() {
@@ -105,13 +89,13 @@ int main() {
     std::fprintf(stderr, "SDL window buffer failed\n");
     return 1;
   }
-  if (!FindXWindow()) {
+  if (!x11_fixture::SdlXWindow()) {
     std::fprintf(stderr, "no X11 window\n");
     return 77;
   }
   Display* x = XOpenDisplay(display);
   if (!x) return 77;
-  XSetErrorHandler(IgnoreXErrors);
+  XSetErrorHandler(x11_fixture::IgnoreXErrors);
 
   // The window maps and presents within a few frames; compare until it shows.
   int mismatches = -1;
@@ -120,7 +104,7 @@ int main() {
     real.view->ShowAll();
     pf::IdleUntil(pf::TimeMs() + 20);  // presents what was drawn
     XSync(x, False);
-    const ::Window xw = FindXWindow();
+    const ::Window xw = x11_fixture::SdlXWindow();
     XWindowAttributes attributes;
     if (!xw || !XGetWindowAttributes(x, xw, &attributes) || attributes.map_state != IsViewable ||
         attributes.width < kW || attributes.height < kH)

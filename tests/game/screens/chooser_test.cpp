@@ -12,15 +12,13 @@
 #include "engine/core/hotspot.h"
 #include "engine/interface/button.h"
 #include "engine/interface/editbox.h"
+#include "engine/interface/scrollbar.h"
 #include "engine/interface/stringlistbox.h"
 #include "game/framework/game_text.h"
 #include "game/framework/message_dialog.h"
 #include "game/framework/profile.h"
 #include "game/framework/screens.h"
 #include "game/machine/model/modelhooks.h"
-#include "game/machine/model/part.h"
-#include "game/machine/model/partanim.h"
-#include "game/machine/model/parttype.h"
 #include "game/screens/blimble_select.h"
 #include "game/screens/loadingparts.h"
 #include "game/screens/mainmenu.h"
@@ -117,14 +115,13 @@ TEST_F(PuzzleHeaders, TenMissesEndASeriesButALevelDoneIsNoMiss) {
 
 TEST_F(PuzzleHeaders, HomeMadeMachinesAreListedByNameIgnoringCaseAndForeignFilesLeftOut) {
   ASSERT_TRUE(pf::fs::CreateFolder("C:\\Game\\Machines"));
-  GameText::Load();  // first: loading the texts sets the folder
-  HomeMachineFolder = "Machines";
   Put("Machines\\Home0012.pim", Level(277, "Grue"));
   Put("Machines\\home0003.PIM", Level(256, "Pont"));
   Put("Machines\\Autre.pim", "not a machine");
   Put("Machines\\Note.txt", Level(256, "Texte"));
   Put("Machines\\Z.pim", Level(256, std::string(40, 'y')));  // 35 bytes of title at most
   UserProfile::Reset(nullptr, nullptr);
+  HomeMachineFolder = "Machines";  // after the texts' load
   ReadPuzzleHeaders(CHOOSER_HOME_SERIES);
   EXPECT_EQ(Titles(), (std::vector<std::string>{"3 home0003: Pont", "12 Home0012: Grue",
                                                  "0 Z: " + std::string(32, 'y')}));
@@ -140,25 +137,8 @@ TEST_F(PuzzleHeaders, HomeMadeMachinesAreListedByNameIgnoringCaseAndForeignFiles
 
 class ChooserTest : public StartupTest {
  protected:
-  void TearDown() override {
-    // Play loads a machine: its parts go first, they hold their types' records.
-    ReleasePartPool();
-    for (int32_t t = 0; t < kPartTypeCount; ++t) ReleasePartAnim(t);
-    ResetPartTypeTable();
-    StartupTest::TearDown();
-  }
-  int Drive(ScreenDriver& driver) {
-    probe = [&](int) {
-      driver.Frame();
-      if (!driver.Failure().empty()) throw ExitCalled{-2};
-      if (driver.FramesRun() > 5000) throw ExitCalled{-3};
-    };
-    const int code = RunGame();
-    EXPECT_EQ(driver.Failure(), "");
-    EXPECT_TRUE(driver.Finished());
-    return code;
-  }
-  // The menu, a fresh guest profile in series `series`, then the chooser.
+  // The menu, a fresh guest profile at level 3 of series 0, the mode, then the
+  // chooser entered with arg.
   static ScreenDriver& ToChooser(ScreenDriver& d, int32_t arg, int32_t mode = 0) {
     return d.WaitForScreen("Intro")
         .Frames(3)
@@ -260,7 +240,13 @@ TEST_F(ChooserTest, ListsTheSeriesWithMarksAndSlidesToTheSeriesListInOneSecond) 
         ASSERT_FALSE(series1.empty());
         EXPECT_EQ(series1[0].rfind("?\t1. \t", 0), 0u) << series1[0];
       })
-      .Click(CHOOSER_BACK);
+      .Click(CHOOSER_BACK)
+      .WaitForScreen("MainMenu")
+      // The level of the entry is current again, in its series.
+      .Do([] {
+        EXPECT_EQ(UserProfile::GetCurrentSeries(), 0);
+        EXPECT_EQ(CurrentLevelInSeries, 3);
+      });
   Quit(d);
   EXPECT_EQ(Drive(d), 0);
   ASSERT_EQ(rows.size(), 5u);
@@ -341,6 +327,15 @@ TEST_F(ChooserTest, HomeMadeFolderFromTheFileDialogRefillsTheList) {
         const auto& log = hl::Log(hl::Channel::FileDialog);
         ASSERT_EQ(log.size(), 1u);
         EXPECT_EQ(log[0].rfind("open|Charger un montage|C:\\Empty|", 0), 0u) << log[0];
+        EXPECT_EQ(GKGetButtonFrame(CHOOSER_WHEEL), 0);
+        // Half way down the list the wheel has turned: 12 rows x 1 / 2 is its
+        // frame 2 of 4.
+        FindScrollBar(CHOOSER_SCROLL)->SetPosition(1.0f);
+      })
+      .Frames(3)
+      .Do([] {
+        EXPECT_EQ(GKGetListTopItem(CHOOSER_LIST), 1);
+        EXPECT_EQ(GKGetButtonFrame(CHOOSER_WHEEL), 2);
       })
       .Click(CHOOSER_PLAY)
       .WaitForScreen("PlayfieldBlimble")

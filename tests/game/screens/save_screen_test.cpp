@@ -45,7 +45,6 @@ namespace {
 
 class SaveScreenTest : public StartupTest {
  protected:
-  int Drive(ScreenDriver& driver) { return DriveGame(driver, 8000); }
   // Into free building as the guest, the control panel open (the save
   // control is one of its commands).
   static ScreenDriver& ToBuilding(ScreenDriver& d) {
@@ -249,7 +248,7 @@ TEST_F(SaveScreenTest, ABuiltMachineIsSavedListedAndLoadedBackPartForPart) {
     EXPECT_NE(Bytes(Machines() + "Home0001.pim"), first);
   });
   Quit(d);
-  EXPECT_EQ(Drive(d), 0);
+  EXPECT_EQ(Drive(d, 8000), 0);
 }
 
 TEST_F(SaveScreenTest, AFailedSaveSaysSoAndOtherFoldersAskOrRestore) {
@@ -329,7 +328,7 @@ TEST_F(SaveScreenTest, AFailedSaveSaysSoAndOtherFoldersAskOrRestore) {
         EXPECT_STREQ(MachineFileName, "C:\\Autre\\Pont.pim");
       });
   Quit(d);
-  EXPECT_EQ(Drive(d), 0);
+  EXPECT_EQ(Drive(d, 8000), 0);
 }
 
 }  // namespace

@@ -43,6 +43,7 @@
 #include "pf/fs.h"
 #include "pf/headless.h"
 #include "pf/window.h"
+#include "tests/support/screens/screen_driver.h"
 
 namespace {
 StartupTest* current = nullptr;
@@ -69,19 +70,6 @@ void StartupTest::WriteSettings(const std::string& programKeys, const std::strin
                            "[WinInfo]\r\nAppFullscreen=0\r\nMainFullScreen=0\r\n" + extra;
   ASSERT_TRUE(pf::fs::ReplaceFileContents("C:\\Blimbles\\Blimbles.INI", text));
   GKResetSettings();
-}
-
-int StartupTest::DriveGame(ScreenDriver& driver, int frameLimit) {
-  probe = [&driver, frameLimit](int) {
-    driver.Frame();
-    // A stuck road ends the run (the exit unwinds as the process exit does).
-    if (!driver.Failure().empty()) throw ExitCalled{-2};
-    if (driver.FramesRun() > frameLimit) throw ExitCalled{-3};
-  };
-  const int code = RunGame();
-  EXPECT_EQ(driver.Failure(), "");
-  EXPECT_TRUE(driver.Finished());
-  return code;
 }
 
 void StartupTest::NewProcess() {
@@ -120,12 +108,12 @@ int StartupTest::RunGame() {
   return -1;
 }
 
-int StartupTest::Drive(ScreenDriver& driver) {
-  probe = [&](int) {
+int StartupTest::Drive(ScreenDriver& driver, int frameLimit) {
+  probe = [&driver, frameLimit](int) {
     driver.Frame();
     // A stuck road ends the run (the exit unwinds as the process exit does).
     if (!driver.Failure().empty()) throw ExitCalled{-2};
-    if (driver.FramesRun() > 5000) throw ExitCalled{-3};
+    if (driver.FramesRun() > frameLimit) throw ExitCalled{-3};
   };
   const int code = RunGame();
   probe = nullptr;

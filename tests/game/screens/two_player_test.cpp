@@ -59,7 +59,6 @@ bool RampPlace(int* x, int* y) {
 
 class TwoPlayerMatchTest : public StartupTest {
  protected:
-  int Drive(ScreenDriver& driver) { return DriveGame(driver, 40000); }
   static bool Showing(int group, int item) {
     const char* shown = MessageDialogText();
     return shown && std::strcmp(shown, GameText::Get(group, item)) == 0;
@@ -209,7 +208,7 @@ TEST_F(TwoPlayerMatchTest, AMatchIsPlayedThroughSignInTurnsTheClockAndTheFinalSc
       .Click(MAINMENU_QUIT)
       .WaitForControl(MESSAGE_FIRST_ID)
       .Key('O', "o");
-  EXPECT_EQ(Drive(d), 0);
+  EXPECT_EQ(Drive(d, 40000), 0);
 }
 
 TEST_F(TwoPlayerMatchTest, LeavingByTheMenuGoesBackToTheLevelBeforeTheMatch) {
@@ -248,7 +247,7 @@ TEST_F(TwoPlayerMatchTest, LeavingByTheMenuGoesBackToTheLevelBeforeTheMatch) {
       .Click(MAINMENU_QUIT)
       .WaitForControl(MESSAGE_FIRST_ID)
       .Key('O', "o");
-  EXPECT_EQ(Drive(d), 0);
+  EXPECT_EQ(Drive(d, 40000), 0);
 }
 
 }  // namespace

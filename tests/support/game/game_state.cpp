@@ -45,6 +45,7 @@
 #include "game/machine/sim/runcontrol.h"
 #include "game/screens/game_wiring.h"
 #include "pf/fs.h"
+#include "game/machine/model/partanim.h"
 #include "pf/headless.h"
 #include "pf/window.h"
 
@@ -96,15 +97,15 @@ void ResetGameState() {
   GKResetEngineHooks();
   GKResetAppFrame();
   GKRemoveAllVolumes();
-  // The parts first: they hold their types' records.
+  // Parts of a machine loaded hold their types' records and animations: they
+  // go first.
   ReleasePartPool();
-  // The part types' animations are shared resources: let go through the
-  // types, so no type keeps one the release below frees.
+  for (int32_t type = 0; type < kPartTypeCount; ++type) ReleasePartAnim(type);
   // The bin's icon tables and the playfield region, before the resources go.
   ResetPartsBin();
   PlayfieldRegion::Reset();
-  // Parts first: their records may share their type's outline tables.
-  ReleasePartPool();
+  // The part types' animations are shared resources: let go through the
+  // types, so no type keeps one the release below frees.
   for (int32_t type = 0; type < kPartTypeCount; ++type) FreePartType(type);
   ResetPartTypeTable();
   ReleaseGameResources();

@@ -123,16 +123,22 @@ ScreenDriver& ScreenDriver::Do(std::function<void()> action) {
 void ScreenDriver::Frame() {
   ++frames_;
   if (steps_.empty() || !failure_.empty()) return;
-  Step& step = steps_.front();
-  if (step.run(spent_)) {
+  // Taken off first: a step that opens a modal dialog returns only when it
+  // closes, and the frames of the dialog run the steps after it.
+  Step step = std::move(steps_.front());
+  steps_.pop_front();
+  const int spent = spent_;
+  spent_ = 0;
+  if (step.run(spent)) {
     if (std::getenv("SCREEN_DRIVER_TRACE"))
       std::fprintf(stderr, "frame %d: %s (screen %s)\n", frames_, step.what.c_str(), Screen().c_str());
-    steps_.pop_front();
-    spent_ = 0;
     return;
   }
-  if (++spent_ > patience_) {
+  if (spent + 1 > patience_) {
     failure_ = "gave up waiting for: " + step.what + " (screen \"" + Screen() + "\")";
     steps_.clear();
+    return;
   }
+  spent_ = spent + 1;
+  steps_.push_front(std::move(step));
 }

@@ -4,7 +4,9 @@
 // probe calls Frame() once a frame, which runs the steps in order. Input goes
 // through the headless layer (window messages), so the real hotspot pass,
 // keys and dialogs see it. Screens and dialogs that run their own nested
-// loops keep calling the probe, so a step can act inside a modal dialog.
+// loops keep calling the probe, so a step can act inside a modal dialog; a
+// Do step may open one itself (the steps after it run inside it). Steps that
+// only wait and act (Frames, WaitUntil, Do) need no headless back end.
 #pragma once
 
 #include <cstdint>
