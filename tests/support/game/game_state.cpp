@@ -37,8 +37,6 @@
 #include "game/machine/edit/partsbin.h"
 #include "game/machine/machinehooks.h"
 #include "game/machine/sim/twoplayer.h"
-#include "game/machine/edit/partsbin.h"
-#include "game/machine/draw/playfieldregion.h"
 #include "game/machine/model/part.h"
 #include "game/machine/model/parttype.h"
 #include "game/machine/draw/redraw.h"
