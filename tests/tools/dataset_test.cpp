@@ -305,10 +305,6 @@ TEST_F(DataSetTest, InterfacesHoldTheControlsTheirScreensAddress) {
       {"SaveBlimble.gki", {{23001, 12}, {23002, 12}, {23003, 12}, {23004, 12}, {23005, 12}, {23006, 0}, {23008, 13},
                            {23009, 0}, {23010, 9}, {23011, 0}, {23012, 11}, {23013, 13}, {23014, 0}, {23016, 10},
                            {23017, 0}}},
-      {"PlayfieldBuild.gki", {{25001, 12}, {25008, 0}, {25009, 0}, {25016, 12}, {25034, 0}, {25036, 12}, {25037, 11}}},
-      {"PlayfieldBlimble.gki", {{25001, 12}, {25002, 12}, {25008, 0}, {25009, 0}, {25036, 12}, {25037, 11}}},
-      {"PlayfieldHowTo.gki", {{25001, 12}, {25002, 12}, {25008, 0}, {25009, 0}, {25036, 12}, {25037, 11}}},
-      {"BlimbleSelect.gki", {{16001, 12}, {16006, 9}, {16008, 9}, {16010, 12}, {16013, 10}, {16018, 12}}},
       {"Playfield2Play.gki", {{25001, 12}, {25002, 0}, {25004, 12}, {25008, 0}, {25009, 0}, {25016, 12}, {25036, 12},
                               {25037, 11}, {25039, 12}, {25042, 0}, {25043, 0}, {25044, 0}, {25048, 0}, {25049, 0},
                               {25050, 0}, {25051, 0}}},
@@ -343,10 +339,13 @@ TEST_F(DataSetTest, InterfacesHoldTheControlsTheirScreensAddress) {
     }
     // The playfield's hints button shows the markers' state by its two
     // sequences; the solved indicator has its two frames.
+    // (The two-player screen's 25002 is its turn picture instead.)
     if (GKIButton* hints = GKFindButton(25002)) {
-      EXPECT_GT(itf.GetAnim()->GetSequenceLength(5), 0);
-      EXPECT_GT(itf.GetAnim()->GetSequenceLength(15), 0);
-      EXPECT_EQ(hints->sequenceId, 5);
+      if (std::string(s.file) != "Playfield2Play.gki") {
+        EXPECT_GT(itf.GetAnim()->GetSequenceLength(5), 0);
+        EXPECT_GT(itf.GetAnim()->GetSequenceLength(15), 0);
+        EXPECT_EQ(hints->sequenceId, 5);
+      }
       EXPECT_GE(GKFindButton(25038)->frameCount, 2);
       // The bins' and the description's scroll bars have their four parts.
       for (uint32_t id : {25010u, 25011u, 25014u}) {

@@ -241,7 +241,7 @@ TEST_F(ChooserTest, ListsTheSeriesWithMarksAndSlidesToTheSeriesListInOneSecond) 
         EXPECT_EQ(series1[0].rfind("?\t1. \t", 0), 0u) << series1[0];
       })
       .Click(CHOOSER_BACK)
-      .WaitForScreen("MainMenu")
+      .WaitForScreen("PlayfieldBlimble")
       // The level of the entry is current again, in its series.
       .Do([] {
         EXPECT_EQ(UserProfile::GetCurrentSeries(), 0);

@@ -99,9 +99,6 @@ void ResetGameState() {
   // go first.
   ReleasePartPool();
   for (int32_t type = 0; type < kPartTypeCount; ++type) ReleasePartAnim(type);
-  // The bin's icon tables and the playfield region, before the resources go.
-  ResetPartsBin();
-  PlayfieldRegion::Reset();
   // The part types' animations are shared resources: let go through the
   // types, so no type keeps one the release below frees.
   for (int32_t type = 0; type < kPartTypeCount; ++type) FreePartType(type);
