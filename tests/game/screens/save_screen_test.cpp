@@ -36,6 +36,7 @@
 #include "pf/constants.h"
 #include "pf/fs.h"
 #include "pf/headless.h"
+#include "tests/game/screens/road_steps.h"
 #include "tests/game/screens/startup_fixture.h"
 #include "tests/support/machine/machine_fixture.h"
 #include "tests/support/platform/save_faults.h"
@@ -48,11 +49,7 @@ class SaveScreenTest : public StartupTest {
   // Into free building as the guest, the control panel open (the save
   // control is one of its commands).
   static ScreenDriver& ToBuilding(ScreenDriver& d) {
-    return d.WaitForScreen("Intro")
-        .Frames(3)
-        .Key(pf::VK_SPACE, " ")
-        .WaitForScreen("MainMenu")
-        .WaitUntil("parts loaded", [] { return LoadingStep() == LOADING_STEPS && DialogDepth == 0; })
+    return road::ToMenu(d)
         .Click(MAINMENU_BUILD)
         .WaitForScreen("SignIn")
         .WaitForControl(SIGNIN_NAME)
@@ -100,11 +97,7 @@ class SaveScreenTest : public StartupTest {
         .WaitForControl(SAVE_NAME);
   }
   static ScreenDriver& Quit(ScreenDriver& d) {
-    return d.Do([] { ShowMainMenu(); })
-        .WaitForScreen("MainMenu")
-        .Click(MAINMENU_QUIT)
-        .WaitForControl(MESSAGE_FIRST_ID)
-        .Key('O', "o");
+    return road::Quit(d.Do([] { ShowMainMenu(); }).WaitForScreen("MainMenu"));
   }
   static std::string Machines() { return HomeMachineFolder + "\\"; }
   static std::string Bytes(const std::string& path) {

@@ -28,6 +28,7 @@
 #include "game/screens/playfield_2play.h"
 #include "game/screens/signin.h"
 #include "pf/constants.h"
+#include "tests/game/screens/road_steps.h"
 #include "tests/game/screens/startup_fixture.h"
 #include "tests/support/screens/screen_driver.h"
 
@@ -38,18 +39,11 @@ constexpr int kRegionX = 160, kRegionY = 40;
 
 TwoPlayerGame& Game() { return TwoPlayerGame::Instance(); }
 
-// Where each two-player puzzle's solution puts its ramp (the data set's
-// solution files).
+// Where the current puzzle's solution puts its part from the bin.
 bool RampPlace(int* x, int* y) {
-  const struct {
-    const char* file;
-    int x, y;
-  } places[] = {{"Blmb0500.lev", 200, 280}, {"Blmb0501.lev", 104, 280}, {"Blmb0502.lev", 264, 280},
-                {"Blmb0503.lev", 200, 248}};
   const char* slash = std::strrchr(MachineFileName, '\\');
-  const char* name = slash ? slash + 1 : MachineFileName;
-  for (const auto& p : places)
-    if (std::strcmp(name, p.file) == 0) {
+  for (const builder::PuzzlePart& p : road::PuzzleOf(slash ? slash + 1 : MachineFileName).parts)
+    if (p.bin) {
       *x = p.x;
       *y = p.y;
       return true;
@@ -119,11 +113,7 @@ class TwoPlayerMatchTest : public StartupTest {
 TEST_F(TwoPlayerMatchTest, AMatchIsPlayedThroughSignInTurnsTheClockAndTheFinalScore) {
   int32_t before = 0;
   ScreenDriver d;
-  d.WaitForScreen("Intro")
-      .Frames(3)
-      .Key(pf::VK_SPACE, " ")
-      .WaitForScreen("MainMenu")
-      .WaitUntil("parts loaded", [] { return LoadingStep() == LOADING_STEPS && DialogDepth == 0; })
+  road::ToMenu(d)
       .Click(MAINMENU_TWO_PLAYERS)
       .WaitForScreen("SignIn")
       .WaitForControl(SIGNIN_NAME)
@@ -204,20 +194,14 @@ TEST_F(TwoPlayerMatchTest, AMatchIsPlayedThroughSignInTurnsTheClockAndTheFinalSc
       })
       .Click(kGamesCancel)
       .WaitForScreen("MainMenu")
-      .WaitUntil("no dialog", [] { return DialogDepth == 0; })
-      .Click(MAINMENU_QUIT)
-      .WaitForControl(MESSAGE_FIRST_ID)
-      .Key('O', "o");
+      .WaitUntil("no dialog", [] { return DialogDepth == 0; });
+  road::Quit(d);
   EXPECT_EQ(Drive(d, 40000), 0);
 }
 
 TEST_F(TwoPlayerMatchTest, LeavingByTheMenuGoesBackToTheLevelBeforeTheMatch) {
   ScreenDriver d;
-  d.WaitForScreen("Intro")
-      .Frames(3)
-      .Key(pf::VK_SPACE, " ")
-      .WaitForScreen("MainMenu")
-      .WaitUntil("parts loaded", [] { return LoadingStep() == LOADING_STEPS && DialogDepth == 0; })
+  road::ToMenu(d)
       .Do([] {
         ProfileSignedIn = true;
         UserProfile::SetCurrentLevel(3);
@@ -243,10 +227,8 @@ TEST_F(TwoPlayerMatchTest, LeavingByTheMenuGoesBackToTheLevelBeforeTheMatch) {
         EXPECT_EQ(CurrentLevel, 3);
         EXPECT_EQ(GameMode, 7);
       })
-      .WaitUntil("no dialog", [] { return DialogDepth == 0; })
-      .Click(MAINMENU_QUIT)
-      .WaitForControl(MESSAGE_FIRST_ID)
-      .Key('O', "o");
+      .WaitUntil("no dialog", [] { return DialogDepth == 0; });
+  road::Quit(d);
   EXPECT_EQ(Drive(d, 40000), 0);
 }
 
