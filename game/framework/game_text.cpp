@@ -42,8 +42,11 @@ void GameText::Load() {
   GKAddVolume("System.gkv", 0);
   GKLoadText(GAME_TEXT_FIRST_ID, "Blimbles.gkt", 0);
   DefaultUserName = Lookup(6, 0);
+  // Home-made machines are the player's files: in the writable data folder,
+  // beside the user folder (the install folder may be read-only).
   const char* home = Lookup(6, 2);
-  HomeMachineFolder = home ? home : "";
+  const char* homePath = home && *home ? gDataFolder(home) : nullptr;
+  HomeMachineFolder = homePath ? homePath : "";
   // Without its folder name there is no user folder: never "(null)\".
   const char* users = Lookup(6, 1);
   const char* path = users ? gDataFolder(GKFormat("%s\\", users)) : nullptr;

@@ -29,7 +29,7 @@ class GameText {
 
 // Filled by GameText::Load.
 extern const char* DefaultUserName;                  // item (6, 0)
-extern std::string HomeMachineFolder;                // item (6, 2), relative to the current folder
+extern std::string HomeMachineFolder;                // data folder + item (6, 2), no trailing '\'
 // The home-made machine last chosen or saved (a file name, no folder); kept
 // by the chooser and the save screen, emptied when a stock puzzle starts.
 extern std::string HomeMachineFile;

@@ -342,6 +342,8 @@ uint32_t MessageDialogHotkeys(GKHotspot* control, uint32_t) {
   return GK_TRACK_CONSUMED;
 }
 
+const char* MessageDialogText() { return dlg.showing ? dlg.text : nullptr; }
+
 int32_t MessageDialog(const char* text, const char* first, const char* second) {
   GKSetCursor(GK_CURSOR_WAIT, GK_CURSOR_APPLY);
   if (!text || !CanShowMessageDialog()) return -1;

@@ -53,6 +53,8 @@ uint32_t MessageDialogClick(uint32_t id, uint32_t flags);
 uint32_t MessageDialogHotkeys(GKHotspot* control, uint32_t state);
 void DrawMessageDialogBody(GKHotspot* panel);
 
+// The text of the dialog being shown, null when none is.
+const char* MessageDialogText();
 // The laid-out text box of the dialog being built or shown.
 void MessageDialogTextSize(int32_t* w, int32_t* h);
 

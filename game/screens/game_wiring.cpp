@@ -57,9 +57,11 @@
 #include "game/screens/mainmenu.h"
 #include "game/screens/part_info.h"
 #include "game/screens/playfield.h"
+#include "game/screens/playfield_2play.h"
 #include "game/screens/prof_dialog.h"
 #include "game/screens/prof_type_solved.h"
 #include "game/screens/progpart_dialog.h"
+#include "game/screens/save_load.h"
 #include "game/screens/screen_pattern.h"
 #include "game/screens/signin.h"
 #include "game/screens/solution_dialog.h"
@@ -239,6 +241,12 @@ void InstallGameWiring() {
   gScreenEntries.runProfDialog = RunProfDialog;
   gScreenEntries.showBlimbleSelect = ShowBlimbleSelect;
   gScreenHooks.stopVoice = StopVoice;
+  // Saving and loading home-made machines.
+  gScreenEntries.runSaveLoad = RunSaveLoad;
+  gScreenEntries.openFileDialog = OpenFileDialog;
+  // The two-player playfield: its entry and the turn clock and button the
+  // turn keeping and the parts bin update.
+  InstallTwoPlayerScreenHooks();
 
   // The editor's part dialogs, and the playfield's locking and environment.
   gEditorHooks.runInfoPart = RunInfoPart;
@@ -301,5 +309,7 @@ void ResetGameWiring() {
   ResetHints();
   ResetPlayfieldScreens();
   ResetProfDialogs();
+  ResetSaveLoad();
+  ResetPlayfield2Play();
   ResetBlimbleSelect();
 }

@@ -7,6 +7,7 @@
 #include "engine/graphics/color.h"
 #include "engine/interface/button.h"
 #include "engine/interface/editbox.h"
+#include "engine/interface/stringlistbox.h"
 #include "game/framework/screens.h"
 #include "game/screens/mainmenu.h"
 
@@ -30,6 +31,7 @@ constexpr ScreenEntries kDefaultEntries = {
     .restartTutorial = [] {},
     .runTutorialStep = [] {},
     .currentTutorialStep = [] { return int32_t{0}; },
+    .openFileDialog = [](const char*, const char*, int32_t) -> const char* { return nullptr; },
 };
 }  // namespace
 
@@ -63,6 +65,23 @@ void SetControlText(uint32_t id, const char* text) { GKSetEditText(id, text ? te
 
 void SetControlShadow(uint32_t id, int32_t dx, int32_t dy) {
   SetButtonTextShadow(id, static_cast<GKColor>(0x1FFFFFF), dx, dy);
+}
+
+int32_t SelectedListRow(uint32_t id) {
+  GKIStringListBox* list = GKFindStringListBox(id);
+  if (!list) return -1;
+  for (int32_t i = 0; i < list->Items().GetSize(); ++i)
+    if (list->IsSelected(i)) return i;
+  return -1;
+}
+
+void SelectListRow(uint32_t id, int32_t row) {
+  GKIStringListBox* list = GKFindStringListBox(id);
+  if (!list) return;
+  for (int32_t i = 0; i < list->Items().GetSize(); ++i)
+    if (i != row && list->IsSelected(i)) list->SelectItem(i, 0);
+  if (row >= 0 && row < list->Items().GetSize()) list->SelectItem(row, 1);
+  GKSetHotspotRedraw(1, id, 0);
 }
 
 const char* CurrentScreenName() { return CurrentScreenFile(); }

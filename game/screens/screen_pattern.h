@@ -19,6 +19,10 @@ bool IsControlHidden(uint32_t id);
 // Text of a text or edit control; null text puts "".
 void SetControlText(uint32_t id, const char* text);
 void SetControlShadow(uint32_t id, int32_t dx, int32_t dy);
+// The first selected row of string list box id, -1 for none (or no list).
+int32_t SelectedListRow(uint32_t id);
+// Only that row selected (-1: none), and the list redrawn.
+void SelectListRow(uint32_t id, int32_t row);
 
 // text with its first and second "%s" replaced by a and b (null: ""); every
 // other '%' stays as it is. Data texts are never used as formats.
@@ -41,6 +45,9 @@ struct ScreenEntries {
   void (*restartTutorial)();               // the tutorial script from its beginning
   void (*runTutorialStep)();
   int32_t (*currentTutorialStep)();
+  // The file dialog for home-made machines (flags bit 1 open, else save): the
+  // full path chosen, or null when cancelled.
+  const char* (*openFileDialog)(const char* title, const char* folder, int32_t flags);
 };
 extern ScreenEntries gScreenEntries;
 void ResetScreenEntries();

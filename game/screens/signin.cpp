@@ -57,22 +57,8 @@ std::string Trim(const char* text, const char* blanks) {
 
 GKIStringListBox* List() { return GKFindStringListBox(SIGNIN_LIST); }
 
-int32_t SelectedRow() {
-  GKIStringListBox* list = List();
-  if (!list) return -1;
-  for (int32_t i = 0; i < list->Items().GetSize(); ++i)
-    if (list->IsSelected(i)) return i;
-  return -1;
-}
-
-void SelectRow(int32_t row) {
-  GKIStringListBox* list = List();
-  if (!list) return;
-  for (int32_t i = 0; i < list->Items().GetSize(); ++i)
-    if (i != row && list->IsSelected(i)) list->SelectItem(i, 0);
-  if (row >= 0) list->SelectItem(row, 1);
-  GKSetHotspotRedraw(1, SIGNIN_LIST, 0);
-}
+int32_t SelectedRow() { return SelectedListRow(SIGNIN_LIST); }
+void SelectRow(int32_t row) { SelectListRow(SIGNIN_LIST, row); }
 
 int32_t FindRow(const std::string& name) {
   GKIStringListBox* list = List();

@@ -309,6 +309,13 @@ TEST_F(DataSetTest, InterfacesHoldTheControlsTheirScreensAddress) {
       {"Hints.gki", {{19001, 12}, {19002, 12}, {19004, 13}, {19008, 12}, {19010, 0}}},
       {"HintPrompt.gki", {{19101, 12}, {19102, 12}, {19103, 12}, {19104, 12}, {19106, 13}}},
       {"HintMake.gki", {{19201, 12}, {19202, 12}, {19203, 12}, {19204, 12}, {19205, 13}, {19206, 13}, {19207, 11}}},
+      {"SaveLoad.gki", {{24001, 12}, {24002, 12}, {24003, 12}, {24004, 12}, {24005, 12}}},
+      {"SaveBlimble.gki", {{23001, 12}, {23002, 12}, {23003, 12}, {23004, 12}, {23005, 12}, {23006, 0}, {23008, 13},
+                           {23009, 0}, {23010, 9}, {23011, 0}, {23012, 11}, {23013, 13}, {23014, 0}, {23016, 10},
+                           {23017, 0}}},
+      {"Playfield2Play.gki", {{25001, 12}, {25002, 0}, {25004, 12}, {25008, 0}, {25009, 0}, {25016, 12}, {25036, 12},
+                              {25037, 11}, {25039, 12}, {25042, 0}, {25043, 0}, {25044, 0}, {25048, 0}, {25049, 0},
+                              {25050, 0}, {25051, 0}}},
   };
   std::set<std::string> made;
   for (const Entry& e : Manifest())
@@ -340,10 +347,13 @@ TEST_F(DataSetTest, InterfacesHoldTheControlsTheirScreensAddress) {
     }
     // The playfield's hints button shows the markers' state by its two
     // sequences; the solved indicator has its two frames.
+    // (The two-player screen's 25002 is its turn picture instead.)
     if (GKIButton* hints = GKFindButton(25002)) {
-      EXPECT_GT(itf.GetAnim()->GetSequenceLength(5), 0);
-      EXPECT_GT(itf.GetAnim()->GetSequenceLength(15), 0);
-      EXPECT_EQ(hints->sequenceId, 5);
+      if (std::string(s.file) != "Playfield2Play.gki") {
+        EXPECT_GT(itf.GetAnim()->GetSequenceLength(5), 0);
+        EXPECT_GT(itf.GetAnim()->GetSequenceLength(15), 0);
+        EXPECT_EQ(hints->sequenceId, 5);
+      }
       EXPECT_GE(GKFindButton(25038)->frameCount, 2);
       // The bins' and the description's scroll bars have their four parts.
       for (uint32_t id : {25010u, 25011u, 25014u}) {
@@ -390,6 +400,28 @@ TEST_F(DataSetTest, TheHintEditorsPlaceControlHasBothSequences) {
   GKInterface itf;
   ASSERT_NE(itf.Load("HintMake.gki", 0), 0u);
   for (int32_t sequence : {4, 8}) EXPECT_GE(itf.GetAnim()->GetSequenceLength(sequence), 4) << sequence;
+}
+
+// What the two-player screen draws: the digit strips of sequences 33 and 31
+// (0 to 9 and a second 0, 36 and 18 pixels a digit), the turn picture's five
+// frames a player from the tray table, and two frames for each lamp.
+TEST_F(DataSetTest, TheTwoPlayerScreenHoldsItsStripsLampsAndTurnPicture) {
+  GKInterface itf;
+  ASSERT_NE(itf.Load("Playfield2Play.gki", 0), 0u);
+  GKAnim* anim = itf.GetAnim();
+  for (auto [sequence, height] : {std::pair{33, 396}, std::pair{31, 198}}) {
+    ASSERT_EQ(anim->GetSequenceLength(sequence), 1) << sequence;
+    GKRect strip;
+    ASSERT_TRUE(anim->GetFrameRect(anim->GetSequenceStart(sequence), strip));
+    EXPECT_EQ(strip.h, height) << sequence;
+  }
+  EXPECT_EQ(GKFindButton(25002)->frameCount, 10);
+  EXPECT_EQ(GKFindButton(25050)->frameCount, 2);
+  EXPECT_EQ(GKFindButton(25051)->frameCount, 2);
+  GKBitmapTable* tray = GKBitmapTable::Load("Playfield2PlayTray.gkb", GK_TABLE_READ_ALL);
+  ASSERT_NE(tray, nullptr);
+  EXPECT_EQ(tray->GetCount(), 10);
+  tray->Remove();
   itf.Unload();
 }
 

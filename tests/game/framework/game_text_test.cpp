@@ -76,7 +76,7 @@ TEST_F(GameTextTest, CachedTexts) {
   GameText::SetDataFolderFunction(framework_fixture::DataFolder);
   GameText::Load();
   EXPECT_STREQ(DefaultUserName, "Invit\xE9");
-  EXPECT_EQ(HomeMachineFolder, "Machines");
+  EXPECT_EQ(HomeMachineFolder, "C:\\Data\\Machines");
   EXPECT_EQ(UserFolder, "C:\\Data\\Utilisateurs\\");
   const char* series[] = {"Tutoriel", "Facile", "Moyen", "Difficile", "Expert", "Deux joueurs", "Maison"};
   for (int s = 0; s < GAME_SERIES_COUNT; ++s) EXPECT_STREQ(SeriesNames[s], series[s]) << s;

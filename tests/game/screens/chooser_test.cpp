@@ -176,7 +176,12 @@ class ChooserTest : public StartupTest {
         .WaitForScreen("MainMenu");
   }
   static ScreenDriver& Quit(ScreenDriver& d) {
-    return d.WaitForScreen("MainMenu").Click(MAINMENU_QUIT).WaitForControl(MESSAGE_FIRST_ID).Key('O', "o");
+    return d.WaitUntil("left the chooser", [] { return ScreenDriver::Screen() != "BlimbleSelect"; })
+        .Do([] { ShowMainMenu(); })
+        .WaitForScreen("MainMenu")
+        .Click(MAINMENU_QUIT)
+        .WaitForControl(MESSAGE_FIRST_ID)
+        .Key('O', "o");
   }
   static std::vector<std::string> Rows(uint32_t id) {
     std::vector<std::string> out;

@@ -108,12 +108,12 @@ int StartupTest::RunGame() {
   return -1;
 }
 
-int StartupTest::Drive(ScreenDriver& driver) {
-  probe = [&](int) {
+int StartupTest::Drive(ScreenDriver& driver, int frameLimit) {
+  probe = [&driver, frameLimit](int) {
     driver.Frame();
     // A stuck road ends the run (the exit unwinds as the process exit does).
     if (!driver.Failure().empty()) throw ExitCalled{-2};
-    if (driver.FramesRun() > 5000) throw ExitCalled{-3};
+    if (driver.FramesRun() > frameLimit) throw ExitCalled{-3};
   };
   const int code = RunGame();
   probe = nullptr;

@@ -30,9 +30,9 @@ class StartupTest : public ::testing::Test {
   // GameMain until the process exit; the exit code, or -1 when GameMain
   // returned (another copy runs).
   int RunGame();
-  // Runs the game with the driver's steps; a stuck step fails the test and
-  // ends the run. The exit code.
-  int Drive(ScreenDriver& driver);
+  // RunGame with the driver's steps run once a frame; a stuck step or more
+  // than frameLimit frames ends the run and fails the test.
+  int Drive(ScreenDriver& driver, int frameLimit = 5000);
   // A fresh layer as for a new process; the settings file is kept.
   void NewProcess();
   // The settings file as text.

@@ -36,6 +36,7 @@
 #include "game/machine/edit/hintmarkers.h"
 #include "game/machine/edit/partsbin.h"
 #include "game/machine/machinehooks.h"
+#include "game/machine/sim/twoplayer.h"
 #include "game/machine/model/part.h"
 #include "game/machine/model/parttype.h"
 #include "game/machine/draw/redraw.h"
@@ -105,8 +106,8 @@ void ResetGameState() {
   GKResetSettings();
   GKBitmapTable::ResetDefaultFlags();
   ReleaseEraseRects();
-  ReleasePartPool();
   ResetMachineHooks();
+  ResetTwoPlayerGame();
   ResetRunControl();
   ResetEditing();
 }
