@@ -114,7 +114,9 @@ TEST_F(RopesTest, TheLiftSlowsClassByClassAtSequenceStarts) {
   for (int32_t step = 0; step < 400; ++step) {
     const int32_t before = lift->counter;
     GetPartType(108)->Tick(lift);
-    if (before >= 500) ASSERT_GE(lift->state, 50) << step;  // class 5 loops in sequence 9
+    if (before >= 500) {
+      ASSERT_GE(lift->state, 50) << step;  // class 5 loops in sequence 9
+    }
     if (lift->state >= 40 && lift->state < 50 && sawClass4 < 0) sawClass4 = before;
   }
   EXPECT_GT(sawClass4, 0);
