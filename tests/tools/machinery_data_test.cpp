@@ -14,9 +14,12 @@
 #include "engine/graphics/bitmaptable.h"
 #include "engine/graphics/buffer.h"
 #include "game/machine/behaviours/shared.h"
+#include "game/machine/machinehooks.h"
 #include "game/machine/model/partanim.h"
 #include "game/machine/model/partlist.h"
 #include "game/machine/model/parttype.h"
+#include "game/machine/sim/physics.h"
+#include "tests/support/machine/machine_driver.h"
 #include "tests/support/machine/machine_fixture.h"
 #include "tests/tools/dataset_support.h"
 
@@ -132,6 +135,33 @@ TEST_F(MachineryDataTest, EveryTypeHasWhatItsCodeReads) {
     EXPECT_GT(icon->width, 0);
   }
   icons->Remove();
+}
+
+// Each type run through the simulation step with its real data, at rest and
+// switched on, on a floor beside a ball: its frame stays inside its
+// animation (a sequence the code looks for and the data lacks would send it
+// out).
+TEST_F(MachineryDataTest, EveryTypeRunsInsideItsAnimation) {
+  for (const Needs& n : kNeeds) {
+    for (int32_t on : {0, 1}) {
+      SCOPED_TRACE(std::to_string(n.type) + (on ? " on" : " at rest"));
+      machine_fixture::ResetMachine();
+      for (int32_t t : {0, 1, n.type}) LoadPartType(t);
+      ComputeTypeGravity();
+      gModelHooks.profileOptions = [] { return 3; };  // animation and scenery
+      machine_fixture::PlacePart(1, 0, 300, 640, 16);
+      Part* p = machine_fixture::PlacePart(n.type, 200, 200);
+      ASSERT_NE(p, nullptr);
+      machine_fixture::PlacePart(0, 190, 150);
+      p->mode = on;
+      for (int32_t step = 0; step < 150; ++step) {
+        machine_fixture::StepMachine();
+        if (p->extFlags & PX_OUT_OF_PLAY) break;
+        ASSERT_GE(p->state, 0) << step;
+        ASSERT_LT(p->state, FrameCount(n.type)) << step;
+      }
+    }
+  }
 }
 
 // The three launch frames of each catapult kind, the fixed frames of the
