@@ -113,6 +113,10 @@ TEST_F(BuilderTest, ABadSourceIsRefusedWithItsFileAndLineAndNothingChanges) {
       {"parts/elbow57.json", "[[26, 37], [8, 0], [36, 0], [63, 0], [63, 19], [63, 38], [63, 47], [63, 56]]",
        "[[26, 37], [8, 0], [36, 0], [63, 0], [63, 19], [63, 38], [63, 47]]", "[[37, 37], [0, 56]",
        "the same number of vertices"},
+      {"parts/pig54.json", "{\"id\": 8, \"start\": 29}", "{\"id\": 8, \"start\": 30}", "\"frames\": [",
+       "a walk of exactly 11 frames"},
+      {"parts/conveyor5.json", "\"minSize\": [32, 18]", "\"minSize\": [48, 18]", "\"frames\": [",
+       "sizes from 32 to 96 wide"},
       // SVG pictures: a file that is not there, an element that is not in it.
       {"parts/cross98.json", "\"frames\": [{\"svg\": \"parts/art/cross98.svg\"",
        "\"frames\": [{\"svg\": \"parts/art/nothing.svg\"", "parts/art/nothing.svg", "nothing.svg"},
