@@ -89,7 +89,8 @@ class GKFile {
   bool WriteLong(int32_t value);
 
   // Compressed blocks (lzblock.cpp): method 0 stored, 3 LZ. The stored payload
-  // size, or 0 (also for an empty block, which is written all the same).
+  // size, or 0 (also for an empty block, which is written all the same, its
+  // data may then be null: the table writers pass an empty cell so).
   int32_t WriteBlock(const void* data, int32_t size, int32_t method);
   // Bytes delivered into *buffer (a new GKAlloc block when *buffer is null), or 0
   // with *buffer unchanged. bufferSize 0 = no limit; oldFormAllowed reads the

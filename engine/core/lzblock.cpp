@@ -268,7 +268,9 @@ constexpr uint64_t kMaxExpansion = 33;
 }  // namespace
 
 int32_t GKFile::WriteBlock(const void* data, int32_t size, int32_t method) {
-  if (!IsOpen() || !data || size < 0) return 0;
+  // An empty block needs no data, but its header is still written: readers
+  // step over it.
+  if (!IsOpen() || (!data && size != 0) || size < 0) return 0;
   if (method != GK_BLOCK_STORED && method != GK_BLOCK_LZ) return 0;  // 1 and 2 have no coding
   if (size == 0) {
     WriteByte(static_cast<uint8_t>(method | 0x80));

@@ -1,5 +1,6 @@
-// The rolling parts, pipes, wall pieces and scenery of the data set: every
-// type loads, draws, flips and resizes as its behaviour says; the twelve
+// The rolling parts, pipes, wall pieces, scenery, machinery, rope parts,
+// lights, creatures and pushers of the data set: every type loads, draws,
+// flips and resizes as its behaviour says; the twelve
 // joint caps are twelve pictures and show where two walls meet; a ball runs
 // through a pipe of the real outlines; PNG snapshots of each family.
 #include <gtest/gtest.h>
@@ -36,11 +37,28 @@ const Family kFamilies[] = {
     {"pipes", {57, 88, 97, 98}},
     {"walls", {1, 46, 48, 56, 60, 82, 83, 84, 85, 118, 125}},
     {"scenery", {2, 23, 47, 67, 71, 99, 100, 101, 102, 107, 121, 122, 123, 124, 126, 203, 205, 271, 280}},
+    {"machinery", {5, 6, 13, 14, 31, 40, 50, 86}},
+    {"ropes", {4, 7, 11, 17, 22, 29, 72, 75, 108}},
+    {"beams", {91, 92, 93, 94, 95, 96, 148}},
+    {"creatures", {12, 42, 54, 58, 61, 66, 109, 119}},
+    {"pushers", {16, 24, 35, 51, 62, 69, 73, 81, 116, 117, 137}},
 };
 
 bool Resizable(int32_t type) {
   return IsPlainWallType(type) || type == 118 || type == 97 || type == 2 || (type >= 99 && type <= 102) ||
          type == 126 || (type >= 121 && type <= 124) || type == 203 || type == 205 || type == 271 || type == 280;
+}
+
+// The frame a turn (flip 15) gives from `state`: a quarter turn for the
+// elbow and corner, the next of four or eight ways for the others, the next
+// direction's first frame for the lamps and the mixer.
+int32_t NextTurn(int32_t type, int32_t state) {
+  switch (type) {
+    case 91: case 92: case 93: case 94: case 119: return state + 1;
+    case 95: return state + 32;
+    case 117: return state + 7;
+    default: return NextQuarterTurn(state);
+  }
 }
 
 class PartFamiliesTest : public ::testing::Test {
@@ -131,7 +149,7 @@ TEST_F(PartFamiliesTest, EveryTypeLoadsDrawsFlipsAndResizes) {
           if (t == 88)
             EXPECT_EQ(JunctionExitDirection(p), PIPE_LEFT) << t;
           else
-            EXPECT_EQ(p->state, NextQuarterTurn(state)) << t;
+            EXPECT_EQ(p->state, NextTurn(t, state)) << t;
           EXPECT_EQ(p->startState, p->state) << t;
           break;
         default:

@@ -45,6 +45,7 @@ struct PartSource {
   std::vector<Sequence> sequences;
   Canvas icon{0, 0};
   std::vector<State> states;
+  std::vector<std::pair<int, int>> sounds;  // (frame, sound id) played when the frame is drawn
 };
 
 std::pair<int64_t, int64_t> Pair(const Json& v, int64_t lo, int64_t hi) {
@@ -266,6 +267,23 @@ void CheckTypeNeeds(const PartSource& s, const Json& root) {
   const size_t shapes = s.properties.shapes.size();
   const size_t vertices = shapes ? s.properties.shapes[0].size() : 0;
   auto size = [&](int frame) { return std::make_pair(s.pictures[frame].Width(), s.pictures[frame].Height()); };
+  auto start = [&](int id) { return SequenceStart(s, id); };
+  // The frame after `frame` that starts a sequence, or the frame count.
+  auto next = [&](int frame) {
+    for (const Sequence& q : s.sequences)
+      if (q.start > frame) return q.start;
+    return frames;
+  };
+  // Strictly rising (an absent sequence is -1).
+  auto ordered = [](std::initializer_list<int> v) {
+    int last = -2;
+    for (int x : v) {
+      if (x <= last) return false;
+      last = x;
+    }
+    return true;
+  };
+  const bool mirrorable = shapes >= 2 || (shapes == 1 && (s.properties.outlineFlags & 0x08));
   auto tiled = [&](const char* what) {
     // Lying tiles from frame 0, upright tiles, then the joint caps.
     need(s.sequences.size() >= 3 && s.sequences[0].start == 0, "three sequences, the first at frame 0");
@@ -469,6 +487,172 @@ void CheckTypeNeeds(const PartSource& s, const Json& root) {
       need(frames >= 2, "frames 0 and 1 (behind and in front)");
       need(shapes > 0, "an outline");
       break;
+    // Machinery, ropes, beams, creatures and pushers.
+    case 14: case 86:
+      need(frames >= 4, "frames 0 to 3");
+      need(shapes > 0 && vertices == 8, "an outline of 8 vertices (each edge pushes its own way)");
+      break;
+    case 6:
+      need(start(6) > 1 && frames > start(6), "idle frames from 1 and sequence 6 (its running loop) after them");
+      need(shapes > 0, "an outline");
+      break;
+    case 31:
+      need(ordered({0, start(3), start(4), start(5), start(9), start(7), start(8), frames}),
+           "rest 0, sequences 3, 4, 5, 9, 7 and 8 in that order");
+      need(mirrorable && vertices >= 6, "an outline by mirroring of 6 edges or more (0 to 4 startle, 5 kicks)");
+      break;
+    case 40: case 24: case 51: case 69:
+      need(frames >= 3, "a loop from frame 1");
+      if (s.type == 51) need(mirrorable && vertices >= 6, "an outline by mirroring whose edge 5 is its mouth");
+      break;
+    case 50:
+      need(next(2) > 2 && frames - next(2) >= 2, "frames 0 to 2, then a sequence start and its loop");
+      break;
+    case 5: {
+      need(s.sequences.size() >= 10 && s.sequences[0].start == 0, "10 sequence starts, the first at frame 0");
+      if (s.sequences.size() < 10) break;
+      for (int i = 0; i < 5; ++i) {
+        const int r = s.sequences[2 * i].start, w = s.sequences[2 * i + 1].start;
+        const int end = i == 4 ? (s.sequences.size() > 10 ? s.sequences[10].start : frames) : s.sequences[2 * i + 2].start;
+        need(end - w >= 2, "a running loop of 2 frames or more for each length");
+        for (int f = r; f < end; ++f)
+          need(size(f).first == 32 + 16 * i, "frames " + std::to_string(32 + 16 * i) + " wide for length " +
+                                                 std::to_string(i));
+      }
+      need(shapes == 5 && vertices >= 4, "5 outline shapes, one per length (edge 0 its top, edge 2 its underside)");
+      need(s.properties.minWidth == 32 && s.properties.maxWidth == 96, "sizes from 32 to 96 wide");
+      break;
+    }
+    case 13:
+      need(ordered({0, start(4), start(5)}) && start(13) >= start(5) + 3, "its crank loop (sequence 4), release (5) and end (13)");
+      break;
+    case 49:
+      need(shapes > 0, "a small outline to fall by");
+      break;
+    case 17:
+      need(frames >= 2, "frames 0 and 1 (behind and in front)");
+      need(shapes > 0, "an outline");
+      break;
+    case 108:
+      need(ordered({0, start(4), start(5), start(6), start(7), start(8), start(9)}), "sequences 4 to 9 in order");
+      need(frames > 90, "frame 90 (drawn in front)");
+      break;
+    case 22:
+      need(frames >= 5, "frames 0 to 4");
+      need(shapes == 2, "2 outline shapes (at rest and pulled)");
+      break;
+    case 29:
+      need(start(3) > 0 && frames > start(3), "sequence 3 (its burning loop)");
+      need(shapes > 0, "an outline");
+      break;
+    case 75:
+      need(ordered({0, start(3), start(2)}) && start(2) <= 27 && frames > 32,
+           "sequences 3 and 2, and frames 27 and 32 in the loop from sequence 2");
+      break;
+    case 72:
+      need(next(1) > 1, "a sequence start after frame 1 (where it stops)");
+      break;
+    case 4:
+      need(ordered({0, start(2), start(4), start(5), frames}) && start(2) >= 2 && start(4) - start(2) >= 2 &&
+               start(5) - start(4) >= 2 && frames - start(5) >= 2,
+           "four ways of hanging (sequences 1, 2, 4 and 5) of a rest frame and release frames each");
+      need(shapes == 4, "4 outline shapes");
+      break;
+    case 91: case 92: case 93:
+      need(ordered({3, start(9), start(4), start(3), start(2), frames}) && start(4) - start(9) >= 6 &&
+               start(3) - start(4) >= 6 && start(2) - start(3) >= 6 && frames - start(2) >= 6,
+           "off frames 0 to 3, then loops of 6 frames or more from sequences 9, 4, 3 and 2");
+      if (s.type == 91) need(shapes == 4, "4 outline shapes, one per direction (the others use them)");
+      if (s.type != 91) need(shapes == 0, "no outline (it takes the red lamp's)");
+      break;
+    case 95: {
+      bool loops = s.sequences.size() >= 32 && s.sequences[0].start == 0;
+      for (size_t i = 0; loops && i < 32; ++i)
+        loops = (i + 1 < s.sequences.size() ? s.sequences[i + 1].start : frames) - s.sequences[i].start >= 4;
+      need(loops, "32 sequence starts from frame 0 (8 per direction), each a loop of 4 frames or more");
+      need(shapes == 4, "4 outline shapes, one per direction (edge 0 takes the beams in)");
+      break;
+    }
+    case 94:
+      need(frames >= 4 && shapes == 4, "4 frames and 4 outline shapes (edge 0 its face)");
+      break;
+    case 96:
+      need(frames >= 28, "28 frames (7 codes with the outputs in use)");
+      need(shapes > 0, "an outline");
+      break;
+    case 148:
+      need(ordered({0, start(3), start(4), start(5), frames}), "sequences 3, 4 and 5 after its dark frame");
+      need(shapes > 0, "an outline");
+      break;
+    case 12:
+      need(ordered({0, std::max({start(8), start(7), start(6)}), start(4), start(5), start(9), std::max({start(11), start(12), start(13)}),
+                    start(14), start(10), frames}) &&
+               std::min({start(8), start(7), start(6)}) > 0 && std::min({start(11), start(12), start(13)}) > start(9),
+           "two halves (from sequences 1 and 9) of rest, idles, startle loop and step in that order");
+      need(mirrorable, "an outline by mirroring");
+      break;
+    case 42:
+      need(start(10) - start(7) == 8 && frames - start(12) == 8 && ordered({0, start(7), start(8), start(10), start(11), start(12), start(13)}) &&
+               start(9) > 0 && start(9) < start(10) && start(14) > start(10),
+           "two halves of rest, idle and a run of exactly 8 frames (sequences 1, 9, 7, 8 and 11, 14, 12, 13)");
+      need(mirrorable, "an outline by mirroring");
+      break;
+    case 54:
+      need(ordered({0, start(20), start(25), start(3), start(15), start(16), start(8), start(9), start(11), start(51), frames}) &&
+               start(8) - start(16) == 11 && frames <= 276 && frames > 6,
+           "sequences 20, 25, 3, 15, 16 (a walk of exactly 11 frames), 8, 9, 11 and 51 in that order, and 276 frames at most");
+      need(shapes == 2, "2 outline shapes");
+      break;
+    case 109:
+      need(ordered({0, start(3), start(4), start(2), start(5), start(6), frames}), "sequences 3, 4, 2, 5 and 6 in that order");
+      need(mirrorable, "an outline by mirroring");
+      break;
+    case 61:
+      need(ordered({0, start(8), start(4), start(12), start(5), start(6), start(10), start(11), start(13), frames}),
+           "two halves (split at sequence 5) of rest, idle, eating and throwing");
+      need(mirrorable && vertices >= 5, "an outline by mirroring with edges 0, 3 and 4");
+      break;
+    case 58:
+      need(start(4) > 0 && start(5) > 0 && start(8) > 0 && start(13) > 0 && start(14) > 0, "sequences 4, 5, 8, 13 and 14");
+      break;
+    case 66:
+      need(frames >= 2, "frames from 0 to its last");
+      break;
+    case 119:
+      need(frames >= 16 && shapes == 8, "16 frames and 8 outline shapes (edge 0 its mouth)");
+      break;
+    case 16:
+      need(frames >= 3, "frames 0 to 2");
+      need(shapes == 3 && (s.properties.outlineFlags & 0x08), "3 outline shapes mirrored left to right");
+      break;
+    case 62:
+      need(ordered({0, start(3), start(4), frames}), "sequences 3 and 4 after its rest frame");
+      break;
+    case 116:
+      need(frames >= 3 && mirrorable, "frames 0 to 2 and an outline by mirroring");
+      break;
+    case 35:
+      need(next(2) > 5, "frames 4 and 5, then a sequence start (where it stays out)");
+      need(shapes == 2 && (s.properties.outlineFlags & 0x08), "2 outline shapes mirrored left to right");
+      break;
+    case 137:
+      need(start(35) > 0 && start(35) <= start(19) + 1 && start(20) > start(19) + 3, "sequences 35, 19 and 20");
+      need(shapes == 2 && (s.properties.outlineFlags & 0x08) && vertices >= 9,
+           "2 outline shapes mirrored left to right with edges 0 and 8");
+      break;
+    case 81:
+      need(ordered({-1, start(1), start(6), start(7), frames}) && start(6) - start(1) >= 7 && start(7) - start(6) >= 7 &&
+               frames - start(7) >= 7,
+           "three kinds from sequences 1, 6 and 7 of 7 frames or more");
+      need(mirrorable && vertices >= 3, "an outline by mirroring with edge 2");
+      break;
+    case 73:
+      need(start(4) > 0, "sequence 4 (open)");
+      need(shapes == 2 && (s.properties.outlineFlags & 0x08), "2 outline shapes mirrored left to right");
+      break;
+    case 117:
+      need(frames >= 56 && shapes == 8, "56 frames (8 turns of 7) and 8 outline shapes");
+      break;
     default:
       break;
   }
@@ -478,7 +662,7 @@ PartSource ReadPart(const std::string& path, const std::string& data) {
   auto doc = JsonDocument::Load(path);
   const Json& root = doc->Root();
   root.AllowKeys({"type", "name", "description", "properties", "outline", "packed", "defs", "frames", "sequences",
-                  "icon", "states"});
+                  "icon", "states", "sounds"});
   const Json* defs = root.Find("defs");
   PartSource s;
   s.file = path;
@@ -493,6 +677,13 @@ PartSource ReadPart(const std::string& path, const std::string& data) {
   ReadFrames(root.Get("frames"), defs, data, s);
   if (const Json* q = root.Find("sequences")) ReadSequences(*q, s);
   if (const Json* st = root.Find("states")) ReadStates(*st, s);
+  if (const Json* so = root.Find("sounds")) {
+    for (const Json& e : so->Items()) {
+      e.AllowKeys({"frame", "id"});
+      s.sounds.emplace_back(static_cast<int>(e.GetInt("frame", 0, static_cast<int64_t>(s.pictures.size()) - 1)),
+                            static_cast<int>(e.GetInt("id", 3000, 3999)));
+    }
+  }
   const Json& icon = root.Get("icon");
   if (icon.IsObject() && icon.Find("svg")) {
     icon.AllowKeys({"svg", "size", "from", "layer", "rotate", "centre", "mirror", "scale"});
@@ -526,6 +717,11 @@ fixture::GkaAnim PictureFrames(const PartSource& s, size_t end, int& w, int& h) 
     f.w = static_cast<int16_t>(c.Width());
     f.h = static_cast<int16_t>(c.Height());
     f.ops = fixture::gka::Draw(1, static_cast<int32_t>(i), 0, 0);
+    for (const auto& [frame, id] : s.sounds)
+      if (frame == static_cast<int>(i)) {
+        const std::vector<uint16_t> op = fixture::gka::Sound(id);
+        f.ops.insert(f.ops.end(), op.begin(), op.end());
+      }
     anim.frames.push_back(f);
     w = std::max(w, f.x + f.w);
     h = std::max(h, f.y + f.h);
@@ -539,9 +735,9 @@ std::string Animation(const PartSource& s) {
   fixture::GkaAnim anim = PictureFrames(s, s.pictures.size(), w, h);
   // The machine drawing mirrors a frame within the animation's width and
   // moves it by the part's width less frame 0's: width-sized types (their
-  // frame n as wide as the part) land in their box only when the animation
-  // is as wide as frame 0.
-  const bool widthSized = s.type == 2 || (s.type >= 99 && s.type <= 102) || s.type == 126;
+  // frame n as wide as the part, and the conveyor's lengths) land in their
+  // box only when the animation is as wide as frame 0.
+  const bool widthSized = s.type == 2 || (s.type >= 99 && s.type <= 102) || s.type == 126 || s.type == 5;
   if (widthSized && !anim.frames.empty()) w = anim.frames[0].x + anim.frames[0].w;
   anim.width = static_cast<uint16_t>(w);
   anim.height = static_cast<uint16_t>(h);

@@ -1,5 +1,7 @@
 #include "game/machine/behaviours/creatures.h"
 
+#include "engine/core/soundroute.h"
+#include "game/machine/behaviours/pipes.h"
 #include "game/machine/behaviours/shared.h"
 #include "game/machine/edit/placement.h"
 #include "game/machine/model/fixed.h"
@@ -14,6 +16,7 @@ namespace {
 
 int32_t gWalkerIdle = 120;  // type 12, shared by every part of the type
 int32_t gCreatureIdle = 140;  // type 42
+bool gBigSoundsLoaded = false;  // type 54's sounds, loaded once
 
 int32_t Seq(int32_t type, int32_t id) { return GetPartSequenceStart(type, id); }
 bool Mirrored(const Part* p) { return (p->extFlags & PX_MIRROR_H) != 0; }
@@ -241,23 +244,28 @@ void SmallCreatureTick(Part* c) {
   Part* walker = nullptr;
   Part* bait = nullptr;
   const int32_t reach = afterStep ? 160 : 64;
-  int32_t best = 0x7FFFFFFF;
+  const bool seeksBait = c->state < Seq(42, 10) || c->state >= Frames42(1).a;
+  int32_t best = 0x7FFFFFFF, bestBait = 0x7FFFFFFF;
   for (Part* q = c->queryNext; q; q = q->queryNext) {
     const int32_t d = Abs(q->queryDX);
     if (q->type == 12 && d <= reach && d < best) {
       walker = q;
       best = d;
     }
-    if (q->type == 52 && (c->state < Seq(42, 10) || c->state >= Frames42(1).a) && !bait) bait = q;
+    if (q->type == 52 && seeksBait && d < bestBait) {
+      bait = q;
+      bestBait = d;
+    }
   }
   if (walker) {
-    RunFrom(c, walker->x < c->x ? 1 : -1, afterStep, f);
+    RunFrom(c, walker->x < c->x ? -1 : 1, afterStep, f);
     return;
   }
   if (bait) {
     const bool atBait = Add(c->x, 16) >= bait->x && Add(Add(bait->x, bait->shapeWidth), 2) >= c->x;
     if (!atBait || h == 1) {
-      RunFrom(c, bait->x < c->x ? -1 : 1, afterStep, f);
+      // Toward the bait: as if a walker stood on its other side.
+      RunFrom(c, bait->x < c->x ? 1 : -1, afterStep, f);
     } else {
       const int32_t side = Add(bait->x, 8) < c->x ? 2 : 1;
       const uint32_t before = c->extFlags;
@@ -290,6 +298,10 @@ void SmallCreatureTick(Part* c) {
 
 void BigSetShape(Part* p) {
   if (!p) return;
+  if (!gBigSoundsLoaded) {
+    gBigSoundsLoaded = true;
+    for (int32_t k = 0; k < 10; ++k) GKLoadSound(3054 + 100 * k);
+  }
   p->value = p->state;
   p->mode = 0;
   SetOutlineIndex(p, p->state >= FrameCount(54) ? 1 : 0);
@@ -612,9 +624,42 @@ bool Type42UsesBodyBox(const Part* p) { return p && p->type == 42 && p->state >=
 
 int32_t WalkerStartleState(Part* p) { return p ? Frames12(Half12(p)).f : 0; }
 
+void CreatureLeavesPipe(Part* p, int32_t d) {
+  if (!p) return;
+  const bool horizontal = d == PIPE_RIGHT || d == PIPE_LEFT;
+  if (p->type == 54) {
+    const int32_t s8 = Seq(54, 8), s15 = Seq(54, 15), s25 = Seq(54, 25);
+    if (p->state == Seq(54, 9)) p->state = p->prevState;
+    if (horizontal) {
+      if (p->state >= s25 && p->state < s8) {
+        p->state = p->state < s15 ? s25 : s15;
+        if (d == PIPE_LEFT)
+          p->extFlags |= PX_MIRROR_H;
+        else
+          p->extFlags &= ~PX_MIRROR_H;
+      }
+    } else if (p->state < Seq(54, 11)) {
+      p->state = Add(s8, 1);
+    }
+    SetOutlineIndex(p, p->state >= FrameCount(54) ? 1 : 0);
+  } else if (p->type == 109) {
+    if (p->state == Seq(109, 3) || p->state == Seq(109, 4)) p->state = p->prevState;
+    // Mirrored walks right.
+    if (d == PIPE_RIGHT) p->extFlags |= PX_MIRROR_H;
+    if (d == PIPE_LEFT) p->extFlags &= ~PX_MIRROR_H;
+    ByMirrorShape(p);
+  } else {
+    return;
+  }
+  UpdateDrawPosition(p);
+  p->prevDrawX = p->drawX;
+  p->prevDrawY = p->drawY;
+}
+
 void ResetCreatureCountdowns() {
   gWalkerIdle = 120;
   gCreatureIdle = 140;
+  gBigSoundsLoaded = false;
 }
 
 void InstallCreatureBehaviours() {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "game/machine/behaviours/creatures.h"
 #include "game/machine/behaviours/shared.h"
 #include "game/machine/model/fixed.h"
 #include "game/machine/model/modelhooks.h"
@@ -184,8 +185,8 @@ void ExitPipe(Part* last, Part* part, int32_t d, int32_t outX, int32_t outY, boo
   part->prevDrawY = part->drawY;
   part->subX = Shl(part->x, 9);
   part->subY = Shl(part->y, 9);
-  // Walkers (54, 109) and rockets (70) have pipe-exit rules of their own;
-  // they arrive with their families.
+  // Walkers (54, 109) and rockets (70) have pipe-exit rules of their own.
+  if (part->type == 54 || part->type == 109) CreatureLeavesPipe(part, d);
 }
 
 namespace {

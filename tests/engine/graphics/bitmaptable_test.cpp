@@ -112,6 +112,41 @@ TEST_F(BitmapTableTest, GkbRoundTrips) {
   }
 }
 
+// Empty cells in a row (a table with gaps, as the parts-bin icons): each
+// keeps its own empty block, so a table read whole finds the cells after
+// them in place.
+TEST_F(BitmapTableTest, EmptyCellsInARowRoundTrip) {
+  for (int32_t method : {GK_BLOCK_STORED, GK_BLOCK_LZ}) {
+    SCOPED_TRACE(method);
+    constexpr int32_t kCount = 40;
+    auto t = MakeTable(kCount, 2);
+    for (int32_t i = 0; i < kCount; ++i) {
+      const int32_t w = i % 13 == 0 ? 4 + i / 13 : 0, h = w ? 3 : 0;
+      std::vector<uint8_t> cell = Pattern(static_cast<size_t>(Stride(w, 2)) * h, static_cast<uint32_t>(i));
+      for (size_t k = 1; k < cell.size(); k += 2) cell[k] &= 0x7F;
+      ASSERT_TRUE(t->SetCell(i, w, h, w ? cell.data() : nullptr, cell.size()));
+    }
+    ASSERT_EQ(t->WriteGKB("gaps.gkb", method), kCount);
+    // Each empty cell is its size and an empty block (method, 4, 0).
+    const std::vector<uint8_t> file = Get("gaps.gkb");
+    ASSERT_GT(file.size(), 14u + 4u * kCount);
+    auto offset = [&](int32_t i) {
+      const size_t at = 14 + 4 * static_cast<size_t>(i);
+      return file[at] | file[at + 1] << 8 | file[at + 2] << 16 | file[at + 3] << 24;
+    };
+    for (int32_t i = 1; i + 1 < kCount; ++i)
+      if (i % 13 != 0) EXPECT_EQ(offset(i + 1) - offset(i), 4 + 9) << i;
+    for (int32_t flags : {GK_TABLE_READ_HEADER, GK_TABLE_READ_ALL, GK_TABLE_LAZY}) {
+      SCOPED_TRACE(flags);
+      GKBitmapTable* back = GKBitmapTable::Load("gaps.gkb", flags);
+      ASSERT_NE(back, nullptr);
+      for (int32_t i = 0; i < kCount; ++i) EXPECT_EQ(back->GetBitmap(i) != nullptr, i % 13 == 0) << i;
+      ExpectSameCells(*t, *back);
+      EXPECT_TRUE(back->Remove());
+    }
+  }
+}
+
 TEST_F(BitmapTableTest, OffsetsOfAWrittenTablePointAtItsCells) {
   auto t = MakeTable(4, 2);
   FillCells(*t, 2);

@@ -65,7 +65,7 @@ std::vector<uint8_t> PartAnimBytes(const std::vector<PartRect>& frames, const st
                                    const std::vector<int32_t>& fills = {});
 
 // A sound device over the effect ids 3000 to 3999 that records "play <id>
-// <flags>" and "stop <id>"; IsPlaying answers `playing`.
+// <flags>", "stop <id>" and "load <id>"; IsPlaying answers `playing`.
 class RecordingEffects : public GKSoundDevice {
  public:
   RecordingEffects() : GKSoundDevice(3000, 999) {}
@@ -74,6 +74,7 @@ class RecordingEffects : public GKSoundDevice {
     return playResult;
   }
   void Stop(int32_t id) override { log.push_back("stop " + std::to_string(id)); }
+  bool Load(int32_t id) override { return log.push_back("load " + std::to_string(id)), true; }
   int32_t IsPlaying(int32_t id) override { return playing; }
   std::vector<std::string> log;
   int32_t playResult = 1;
