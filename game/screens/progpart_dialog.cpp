@@ -255,7 +255,7 @@ void DrawColour(GKHotspot* control) {
 
 void ShowChoiceText() {
   if (!s.part || s.current < 0) return;
-  char text[8];
+  char text[16];
   if (s.part->type == 27) {
     std::snprintf(text, sizeof(text), "%d", s.current);
   } else {

@@ -89,8 +89,9 @@ bool IsPlainFilePath(const char* winPath) {
   const std::string p = winPath;
   // "X:\" then at least one name; nothing FullPath would rewrite.
   if (p.size() < 4 || !std::isalpha(static_cast<unsigned char>(p[0])) || p[1] != ':' || p[2] != '\\') return false;
-  if (fs::FullPath(p) != std::string(1, static_cast<char>(std::toupper(static_cast<unsigned char>(p[0])))) + p.substr(1))
-    return false;
+  std::string canonical = p;
+  canonical[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(p[0])));
+  if (fs::FullPath(p) != canonical) return false;
   if (p.back() == '\\') return false;
   for (size_t i = 3; i < p.size(); ++i) {
     const unsigned char c = static_cast<unsigned char>(p[i]);

@@ -135,7 +135,9 @@ TEST_F(BitmapTableTest, EmptyCellsInARowRoundTrip) {
       return file[at] | file[at + 1] << 8 | file[at + 2] << 16 | file[at + 3] << 24;
     };
     for (int32_t i = 1; i + 1 < kCount; ++i)
-      if (i % 13 != 0) EXPECT_EQ(offset(i + 1) - offset(i), 4 + 9) << i;
+      if (i % 13 != 0) {
+        EXPECT_EQ(offset(i + 1) - offset(i), 4 + 9) << i;
+      }
     for (int32_t flags : {GK_TABLE_READ_HEADER, GK_TABLE_READ_ALL, GK_TABLE_LAZY}) {
       SCOPED_TRACE(flags);
       GKBitmapTable* back = GKBitmapTable::Load("gaps.gkb", flags);
