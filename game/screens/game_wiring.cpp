@@ -45,6 +45,7 @@
 #include "game/machine/sim/runhooks.h"
 #include "game/machine/sim/twoplayer.h"
 #include "game/machine/edit/selectionframe.h"
+#include "game/screens/autocheck.h"
 #include "game/screens/blimble_solved.h"
 #include "game/screens/blimble_title.h"
 #include "game/screens/credits.h"
@@ -245,6 +246,10 @@ void InstallGameWiring() {
   s.machineModified = [] { return MachineModified != 0; };
   s.gameMode = [] { return GameMode; };
   s.runIntro = RunIntro;
+
+  // The developer check mode's hotspot; it leaves the list on its first frame
+  // unless the setting asks for the check.
+  InstallAutoCheck();
 }
 
 void ResetGameWiring() {
@@ -263,4 +268,5 @@ void ResetGameWiring() {
   ResetBlimbleTitle();
   ResetBlimbleSolved();
   ResetProfTypeSolved();
+  ResetAutoCheck();
 }

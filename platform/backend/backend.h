@@ -182,6 +182,13 @@ class Backend {
   // Hands an address to the host's browser (never through a shell); false when
   // it could not.
   virtual bool OpenUrl(const std::string& urlUtf8) { return false; }
+  // An existing file to the host's opener as one argument; a program started
+  // with an argument list in a folder (host paths, UTF-8). Never a shell.
+  virtual bool OpenDocument(const std::string& hostPath) { return false; }
+  virtual bool StartProgram(const std::string& hostPath, const std::vector<std::string>& argsUtf8,
+                            const std::string& hostFolder) {
+    return false;
+  }
   virtual int MessageBox(OsWindow owner, const std::string& textUtf8, const std::string& captionUtf8,
                          uint32_t type) {
     return (type & 0xF) == 4 ? 7 : 1;

@@ -375,6 +375,15 @@ class SdlBackend final : public backend::Backend {
     return true;
   }
   bool OpenUrl(const std::string& url) override { return SDL_OpenURL(url.c_str()) == 0; }
+  bool OpenDocument(const std::string& path) override {
+    return posix::Spawn("xdg-open", {"xdg-open", path}, "", true);
+  }
+  bool StartProgram(const std::string& path, const std::vector<std::string>& args,
+                    const std::string& folder) override {
+    std::vector<std::string> argv{path};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return posix::Spawn(path, argv, folder, false);
+  }
   int MessageBox(OsWindow owner, const std::string& text, const std::string& caption, uint32_t type) override {
     const bool yesNo = (type & MB_TYPEMASK) == MB_YESNO;
     const int fallback = yesNo ? IDNO : IDOK;

@@ -112,8 +112,9 @@ void SetStartupShowCommand(int showCmd);
 void SetWarpAllowed(bool allowed);
 // Answers for the next message boxes, in order (IDOK, IDYES, IDNO, ...).
 void QueueMessageBoxAnswer(int id);
-// What OpenUrl answers (true at reset); each address is logged on Channel::Shell
-// as "open|<address>".
+// What OpenUrl, OpenDocument and StartProgram answer (true at reset); each
+// request is logged on Channel::Shell as "open|<address>", "document|<path>" or
+// "start|<path>|<argument>...[|in <folder>]" (Windows paths).
 void SetOpenUrlResult(bool opened);
 // Display: pf::dd::Display::Create fails while unavailable; the capabilities it
 // reports; every live surface becomes lost (Lock and GetDC fail until Restore).

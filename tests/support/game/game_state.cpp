@@ -85,6 +85,8 @@ void ResetGameState() {
   GKResetEngineHooks();
   GKResetAppFrame();
   GKRemoveAllVolumes();
+  // The parts first: a part tells its own outline from its type's table.
+  ReleasePartPool();
   // The part types' animations are shared resources: let go through the
   // types, so no type keeps one the release below frees.
   for (int32_t type = 0; type < kPartTypeCount; ++type) FreePartType(type);
