@@ -55,6 +55,7 @@
 #include "game/screens/prof_type_solved.h"
 #include "game/screens/screen_pattern.h"
 #include "game/screens/signin.h"
+#include "game/screens/tooltips.h"
 
 namespace {
 
@@ -195,6 +196,7 @@ void InstallGameWiring() {
   h.dialogDepth = [] { return DialogDepth; };
   h.storeDialogResult = DropNestedDialogResult;
   h.lastInterfaceGroup = [] { return static_cast<int32_t>(GKLastInterfaceGroup); };
+  h.updateToolTips = UpdateToolTips;
   // The machine's loops, editing, and the puzzle-view reset.
   InstallPlayfieldLoops();
   InstallEditorHooks();
@@ -269,4 +271,5 @@ void ResetGameWiring() {
   ResetBlimbleSolved();
   ResetProfTypeSolved();
   ResetAutoCheck();
+  ResetToolTips();
 }

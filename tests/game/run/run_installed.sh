@@ -7,11 +7,14 @@
 #      close box asks the quit question, "n" goes on, the close box asks
 #      again and "o" ends it with exit code 0; full screen and the window's
 #      place are kept across runs;
+#      a tooltip opens over the main menu's quit control once the pointer
+#      rests there (with the xprobe helper);
 #   3. a refused start (no display to open) ends with a non-zero code.
-# Usage: run_installed.sh <build folder> <xclose helper or "">
+# Usage: run_installed.sh <build folder> <xclose helper or ""> [<xprobe helper>]
 set -u
 build=$1
 xclose=${2:-}
+xprobe=${3:-}
 prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -156,6 +159,37 @@ if command -v Xvfb > /dev/null && command -v xdotool > /dev/null && [ -n "$xclos
     case "$place" in 132,*) ;; *) result=1; echo "FAIL: the window came back at $place" >&2 ;; esac
     grep -q "AppFullscreen=0" "$ini" || { result=1; echo "FAIL: windowed not kept: $(cat "$ini")" >&2; }
     [ $result -eq 0 ] && echo "xvfb: full screen and the window's place kept across runs"
+  fi
+  kill -0 $pid 2> /dev/null && kill -9 $pid
+  # A tooltip in the SDL window: the pointer rests on "Quitter" (45, 391,
+  # 280 x 32) at (185, 407) and the box opens 10 right of and 20 below it.
+  if [ $result -eq 0 ] && [ -n "$xprobe" ]; then
+    settings $'QuickExit=1\r\n'
+    if start_x11; then
+      xdotool mousemove --window "$wid" 10 10 key space
+      sleep 1
+      xdotool mousemove --window "$wid" 185 407
+      seen=""
+      for ((i = 0; i < 60; ++i)); do
+        sleep 0.5
+        # Its dark frame at the corner, its pale inside by the right edge.
+        px=$("$xprobe" pixel "$wid" 195 427)
+        inside=$("$xprobe" pixel "$wid" 270 430)
+        case "$px/$inside" in 5[0-9a-f]4[0-9a-f]2[0-9a-f]/f[0-9a-f]f[0-9a-f]b[0-9a-f]) seen=$px; break ;; esac
+      done
+      [ -n "$seen" ] || { result=1; echo "FAIL: no tooltip over the quit control (pixels $px $inside)" >&2; }
+      # Moved off: it goes.
+      xdotool mousemove --window "$wid" 400 20
+      sleep 1
+      px=$("$xprobe" pixel "$wid" 195 427)
+      [ "$px" = "$seen" ] && { result=1; echo "FAIL: the tooltip stayed when the pointer left" >&2; }
+      kill -TERM $pid
+      wait_game $pid 20
+      [ $result -eq 0 ] && echo "xvfb: a tooltip opens over the menu after the pause and goes"
+    else
+      result=1
+      echo "FAIL: no window for the tooltip run" >&2
+    fi
   fi
   kill -0 $pid 2> /dev/null && kill -9 $pid
   kill $xvfb 2> /dev/null

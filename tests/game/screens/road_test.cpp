@@ -38,24 +38,6 @@ namespace hl = pf::headless;
 
 class RoadTest : public StartupTest {
  protected:
-  // Runs the game with the driver's steps; fails the test on a stuck step.
-  int Drive(ScreenDriver& driver) {
-    probe = [&](int) {
-      driver.Frame();
-      // A stuck road ends the run (the exit unwinds as the process exit does).
-      if (!driver.Failure().empty()) throw ExitCalled{-2};
-      if (driver.FramesRun() > 5000) throw ExitCalled{-3};
-    };
-    const int code = RunGame();
-    EXPECT_EQ(driver.Failure(), "");
-    EXPECT_TRUE(driver.Finished());
-    return code;
-  }
-  // The menu shown and the parts loaded.
-  static ScreenDriver& ToMenu(ScreenDriver& d) {
-    return d.WaitForScreen("Intro").Frames(3).Key(pf::VK_SPACE, " ").WaitForScreen("MainMenu").WaitUntil(
-        "parts loaded", [] { return LoadingStep() == LOADING_STEPS && DialogDepth == 0; });
-  }
   static ScreenDriver& AnswerYes(ScreenDriver& d) {
     return d.WaitForControl(MESSAGE_FIRST_ID).Key('O', "o").WaitUntil("question gone", [] { return DialogDepth == 0; });
   }

@@ -1,6 +1,8 @@
 #include "tests/game/screens/startup_fixture.h"
 
 #include "tests/support/game/game_state.h"
+#include "tests/support/screens/screen_driver.h"
+#include "game/screens/loadingparts.h"
 
 #include "engine/core/app.h"
 #include "engine/core/format.h"
@@ -39,6 +41,7 @@
 #include "game/machine/draw/redraw.h"
 #include "game/machine/sim/runcontrol.h"
 #include "game/screens/game_wiring.h"
+#include "pf/constants.h"
 #include "pf/fs.h"
 #include "pf/headless.h"
 #include "pf/window.h"
@@ -93,7 +96,11 @@ int StartupTest::RunGame() {
   gStartupHooks.exitProcess = [](int code) { throw ExitCalled{code}; };
   gStartupHooks.abortProcess = [] { throw ExitCalled{134}; };
   frame = 0;
+  // The probe runs after the tooltips of the frame.
+  static void (*tooltips)() = nullptr;
+  tooltips = ProgramLoopHooks.updateToolTips;
   ProgramLoopHooks.updateToolTips = [] {
+    tooltips();
     if (current && current->probe) current->probe(current->frame);
     if (current) ++current->frame;
   };
@@ -112,4 +119,22 @@ void StartupTest::ClickAt(pf::Wnd frame, int x, int y) {
   // The view lies at the frame's client origin (a fixed 800 x 600 view).
   pf::headless::MouseMove(frame, x, y);
   pf::headless::Click();
+}
+
+int StartupTest::Drive(ScreenDriver& driver) {
+  probe = [&](int) {
+    driver.Frame();
+    // A stuck road ends the run (the exit unwinds as the process exit does).
+    if (!driver.Failure().empty()) throw ExitCalled{-2};
+    if (driver.FramesRun() > 5000) throw ExitCalled{-3};
+  };
+  const int code = RunGame();
+  EXPECT_EQ(driver.Failure(), "");
+  EXPECT_TRUE(driver.Finished());
+  return code;
+}
+
+ScreenDriver& StartupTest::ToMenu(ScreenDriver& d) {
+  return d.WaitForScreen("Intro").Frames(3).Key(pf::VK_SPACE, " ").WaitForScreen("MainMenu").WaitUntil(
+      "parts loaded", [] { return LoadingStep() == LOADING_STEPS && DialogDepth == 0; });
 }

@@ -1,8 +1,8 @@
 // The real start-up on the stock data set, in the headless back end: the
 // program folder C:\Blimbles holds the settings file, the data set is found
 // through "InstallPath" on drive D:, and GameMain runs with the game's wiring.
-// The process exit throws ExitCalled; a frame probe (the tooltips slot of the
-// program loops, whose module is not built) lets a test act between frames.
+// The process exit throws ExitCalled; a frame probe (run in the tooltips slot
+// of the program loops, after the tooltips) lets a test act between frames.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,6 +11,8 @@
 #include <string>
 
 #include "pf/base.h"
+
+class ScreenDriver;
 
 struct ExitCalled {
   int code;
@@ -28,6 +30,10 @@ class StartupTest : public ::testing::Test {
   // GameMain until the process exit; the exit code, or -1 when GameMain
   // returned (another copy runs).
   int RunGame();
+  // Runs the game with the driver's steps; fails the test on a stuck step.
+  int Drive(ScreenDriver& driver);
+  // The intro skipped by a key, the menu shown and the parts loaded.
+  static ScreenDriver& ToMenu(ScreenDriver& d);
   // A fresh layer as for a new process; the settings file is kept.
   void NewProcess();
   // The settings file as text.

@@ -31,7 +31,9 @@
 #include "game/framework/screens.h"
 #include "game/framework/startup.h"
 #include "game/framework/win_control.h"
+#include "game/machine/draw/playfieldregion.h"
 #include "game/machine/edit/editing.h"
+#include "game/machine/edit/partsbin.h"
 #include "game/machine/machinehooks.h"
 #include "game/machine/model/part.h"
 #include "game/machine/model/parttype.h"
@@ -85,7 +87,10 @@ void ResetGameState() {
   GKResetEngineHooks();
   GKResetAppFrame();
   GKRemoveAllVolumes();
-  // The parts first: a part tells its own outline from its type's table.
+  // The bin's icons and the playfield region, which keep shared tables and
+  // buffers; then the parts: a part tells its own outline from its type's table.
+  ResetPartsBin();
+  PlayfieldRegion::Reset();
   ReleasePartPool();
   // The part types' animations are shared resources: let go through the
   // types, so no type keeps one the release below frees.

@@ -22,6 +22,10 @@ class ScreenDriver {
   ScreenDriver& Click(uint32_t id);
   // The same at a point of the main buffer.
   ScreenDriver& ClickAt(int x, int y);
+  // The mouse to the centre of control id (shown), or to a point of the main
+  // buffer, without a press.
+  ScreenDriver& Hover(uint32_t id);
+  ScreenDriver& HoverAt(int x, int y);
   // Typed characters (code page 1252), one frame each.
   ScreenDriver& Type(const std::string& text);
   // A key down and up (with its character when given).
