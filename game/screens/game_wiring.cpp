@@ -17,6 +17,7 @@
 #include "engine/graphics/font.h"
 #include "engine/graphics/palette.h"
 #include "engine/interface/interface.h"
+#include "game/framework/autorun.h"
 #include "game/framework/game_text.h"
 #include "game/framework/loop_hooks.h"
 #include "game/framework/message_dialog.h"
@@ -248,6 +249,7 @@ void InstallGameWiring() {
   s.machineModified = [] { return MachineModified != 0; };
   s.gameMode = [] { return GameMode; };
   s.runIntro = RunIntro;
+  s.runAutorun = [] { return RunAutorun() ? 1 : 0; };
 
   // The developer check mode's hotspot; it leaves the list on its first frame
   // unless the setting asks for the check.
@@ -272,4 +274,5 @@ void ResetGameWiring() {
   ResetProfTypeSolved();
   ResetAutoCheck();
   ResetToolTips();
+  ResetAutorun();
 }

@@ -159,6 +159,8 @@ class Backend {
   virtual void SetLimits(OsWindow, Size minClient, Size maxClient) {}
   virtual void SetKind(OsWindow, bool resizable, bool borderless) {}
   virtual void SetFullscreen(OsWindow, bool on) {}
+  // The window's shape (client coordinates; empty: a plain rectangle again).
+  virtual void SetShape(OsWindow, const std::vector<Rect>& rects) {}
   // Shows the store in the OS window; `area` (store coordinates) changed since the
   // last present (empty: nothing changed, show again).
   virtual void Present(OsWindow, const StoreView& store, const Rect& area) {}

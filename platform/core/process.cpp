@@ -178,6 +178,12 @@ bool OpenUrl(const char* url) {
 }
 
 namespace {
+bool EqualNoCase(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+  return true;
+}
 // The host path of an existing regular file, or nothing.
 std::optional<std::string> ExistingFile(const char* winPath, bool executable) {
   if (!winPath || !*winPath) return std::nullopt;
@@ -195,7 +201,17 @@ bool OpenDocument(const char* winPath) {
 }
 
 bool StartProgram(const char* winPath, const std::vector<std::string>& args, const char* folder) {
-  const std::optional<std::string> host = ExistingFile(winPath, true);
+  // The program's own logical name ("...\Blimbles.exe") is this executable,
+  // whatever its host file is called.
+  std::optional<std::string> host;
+  if (winPath && EqualNoCase(fs::FullPath(winPath), fs::FullPath(fs::ModuleFileName()))) {
+    host = ExistingFile(winPath, false);
+    char self[4096];
+    const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    if (!host && n > 0) host = std::string(self, static_cast<size_t>(n));
+  } else {
+    host = ExistingFile(winPath, true);
+  }
   if (!host) return false;
   std::string hostFolder;
   if (folder && *folder) {

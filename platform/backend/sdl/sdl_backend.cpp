@@ -18,6 +18,7 @@
 #include "platform/backend/backend.h"
 #include "platform/backend/sdl/sdl_audio.h"
 #include "platform/backend/sdl/sdl_keys.h"
+#include "platform/backend/sdl/sdl_xshape.h"
 #include "platform/backend/posix/host_info.h"
 #include "platform/backend/posix/registry.h"
 
@@ -280,6 +281,8 @@ class SdlBackend final : public backend::Backend {
         std::fprintf(stderr, "pf::sdl: SDL_CreateRenderer failed: %s\n", SDL_GetError());
         return;
       }
+      // Making a renderer may make the OS window anew: its shape goes again.
+      if (!r->shape.empty()) ShapeX11Window(r->win, r->shape);
     }
     bool all = false;
     if (!r->texture || r->texW != store.width || r->texH != store.height) {
@@ -375,6 +378,12 @@ class SdlBackend final : public backend::Backend {
     return true;
   }
   bool OpenUrl(const std::string& url) override { return SDL_OpenURL(url.c_str()) == 0; }
+  void SetShape(OsWindow w, const std::vector<Rect>& rects) override {
+    if (Window* r = Find(w)) {
+      r->shape = rects;
+      ShapeX11Window(r->win, rects);
+    }
+  }
   bool OpenDocument(const std::string& path) override {
     return posix::Spawn("xdg-open", {"xdg-open", path}, "", true);
   }
@@ -459,6 +468,7 @@ class SdlBackend final : public backend::Backend {
     bool fullscreen = false;
     Size size{};
     Point lastMouse{};
+    std::vector<Rect> shape;  // SetShape's rectangles (empty: none)
   };
 
   static void Release(Window& w) {

@@ -89,7 +89,7 @@ std::string StartupTest::Settings() const {
   return out;
 }
 
-int StartupTest::RunGame() {
+int StartupTest::RunGame(const char* commandLine) {
   CleanState();
   RegisterModuleStrings();
   InstallGameWiring();
@@ -106,7 +106,7 @@ int StartupTest::RunGame() {
   };
   pf::headless::Activate(true);
   try {
-    WinMain(pf::GetInstance(), 0, "", pf::SW_SHOWNORMAL);
+    WinMain(pf::GetInstance(), 0, commandLine, pf::SW_SHOWNORMAL);
   } catch (const ExitCalled& e) {
     return e.code;
   }

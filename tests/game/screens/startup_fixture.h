@@ -29,7 +29,7 @@ class StartupTest : public ::testing::Test {
   static void CleanState();
   // GameMain until the process exit; the exit code, or -1 when GameMain
   // returned (another copy runs).
-  int RunGame();
+  int RunGame(const char* commandLine = "");
   // Runs the game with the driver's steps; fails the test on a stuck step.
   int Drive(ScreenDriver& driver);
   // The intro skipped by a key, the menu shown and the parts loaded.
