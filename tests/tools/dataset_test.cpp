@@ -196,6 +196,12 @@ TEST_F(DataSetTest, EveryFileLoadsThroughItsReader) {
       EXPECT_EQ(e.volume, "-");
       const std::string b = Bytes(name);
       EXPECT_TRUE(pf::mci::IsMidiFile(reinterpret_cast<const uint8_t*>(b.data()), b.size()));
+    } else if (ext == ".txt") {
+      // The launcher's read-me, opened by the desktop: a loose text with CR LF lines.
+      EXPECT_EQ(e.volume, "-");
+      const std::string b = Bytes(name);
+      EXPECT_FALSE(b.empty());
+      EXPECT_NE(b.find("\r\n"), std::string::npos);
     } else {
       ADD_FAILURE() << "no reader check for " << name;
     }
@@ -283,6 +289,8 @@ TEST_F(DataSetTest, InterfacesHoldTheControlsTheirScreensAddress) {
                       {15016, 0}, {15017, 0}, {15018, 13}}},
       {"SignIn2PlayGames.gki", {{31001, 12}, {31002, 12}, {31003, 12}, {31004, 12}, {31006, 13}}},
       {"SignIn2Play.gki", {{31101, 12}, {31102, 12}, {31103, 12}, {31104, 13}, {31105, 12}, {31106, 13}, {31108, 11}}},
+      {"AutoPlay.gki", {{32000, 0}, {32001, 12}, {32003, 12}, {32004, 12}, {32005, 12}, {32006, 12}, {32007, 12},
+                        {32008, 12}, {32009, 12}, {32010, 12}, {32011, 12}}},
   };
   std::set<std::string> made;
   for (const Entry& e : Manifest())
