@@ -5,6 +5,7 @@
 #include <new>
 #include <vector>
 
+#include "engine/core/avi.h"
 #include "engine/core/hooks.h"
 #include "engine/core/input.h"
 #include "engine/core/settings.h"
@@ -175,6 +176,7 @@ void InstallGameWiring() {
   GKHooks.windowCommand = OnWindowCommand;
   GKHooks.gameMain = GameMain;
   GKHooks.fatalExit = [] { FatalExit(); };
+  GKHooks.stopAllAvi = GKStopAllAvi;
 
   LoopHooks& h = ProgramLoopHooks;
   h.updateCaption = [](int32_t hide) { WinControl::Instance().UpdateCaption(hide); };
