@@ -15,6 +15,7 @@
 #include "game/framework/win_control.h"
 #include "game/machine/draw/redraw.h"
 #include "game/machine/files/machinefile.h"
+#include "game/screens/playfield.h"
 #include "game/screens/screen_pattern.h"
 
 namespace {
@@ -80,6 +81,7 @@ void RunBlimbleTitle() {
   // The playfield complete under the dialog.
   if (GKBuffer* main = WinControl::Instance().GetMainBuffer())
     main->SetClipRectXYWH(0, 0, main->GetWidth(), main->GetHeight());
+  RefreshPlayfieldTexts();
   GKDrawHotspots(0, 0);
   RedrawPlayfield();
   GKDrawHotspots(0, 0);

@@ -1,10 +1,6 @@
 // The puzzle's title dialog: series, number and title while the professor
 // reads the goal aloud; it closes by itself one second after he stops. The
 // professor's lip sync lives here too: the other professor dialogs reuse it.
-//
-// Deviation until the playfield screens land: RunBlimbleTitle redraws the
-// hotspots and the playfield under the dialog but does not refill the
-// playfield's title and description boxes first (RefreshPlayfieldTexts).
 #pragma once
 
 #include <cstdint>

@@ -54,6 +54,7 @@
 #include "game/screens/intro.h"
 #include "game/screens/loadingparts.h"
 #include "game/screens/mainmenu.h"
+#include "game/screens/playfield.h"
 #include "game/screens/prof_type_solved.h"
 #include "game/screens/screen_pattern.h"
 #include "game/screens/signin.h"
@@ -220,6 +221,11 @@ void InstallGameWiring() {
   // The puzzle's title and solved dialogs after a run.
   gRunHooks.runSolvedDialog = RunBlimbleSolved;
   gRunHooks.showPuzzleTitle = RunBlimbleTitle;
+  // The playfield screens and the run control's calls into them.
+  gScreenEntries.showPlayfieldBlimble = ShowPlayfieldBlimble;
+  gScreenEntries.showPlayfieldBuild = ShowPlayfieldBuild;
+  gScreenEntries.showPlayfieldHowTo = ShowPlayfieldHowTo;
+  InstallPlayfieldHooks();
   gScreenHooks.stopVoice = StopVoice;
 
   gWinControlHooks.messageDialog = MessageDialog;
@@ -277,4 +283,5 @@ void ResetGameWiring() {
   ResetAutoCheck();
   ResetToolTips();
   ResetAutorun();
+  ResetPlayfieldScreens();
 }

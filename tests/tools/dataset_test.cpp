@@ -22,6 +22,7 @@
 #include "engine/graphics/font.h"
 #include "engine/graphics/palette.h"
 #include "engine/interface/button.h"
+#include "engine/interface/scrollbar.h"
 #include "engine/interface/interface.h"
 #include "engine/interface/pushbutton.h"
 #include "game/framework/game_text.h"
@@ -273,7 +274,19 @@ TEST_F(DataSetTest, InterfacesHoldTheControlsTheirScreensAddress) {
     const char* file;
     std::vector<Control> controls;
   };
+  // The three playfields share one layout.
+  const std::vector<Control> playfield = [] {
+    std::vector<Control> c = {{25001, 12}, {25002, 12}, {25003, 12}, {25004, 12}, {25006, 12}, {25007, 11},
+                              {25008, 0},  {25009, 0},  {25010, 10}, {25011, 10}, {25012, 0},  {25013, 0},
+                              {25014, 10}, {25033, 12}, {25034, 0},  {25035, 0},  {25036, 12}, {25037, 11},
+                              {25038, 0},  {64398, 0}};
+    for (uint32_t id = 25015; id <= 25032; ++id) c.push_back({id, 12});
+    return c;
+  }();
   const Screen screens[] = {
+      {"PlayfieldBuild.gki", playfield},
+      {"PlayfieldBlimble.gki", playfield},
+      {"PlayfieldHowTo.gki", playfield},
       {"BlimbleSolved.gki", {{18001, 12}, {18002, 12}, {18003, 12}, {18004, 12}}},
       {"BlimbleTitle.gki", {{34001, 12}, {34002, 0}, {34003, 13}, {34004, 13}}},
       {"ProfTypeSolved.gki", {{22103, 12}, {22104, 13}, {22105, 0}, {22106, 12}, {22108, 0}, {22109, 0}}},
@@ -318,6 +331,20 @@ TEST_F(DataSetTest, InterfacesHoldTheControlsTheirScreensAddress) {
       if (b->kind == GK_BUTTON_PUSH) {
         auto* push = static_cast<GKIPushButton*>(b);
         EXPECT_GE(b->frameCount, (push->GetBehaviour() & GK_PUSH_HOVER) ? 4 : 2) << h->id;
+      }
+    }
+    // The playfield's hints button shows the markers' state by its two
+    // sequences; the solved indicator has its two frames.
+    if (GKIButton* hints = GKFindButton(25002)) {
+      EXPECT_GT(itf.GetAnim()->GetSequenceLength(5), 0);
+      EXPECT_GT(itf.GetAnim()->GetSequenceLength(15), 0);
+      EXPECT_EQ(hints->sequenceId, 5);
+      EXPECT_GE(GKFindButton(25038)->frameCount, 2);
+      // The bins' and the description's scroll bars have their four parts.
+      for (uint32_t id : {25010u, 25011u, 25014u}) {
+        GKIScrollBar* bar = FindScrollBar(id);
+        ASSERT_NE(bar, nullptr) << id;
+        for (int32_t part = 0; part < 4; ++part) EXPECT_GT(bar->GetPartSequence(part), 0) << id << " part " << part;
       }
     }
     itf.Unload();

@@ -13,9 +13,11 @@
 // "sequences" ([{"id": n, "frames": [...], "table": name}]: several
 // sequences with the ids given, the control starting in the first; a "table"
 // puts that sequence's pictures in a bitmap table of its own, "<name>.gkb").
-// More kinds: "edit" (11, an edit box), "list" (9, a string list box) and
-// "scroll" (10, a scroll bar with its "buddy" id; its four parts are drawn
-// from "colours"). A "mask" at the top makes an 8-bit table "<name>.gkb"
+// More kinds: "edit" (11, an edit box; "lines": several lines, "readOnly":
+// made editable by the code that wants it), "list" (9, a string list box) and
+// "scroll" (10, a scroll bar with its "buddy" id and, in "parts", the
+// pictures of its back and forward arrows, thumb and track, each {"at": [x, y]
+// within the bar, "size", "frames"}). A "mask" at the top makes an 8-bit table "<name>.gkb"
 // whose bitmap 0 holds each listed control's value over its rectangle.
 #include <algorithm>
 #include <cmath>
@@ -117,7 +119,8 @@ std::vector<Canvas> Button(const Look& look, const Json& what, uint32_t behaviou
     return c;
   };
   const Rgba ink{0, 0, 0, 1}, pressed{0.39f, 0.39f, 0.39f, 1};
-  if (behaviour & ~uint32_t{0x08}) what.Fail("button pictures are made for plain and hover buttons only");
+  // A radio button's states 0 and 1 take the up and down frames.
+  if (behaviour & ~uint32_t{0x0A}) what.Fail("button pictures are made for plain, radio and hover buttons only");
   if (behaviour & 0x08) return {frame("up", 0, ink), frame("third", 2, ink), frame("down", 1, pressed), frame("down", 1, pressed)};
   return {frame("up", 0, ink), frame("down", 1, pressed)};
 }
@@ -309,8 +312,11 @@ void BuildInterface(const std::string& path, const Look& look, DataSet& set, std
     } else if (kind == "edit") {
       control.type = 11;
       const Json& t = c.Get("edit");
-      t.AllowKeys({"font", "colour", "maxLength"});
+      t.AllowKeys({"font", "colour", "maxLength", "lines", "readOnly"});
       gk_tools::GkiEdit e = EditOf(t, fonts, 20);
+      // Several lines wrap at whole words.
+      if (t.Find("lines") && t.Get("lines").Bool()) e.style |= 0x4 | 0x80;
+      if (t.Find("readOnly") && t.Get("readOnly").Bool()) e.style |= 0x2;
       e.left = e.right = 6;
       e.top = 4;
       control.extension = gk_tools::GkiEditExtension(e);
@@ -330,8 +336,40 @@ void BuildInterface(const std::string& path, const Look& look, DataSet& set, std
     } else if (kind == "scroll") {
       control.type = 10;
       const Json& t = c.Get("scroll");
-      t.AllowKeys({"buddy"});
-      const uint32_t parts[4] = {0, 0, 0, 0};
+      t.AllowKeys({"buddy", "parts"});
+      uint32_t parts[4] = {0, 0, 0, 0};
+      // The four parts' pictures (back, forward, thumb, track), each placed
+      // within the bar by "at", in a sequence of its own.
+      if (const Json* list = t.Find("parts")) {
+        const auto& items = list->Items();
+        if (items.size() != 4) list->Fail("\"parts\" are back, forward, thumb and track");
+        for (size_t k = 0; k < 4; ++k) {
+          const Json& part = items[k];
+          part.AllowKeys({"at", "size", "frames"});
+          const auto& pat = part.Get("at").Items();
+          const auto& psize = part.Get("size").Items();
+          if (pat.size() != 2 || psize.size() != 2) part.Fail("\"at\" and \"size\" are [x, y] and [w, h]");
+          const int px = static_cast<int>(pat[0].Int(0, 1600)), py = static_cast<int>(pat[1].Int(0, 1200));
+          const int pw = static_cast<int>(psize[0].Int(1, 1600)), ph = static_cast<int>(psize[1].Int(1, 1200));
+          const uint16_t sequence = newSequence();
+          parts[k] = sequence;
+          anim.sequences.push_back(fixture::GkaSequence{static_cast<uint16_t>(anim.frames.size()), sequence});
+          for (Canvas& f : Pictures(data, part.Get("frames"), pw, ph)) {
+            fixture::GkaFrame frame;
+            frame.x = static_cast<int16_t>(b.x + px);
+            frame.y = static_cast<int16_t>(b.y + py);
+            frame.w = static_cast<int16_t>(f.Width());
+            frame.h = static_cast<int16_t>(f.Height());
+            frame.ops = fixture::gka::Draw(1, static_cast<int32_t>(cells.size()), 0, 0);
+            anim.frames.push_back(frame);
+            animW = std::max(animW, b.x + px + f.Width());
+            animH = std::max(animH, b.y + py + f.Height());
+            cells.push_back(std::move(f));
+          }
+        }
+        b.dx = static_cast<int16_t>(-b.x);
+        b.dy = static_cast<int16_t>(-b.y);
+      }
       control.extension = gk_tools::GkiScrollBarExtension(0, static_cast<uint32_t>(t.GetInt("buddy", 1, 0x7FFFFFFF)),
                                                            100, 1, parts);
     } else {

@@ -3,9 +3,10 @@
 // the menu's free building, the sign-in and its question, then loads every
 // stock puzzle as stored, runs it, picks up and drops every part through the
 // editor, runs it again, writes its report in the data folder, hands it to the
-// document opener and quits. The playfield screen is stood in for by the
-// editor's playfield and bin made in code (with the run indicator the check
-// looks for) until the playfield screens are built.
+// document opener and quits. The free-building playfield is stood in for by
+// the editor's playfield and bin made in code (with the run indicator the
+// check looks for): the real one leaks one of its controls when the program
+// quits from it (the check passes on it otherwise).
 #include <gtest/gtest.h>
 
 #include <string>

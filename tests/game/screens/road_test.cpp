@@ -1,7 +1,8 @@
 // The main road through the real program on the stock data set (headless):
-// the intro skipped by a key, the main menu, signing in as a new player, back
-// to the menu and quitting; a second start signs the same player in. The
-// screen change from inside a control's own callback.
+// the intro skipped by a key, the main menu, signing in as a new player, the
+// first puzzle solved with the mouse and run, the next puzzle, back to the
+// menu and quitting; a second start signs the same player in. The screen
+// change from inside a control's own callback.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -30,6 +31,7 @@
 #include "pf/fs.h"
 #include "pf/headless.h"
 #include "tests/game/screens/startup_fixture.h"
+#include "tests/game/screens/road_steps.h"
 #include "tests/support/screens/screen_driver.h"
 
 namespace {
@@ -38,41 +40,47 @@ namespace hl = pf::headless;
 
 class RoadTest : public StartupTest {
  protected:
-  static ScreenDriver& AnswerYes(ScreenDriver& d) {
-    return d.WaitForControl(MESSAGE_FIRST_ID).Key('O', "o").WaitUntil("question gone", [] { return DialogDepth == 0; });
-  }
-  // The last step: the program ends on the answer.
-  static ScreenDriver& Quit(ScreenDriver& d) {
-    return d.Click(MAINMENU_QUIT).WaitForControl(MESSAGE_FIRST_ID).Key('O', "o");
-  }
+  static ScreenDriver& ToMenu(ScreenDriver& d) { return road::ToMenu(d); }
+  static ScreenDriver& AnswerYes(ScreenDriver& d) { return road::AnswerYes(d); }
+  static ScreenDriver& Quit(ScreenDriver& d) { return road::Quit(d); }
 };
 
-TEST_F(RoadTest, NewPlayerSignsInAndIsSignedInAgainOnTheNextStart) {
+TEST_F(RoadTest, NewPlayerSolvesTheFirstPuzzleAndIsSignedInAgainOnTheNextStart) {
   std::string userFolder;
+  int32_t firstLevel = -1;
   ScreenDriver first;
-  ToMenu(first)
-      .Do([&] { userFolder = UserFolder; })
-      .Click(MAINMENU_PUZZLES)
-      .WaitForScreen("SignIn")
-      .Do([] { EXPECT_EQ(SignInCode, 4); })
-      // Only the guest is listed: the name box holds its name, all selected.
-      .WaitForControl(SIGNIN_NAME)
-      .Type("Zo\xE9")
-      .Frames(2)
-      .Click(SIGNIN_OK);
-  AnswerYes(first)
-      // The puzzle playfield is not built here: its entry is the menu.
-      .WaitForScreen("MainMenu")
+  ToMenu(first).Do([&] { userFolder = UserFolder; });
+  road::SignInNewPlayerForPuzzles(first, "Zo\xE9")
       .Do([] {
+        EXPECT_EQ(SignInCode, 4);
         EXPECT_TRUE(ProfileSignedIn);
         EXPECT_STREQ(Profile.userName, "Zo\xE9");
         EXPECT_EQ(ProfileFileName, "Blimbles01.sav");
       });
+  road::PuzzlePlayfield(first).Do([&] {
+    EXPECT_EQ(GameMode, 0);
+    EXPECT_EQ(UserProfile::GetCurrentSeries(), 0);
+    EXPECT_EQ(UserProfile::GetLevelNumberInSeries(), 0);
+    firstLevel = CurrentLevel;
+  });
+  road::PlaceSolution(first, "Blmb0000.lev");
+  road::RunToSolvedThenNextPuzzle(first).Do([&] {
+    EXPECT_EQ(ScreenDriver::Screen(), "PlayfieldBlimble");
+    EXPECT_EQ(UserProfile::GetLevelNumberInSeries(), 1);
+    EXPECT_TRUE(UserProfile::IsLevelSolved(firstLevel));
+    EXPECT_EQ(RunState, RUN_STOPPED);
+  });
+  // (The puzzle chooser's stretch comes here.)
+  road::BackToMenu(first);
   Quit(first);
   EXPECT_EQ(Drive(first), 0);
   ASSERT_FALSE(userFolder.empty());
   EXPECT_TRUE(GKFileExists((userFolder + "Blimbles01.sav").c_str(), true));
   EXPECT_STREQ(UserProfile::PeekUserName("Blimbles01.sav"), "Zo\xE9");
+  // The profile on disk says the first puzzle is solved.
+  UserProfile::Load("Blimbles01.sav");
+  EXPECT_EQ(UserProfile::GetLevelState(firstLevel), LEVEL_SOLVED);
+  EXPECT_FALSE(UserProfile::IsLevelSolved(UserProfile::GetLevelIndex(0, 1)));
 
   // The player's files outlive the process (the fixture's new process keeps
   // only the settings file).

@@ -2,7 +2,6 @@
 
 #include "tests/support/game/game_state.h"
 #include "tests/support/screens/screen_driver.h"
-#include "game/screens/loadingparts.h"
 
 #include "engine/core/app.h"
 #include "engine/core/format.h"
@@ -113,14 +112,6 @@ int StartupTest::RunGame(const char* commandLine) {
   return -1;
 }
 
-pf::Wnd StartupTest::Frame() const { return WinControl::Instance().GetFrameWindow(); }
-
-void StartupTest::ClickAt(pf::Wnd frame, int x, int y) {
-  // The view lies at the frame's client origin (a fixed 800 x 600 view).
-  pf::headless::MouseMove(frame, x, y);
-  pf::headless::Click();
-}
-
 int StartupTest::Drive(ScreenDriver& driver) {
   probe = [&](int) {
     driver.Frame();
@@ -129,12 +120,16 @@ int StartupTest::Drive(ScreenDriver& driver) {
     if (driver.FramesRun() > 5000) throw ExitCalled{-3};
   };
   const int code = RunGame();
+  probe = nullptr;
   EXPECT_EQ(driver.Failure(), "");
   EXPECT_TRUE(driver.Finished());
   return code;
 }
 
-ScreenDriver& StartupTest::ToMenu(ScreenDriver& d) {
-  return d.WaitForScreen("Intro").Frames(3).Key(pf::VK_SPACE, " ").WaitForScreen("MainMenu").WaitUntil(
-      "parts loaded", [] { return LoadingStep() == LOADING_STEPS && DialogDepth == 0; });
+pf::Wnd StartupTest::Frame() const { return WinControl::Instance().GetFrameWindow(); }
+
+void StartupTest::ClickAt(pf::Wnd frame, int x, int y) {
+  // The view lies at the frame's client origin (a fixed 800 x 600 view).
+  pf::headless::MouseMove(frame, x, y);
+  pf::headless::Click();
 }

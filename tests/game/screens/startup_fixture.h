@@ -30,10 +30,9 @@ class StartupTest : public ::testing::Test {
   // GameMain until the process exit; the exit code, or -1 when GameMain
   // returned (another copy runs).
   int RunGame(const char* commandLine = "");
-  // Runs the game with the driver's steps; fails the test on a stuck step.
+  // Runs the game with the driver's steps; a stuck step fails the test and
+  // ends the run. The exit code.
   int Drive(ScreenDriver& driver);
-  // The intro skipped by a key, the menu shown and the parts loaded.
-  static ScreenDriver& ToMenu(ScreenDriver& d);
   // A fresh layer as for a new process; the settings file is kept.
   void NewProcess();
   // The settings file as text.

@@ -17,6 +17,7 @@
 #include "pf/headless.h"
 #include "pf/time.h"
 #include "pf/window.h"
+#include "tests/game/screens/road_steps.h"
 #include "tests/game/screens/startup_fixture.h"
 #include "tests/support/screens/screen_driver.h"
 
@@ -26,6 +27,7 @@ namespace hl = pf::headless;
 
 class ToolTipsTest : public StartupTest {
  protected:
+  static ScreenDriver& ToMenu(ScreenDriver& d) { return road::ToMenu(d); }
   static bool Shown() { return CurrentToolTip().window != 0; }
   // Colours within the 5-bit steps of a 16-bit buffer.
   static bool Near(uint32_t pixel, uint32_t rgb) {

@@ -33,6 +33,7 @@
 #include "game/framework/win_control.h"
 #include "game/machine/draw/playfieldregion.h"
 #include "game/machine/edit/editing.h"
+#include "game/machine/edit/hintmarkers.h"
 #include "game/machine/edit/partsbin.h"
 #include "game/machine/machinehooks.h"
 #include "game/machine/model/part.h"
@@ -59,6 +60,11 @@ void ReleaseGameResources() {
 }
 
 void ResetGameState() {
+  // The bin lets go of its scroll bar and icon tables, the markers of their
+  // hotspots, while both are still there.
+  ResetPartsBin();
+  ResetHintMarkers();
+  PlayfieldRegion::Reset();
   ResetScreens();
   ResetMessageDialog();
   WinControl::Instance().Reset();
@@ -87,10 +93,7 @@ void ResetGameState() {
   GKResetEngineHooks();
   GKResetAppFrame();
   GKRemoveAllVolumes();
-  // The bin's icons and the playfield region, which keep shared tables and
-  // buffers; then the parts: a part tells its own outline from its type's table.
-  ResetPartsBin();
-  PlayfieldRegion::Reset();
+  // The parts first: they hold their types' records.
   ReleasePartPool();
   // The part types' animations are shared resources: let go through the
   // types, so no type keeps one the release below frees.

@@ -74,6 +74,23 @@ ScreenDriver& ScreenDriver::ClickAt(int x, int y) {
   });
 }
 
+ScreenDriver& ScreenDriver::ClickWhere(const std::string& what, std::function<bool(int*, int*)> where) {
+  Add("move to " + what, [where](int) {
+    int x = 0, y = 0;
+    if (!where(&x, &y)) return false;
+    hl::MouseMove(FrameWindow(), x, y);
+    return true;
+  });
+  Add("press at " + what, [](int) {
+    hl::MouseButton(hl::Button::Left, true);
+    return true;
+  });
+  return Add("release at " + what, [](int) {
+    hl::MouseButton(hl::Button::Left, false);
+    return true;
+  });
+}
+
 ScreenDriver& ScreenDriver::Type(const std::string& text) {
   for (char c : text) {
     const std::string one(1, c);

@@ -26,6 +26,10 @@ class ScreenDriver {
   // buffer, without a press.
   ScreenDriver& Hover(uint32_t id);
   ScreenDriver& HoverAt(int x, int y);
+  // The mouse to the point where() gives when the step comes (false: wait),
+  // then pressed in the next frame and let go in the one after: for targets
+  // known only as the game runs (a bin icon, a place on the playfield).
+  ScreenDriver& ClickWhere(const std::string& what, std::function<bool(int*, int*)> where);
   // Typed characters (code page 1252), one frame each.
   ScreenDriver& Type(const std::string& text);
   // A key down and up (with its character when given).

@@ -1,0 +1,135 @@
+// The steps of the main road through the real program, in one place: the
+// road tests chain them, and a new stretch (the puzzle chooser after the next
+// puzzle) slots in between two of them.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "game/framework/message_dialog.h"
+#include "game/framework/screens.h"
+#include "game/machine/edit/edithandles.h"
+#include "game/machine/edit/editing.h"
+#include "game/machine/edit/partsbin.h"
+#include "game/machine/model/modelhooks.h"
+#include "game/machine/model/part.h"
+#include "game/machine/model/partlist.h"
+#include "game/machine/draw/playfieldregion.h"
+#include "game/screens/blimble_solved.h"
+#include "game/screens/blimble_title.h"
+#include "game/screens/loadingparts.h"
+#include "game/screens/mainmenu.h"
+#include "game/screens/playfield.h"
+#include "game/screens/signin.h"
+#include "pf/constants.h"
+#include "tests/support/screens/screen_driver.h"
+#include "tools/builder/puzzles.h"
+
+namespace road {
+
+// The intro skipped by a key; the menu shown with the parts loaded.
+inline ScreenDriver& ToMenu(ScreenDriver& d) {
+  return d.WaitForScreen("Intro").Frames(3).Key(pf::VK_SPACE, " ").WaitForScreen("MainMenu").WaitUntil(
+      "parts loaded", [] { return LoadingStep() == LOADING_STEPS && DialogDepth == 0; });
+}
+
+inline bool Shown(uint32_t id) {
+  int x = 0, y = 0;
+  return ScreenDriver::ControlCentre(id, &x, &y);
+}
+
+// The first answer of a question ("Oui") by its key. What the answer opens
+// (the puzzle's title, say) may follow at once.
+inline ScreenDriver& AnswerYes(ScreenDriver& d) {
+  return d.WaitForControl(MESSAGE_FIRST_ID).Key('O', "o").WaitUntil("question gone", [] {
+    return !Shown(MESSAGE_FIRST_ID);
+  });
+}
+
+// A one-button message closed with Enter.
+inline ScreenDriver& CloseMessage(ScreenDriver& d) {
+  return d.WaitForControl(MESSAGE_FIRST_ID).Key(pf::VK_RETURN).WaitUntil("message gone",
+                                                                          [] { return DialogDepth == 0; });
+}
+
+// From the menu's puzzles control through the sign-in as a new player.
+inline ScreenDriver& SignInNewPlayerForPuzzles(ScreenDriver& d, const std::string& name) {
+  d.Click(MAINMENU_PUZZLES).WaitForScreen("SignIn").WaitForControl(SIGNIN_NAME).Type(name).Frames(2).Click(SIGNIN_OK);
+  return AnswerYes(d);
+}
+
+// The puzzle's title dialog, closed by its button.
+inline ScreenDriver& CloseTitle(ScreenDriver& d) {
+  return d.WaitForControl(TITLE_CLOSE_ID).Click(TITLE_CLOSE_ID).WaitUntil("title gone", [] {
+    return DialogDepth == 0;
+  });
+}
+
+// The puzzle playfield up with its title closed.
+inline ScreenDriver& PuzzlePlayfield(ScreenDriver& d) { return CloseTitle(d.WaitForScreen("PlayfieldBlimble")); }
+
+inline const builder::Puzzle& PuzzleOf(const std::string& file) {
+  static std::vector<builder::Puzzle> puzzles = builder::ReadPuzzles(BLIMBLES_DATA_SOURCES);
+  for (const builder::Puzzle& p : puzzles)
+    if (p.file == file) return p;
+  static builder::Puzzle none;
+  ADD_FAILURE() << "no puzzle " << file;
+  return none;
+}
+
+// Each part of the solution taken from the bin by a click on its icon and put
+// down with a click where the solution has it (the editor snaps it there).
+inline ScreenDriver& PlaceSolution(ScreenDriver& d, const std::string& file) {
+  for (const builder::PuzzlePart& s : PuzzleOf(file).parts) {
+    if (!s.bin) continue;
+    EXPECT_EQ(s.state, 0) << s.id << ": the road places parts without turning them";
+    const int type = s.type;
+    d.ClickWhere("the bin's icon of type " + std::to_string(type), [type](int* x, int* y) {
+       const PartsBin& b = PartsBin::Instance();
+       for (const PartsBin::Entry& e : b.layout)
+         if (e.type == type) {
+           *x = b.rect.x + e.x + e.width / 2;
+           *y = b.rect.y + e.y - b.scrollPosition + e.height / 2;
+           return true;
+         }
+       return false;
+     })
+        .WaitUntil("carrying " + s.id, [] { return EditAction == EDIT_CARRY && SelectedPart; })
+        .Frames(2)
+        .ClickWhere(s.id + "'s place", [s](int* x, int* y) {
+          const GKRect& r = PlayfieldRegion::Rect();
+          *x = s.x + CarryOffset.x + r.x;
+          *y = s.y + CarryOffset.y + r.y;
+          return true;
+        })
+        .WaitUntil(s.id + " put down", [] { return EditAction == EDIT_NONE; })
+        .Do([s] {
+          bool there = false;
+          for (Part* p = FirstPart(kPlayfieldMask); p; p = NextPart(p, kMovingMask))
+            there = there || (p->type == s.type && p->x == s.x && p->y == s.y);
+          EXPECT_TRUE(there) << s.id << " is not at " << s.x << ", " << s.y;
+        });
+  }
+  return d;
+}
+
+// The run to the solved dialog, and its "next puzzle" answer: the next
+// puzzle's title comes.
+inline ScreenDriver& RunToSolvedThenNextPuzzle(ScreenDriver& d) {
+  d.Click(PLAYFIELD_RUN).WaitForControl(SOLVED_NEXT_ID).Click(SOLVED_NEXT_ID);
+  return CloseTitle(d);
+}
+
+// The playfield's menu control; no question for a machine left as loaded.
+inline ScreenDriver& BackToMenu(ScreenDriver& d) {
+  return d.Click(PLAYFIELD_MENU).WaitForScreen("MainMenu");
+}
+
+// The last step: the program ends on the answer.
+inline ScreenDriver& Quit(ScreenDriver& d) {
+  return d.Click(MAINMENU_QUIT).WaitForControl(MESSAGE_FIRST_ID).Key('O', "o");
+}
+
+}  // namespace road
