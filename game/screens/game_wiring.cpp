@@ -262,6 +262,7 @@ void InstallGameWiring() {
   // The developer check mode's hotspot; it leaves the list on its first frame
   // unless the setting asks for the check.
   InstallAutoCheck();
+  gAutoCheckHooks.refreshPlayfieldTexts = RefreshPlayfieldTexts;
 }
 
 void ResetGameWiring() {
