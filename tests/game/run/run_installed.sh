@@ -229,11 +229,12 @@ if command -v Xvfb > /dev/null && command -v xdotool > /dev/null && [ -n "$xclos
       [ "$more" != "$play" ] && [ "$back" = "$play" ] ||
         { result=1; echo "FAIL: the launcher's pages did not switch ($play $more $back)" >&2; }
       press 230 100  # Jouer
-      wait_game $pid 20
+      wait_game $pid 40
       code=$?
       [ $code -eq 0 ] || { result=1; echo "FAIL: the launcher ended with $code" >&2; }
       gwid=""
-      for ((i = 0; i < 200; ++i)); do
+      # A sanitized game on a loaded machine may take a while to show its window.
+      for ((i = 0; i < 600; ++i)); do
         sleep 0.1
         gwid=$(xdotool search --onlyvisible --name "Prof.Pim\$" 2> /dev/null | tail -1)
         [ -n "$gwid" ] && break
