@@ -295,12 +295,16 @@ uint32_t GKActivateByKey(uint32_t id) {
     // A real press at the pointer, which now stands on the control.
     GKPumpMessages(0, false);
     GKLatchInput();
-    GKInput.buttons[0] = GK_BUTTON_PRESSED;
-    ClickAtPointer();
+    GKPressAtPointer();
   }
   if (oldFocus != 0 && !GKCapturedHotspot && focusId != oldFocus && GKFindHotspot(oldFocus, 0))
     GKTrackHotspot(oldFocus, GK_TRACK_LOST);
   return id;
+}
+
+void GKPressAtPointer() {
+  GKInput.buttons[0] = GK_BUTTON_PRESSED;
+  ClickAtPointer();
 }
 
 void GKResetFocus() { focusId = 0; }

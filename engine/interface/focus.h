@@ -62,6 +62,9 @@ uint32_t GKNavigateHotspots(int32_t key, uint32_t flags);
 // Moves focus and pointer to id (0: navigate with the frame's key first) and
 // turns Enter or Escape into a press at the pointer. Returns the id.
 uint32_t GKActivateByKey(uint32_t id);
+// A left-button press at the frame's pointer, as if it went down this frame
+// (a press made by the program: the key activation, the check mode).
+void GKPressAtPointer();
 // Every focusable hotspot of the group (0: all groups), hidden and disabled
 // ones too, chained through queryNext by group, tab order and id ascending.
 GKHotspot* GKChainByTabOrder(uint32_t group);

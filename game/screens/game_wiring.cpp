@@ -5,6 +5,7 @@
 #include <new>
 #include <vector>
 
+#include "engine/core/avi.h"
 #include "engine/core/hooks.h"
 #include "engine/core/input.h"
 #include "engine/core/settings.h"
@@ -17,6 +18,7 @@
 #include "engine/graphics/font.h"
 #include "engine/graphics/palette.h"
 #include "engine/interface/interface.h"
+#include "game/framework/autorun.h"
 #include "game/framework/game_text.h"
 #include "game/framework/loop_hooks.h"
 #include "game/framework/message_dialog.h"
@@ -46,6 +48,7 @@
 #include "game/machine/sim/twoplayer.h"
 #include "game/machine/edit/selectionframe.h"
 #include "game/screens/blimble_select.h"
+#include "game/screens/autocheck.h"
 #include "game/screens/blimble_solved.h"
 #include "game/screens/blimble_title.h"
 #include "game/screens/credits.h"
@@ -65,6 +68,7 @@
 #include "game/screens/screen_pattern.h"
 #include "game/screens/signin.h"
 #include "game/screens/solution_dialog.h"
+#include "game/screens/tooltips.h"
 
 namespace {
 
@@ -183,6 +187,7 @@ void InstallGameWiring() {
   GKHooks.windowCommand = OnWindowCommand;
   GKHooks.gameMain = GameMain;
   GKHooks.fatalExit = [] { FatalExit(); };
+  GKHooks.stopAllAvi = GKStopAllAvi;
 
   LoopHooks& h = ProgramLoopHooks;
   h.updateCaption = [](int32_t hide) { WinControl::Instance().UpdateCaption(hide); };
@@ -205,6 +210,7 @@ void InstallGameWiring() {
   h.dialogDepth = [] { return DialogDepth; };
   h.storeDialogResult = DropNestedDialogResult;
   h.lastInterfaceGroup = [] { return static_cast<int32_t>(GKLastInterfaceGroup); };
+  h.updateToolTips = UpdateToolTips;
   // The machine's loops, editing, and the puzzle-view reset.
   InstallPlayfieldLoops();
   InstallEditorHooks();
@@ -283,6 +289,12 @@ void InstallGameWiring() {
   s.machineModified = [] { return MachineModified != 0; };
   s.gameMode = [] { return GameMode; };
   s.runIntro = RunIntro;
+  s.runAutorun = [] { return RunAutorun() ? 1 : 0; };
+
+  // The developer check mode's hotspot; it leaves the list on its first frame
+  // unless the setting asks for the check.
+  InstallAutoCheck();
+  gAutoCheckHooks.refreshPlayfieldTexts = RefreshPlayfieldTexts;
 }
 
 void ResetGameWiring() {
@@ -307,6 +319,9 @@ void ResetGameWiring() {
   ResetLocking();
   ResetSolutionDialog();
   ResetHints();
+  ResetAutoCheck();
+  ResetToolTips();
+  ResetAutorun();
   ResetPlayfieldScreens();
   ResetProfDialogs();
   ResetSaveLoad();

@@ -176,6 +176,8 @@ class Backend {
   virtual void SetLimits(OsWindow, Size minClient, Size maxClient) {}
   virtual void SetKind(OsWindow, bool resizable, bool borderless) {}
   virtual void SetFullscreen(OsWindow, bool on) {}
+  // The window's shape (client coordinates; empty: a plain rectangle again).
+  virtual void SetShape(OsWindow, const std::vector<Rect>& rects) {}
   // Shows the store in the OS window; `area` (store coordinates) changed since the
   // last present (empty: nothing changed, show again).
   virtual void Present(OsWindow, const StoreView& store, const Rect& area) {}
@@ -201,6 +203,13 @@ class Backend {
   virtual bool OpenUrl(const std::string& urlUtf8) { return false; }
   // A modal file dialog; not chosen when cancelled, failed or unavailable.
   virtual FileDialogAnswer FileDialog(OsWindow owner, const FileDialogRequest& request) { return {}; }
+  // An existing file to the host's opener as one argument; a program started
+  // with an argument list in a folder (host paths, UTF-8). Never a shell.
+  virtual bool OpenDocument(const std::string& hostPath) { return false; }
+  virtual bool StartProgram(const std::string& hostPath, const std::vector<std::string>& argsUtf8,
+                            const std::string& hostFolder) {
+    return false;
+  }
   virtual int MessageBox(OsWindow owner, const std::string& textUtf8, const std::string& captionUtf8,
                          uint32_t type) {
     return (type & 0xF) == 4 ? 7 : 1;

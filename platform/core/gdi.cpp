@@ -3,6 +3,7 @@
 #include "pf/gdi.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -950,3 +951,86 @@ uint32_t CreatedPaletteEntries(Gdi palette, uint32_t first, uint32_t count, Pale
 
 }  // namespace gdi
 }  // namespace pf
+
+// ---- Regions ------------------------------------------------------------------------
+
+namespace pf::gdi {
+
+Gdi CreatePolygonRegion(const Point* points, int count, bool winding) {
+  if (!points || count < 3) return 0;
+  int32_t top = points[0].y, bottom = points[0].y;
+  for (int i = 1; i < count; ++i) {
+    top = std::min(top, points[i].y);
+    bottom = std::max(bottom, points[i].y);
+  }
+  auto o = std::make_unique<GdiObj>();
+  o->kind = GdiKind::Region;
+  struct Crossing {
+    double x;
+    int dir;
+  };
+  std::vector<Crossing> xs;
+  for (int32_t y = top; y < bottom; ++y) {
+    const double cy = y + 0.5;
+    xs.clear();
+    for (int i = 0; i < count; ++i) {
+      const Point& a = points[i];
+      const Point& b = points[(i + 1) % count];
+      if (a.y == b.y) continue;
+      const bool down = b.y > a.y;
+      const double y0 = down ? a.y : b.y, y1 = down ? b.y : a.y;
+      if (cy < y0 || cy >= y1) continue;
+      const double t = (cy - a.y) / static_cast<double>(b.y - a.y);
+      xs.push_back({a.x + t * (b.x - a.x), down ? 1 : -1});
+    }
+    std::sort(xs.begin(), xs.end(), [](const Crossing& l, const Crossing& r) { return l.x < r.x; });
+    int wind = 0;
+    for (size_t i = 0; i + 1 < xs.size(); ++i) {
+      wind += xs[i].dir;
+      const bool inside = winding ? wind != 0 : (i % 2) == 0;
+      if (!inside) continue;
+      // Pixels whose centres lie between the two crossings.
+      const int32_t x0 = static_cast<int32_t>(std::ceil(xs[i].x - 0.5));
+      const int32_t x1 = static_cast<int32_t>(std::ceil(xs[i + 1].x - 0.5));
+      if (x1 <= x0) continue;
+      Rect r{x0, y, x1, y + 1};
+      // Joined with the span before it on the same row when they touch.
+      if (!o->spans.empty() && o->spans.back().top == y && o->spans.back().right >= x0) {
+        o->spans.back().right = std::max(o->spans.back().right, x1);
+        continue;
+      }
+      o->spans.push_back(r);
+    }
+  }
+  return pf::core::AddObj(std::move(o));
+}
+
+std::vector<Rect> RegionRects(Gdi region) {
+  const GdiObj* o = pf::core::ObjOf(region, GdiKind::Region);
+  return o ? o->spans : std::vector<Rect>{};
+}
+
+bool PointInRegion(Gdi region, int32_t x, int32_t y) {
+  const GdiObj* o = pf::core::ObjOf(region, GdiKind::Region);
+  if (!o) return false;
+  for (const Rect& r : o->spans)
+    if (x >= r.left && x < r.right && y >= r.top && y < r.bottom) return true;
+  return false;
+}
+
+int SetWindowRegion(Wnd wnd, Gdi region, bool redraw) {
+  pf::core::WindowRec* w = pf::core::FindLocal(wnd);
+  if (!w) return 0;
+  if (w->region && w->region != region) DeleteObject(w->region);
+  w->region = pf::core::ObjOf(region, GdiKind::Region) ? region : 0;
+  if (w->os) pf::backend::Current().SetShape(w->os, RegionRects(w->region));
+  if (redraw) pf::InvalidateRect(wnd, nullptr, true);
+  return 1;
+}
+
+Gdi GetWindowRegion(Wnd wnd) {
+  const pf::core::WindowRec* w = pf::core::FindLocal(wnd);
+  return w ? w->region : 0;
+}
+
+}  // namespace pf::gdi

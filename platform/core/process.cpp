@@ -4,7 +4,13 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "pf/fs.h"
 
 #include "platform/core/memory.h"
 #include "platform/core/state.h"
@@ -169,6 +175,54 @@ bool IsOpenableUrl(const char* url) {
 bool OpenUrl(const char* url) {
   if (!IsOpenableUrl(url)) return false;
   return backend::Current().OpenUrl(ToUtf8(url));
+}
+
+namespace {
+bool EqualNoCase(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+  return true;
+}
+// The host path of an existing regular file, or nothing.
+std::optional<std::string> ExistingFile(const char* winPath, bool executable) {
+  if (!winPath || !*winPath) return std::nullopt;
+  std::optional<std::string> host = fs::ToHost(winPath, false);
+  struct stat st {};
+  if (!host || ::stat(host->c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  if (executable && ::access(host->c_str(), X_OK) != 0) return std::nullopt;
+  return host;
+}
+}  // namespace
+
+bool OpenDocument(const char* winPath) {
+  const std::optional<std::string> host = ExistingFile(winPath, false);
+  return host && backend::Current().OpenDocument(*host);
+}
+
+bool StartProgram(const char* winPath, const std::vector<std::string>& args, const char* folder) {
+  // The program's own logical name ("...\Blimbles.exe") is this executable,
+  // whatever its host file is called.
+  std::optional<std::string> host;
+  if (winPath && EqualNoCase(fs::FullPath(winPath), fs::FullPath(fs::ModuleFileName()))) {
+    host = ExistingFile(winPath, false);
+    char self[4096];
+    const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    if (!host && n > 0) host = std::string(self, static_cast<size_t>(n));
+  } else {
+    host = ExistingFile(winPath, true);
+  }
+  if (!host) return false;
+  std::string hostFolder;
+  if (folder && *folder) {
+    const std::optional<std::string> f = fs::ToHost(folder, false);
+    struct stat st {};
+    if (!f || ::stat(f->c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+    hostFolder = *f;
+  }
+  std::vector<std::string> utf8;
+  for (const std::string& a : args) utf8.push_back(ToUtf8(a.c_str()));
+  return backend::Current().StartProgram(*host, utf8, hostFolder);
 }
 
 }  // namespace pf

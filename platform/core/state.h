@@ -76,10 +76,11 @@ struct WindowRec {
   // Scroll information: [SB_HORZ], [SB_VERT].
   int scrollMin[2] = {0, 0}, scrollMax[2] = {0, 0}, scrollPos[2] = {0, 0};
   std::unique_ptr<PixelStore> store;  // top-level windows
+  Gdi region = 0;  // SetWindowRgn: the window's shape (owned), 0 none
 };
 
 // GDI objects.
-enum class GdiKind : uint8_t { Bitmap, Brush, Palette };
+enum class GdiKind : uint8_t { Bitmap, Brush, Palette, Region };
 struct GdiObj {
   GdiKind kind = GdiKind::Bitmap;
   bool stock = false;
@@ -98,6 +99,8 @@ struct GdiObj {
   bool nullBrush = false;
   // Palette.
   std::vector<gdi::PaletteEntry> entries;
+  // Region: its rows as spans (one rectangle of height 1 or more each), top down.
+  std::vector<Rect> spans;
 };
 
 struct DcRec {

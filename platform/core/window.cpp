@@ -889,6 +889,7 @@ bool DestroyWindow(Wnd wnd) {
     if (WindowRec* t = core::TopOf(FindLocal(r->parent))) core::ExposeArea(*t, oldInTop, wnd);
   core::ForgetGdiWindow(wnd);
   s.dialogs.erase(wnd);
+  if (r->region) gdi::DeleteObject(r->region);
   backend::OsWindow os = r->os;
   s.windows.erase(wnd);
   if (os) backend::Current().DestroyWindow(os);

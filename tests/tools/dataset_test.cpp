@@ -185,6 +185,12 @@ TEST_F(DataSetTest, EveryFileLoadsThroughItsReader) {
       EXPECT_EQ(e.volume, "-");
       const std::string b = Bytes(name);
       EXPECT_TRUE(pf::mci::IsMidiFile(reinterpret_cast<const uint8_t*>(b.data()), b.size()));
+    } else if (ext == ".txt") {
+      // The launcher's read-me, opened by the desktop: a loose text with CR LF lines.
+      EXPECT_EQ(e.volume, "-");
+      const std::string b = Bytes(name);
+      EXPECT_FALSE(b.empty());
+      EXPECT_NE(b.find("\r\n"), std::string::npos);
     } else {
       ADD_FAILURE() << "no reader check for " << name;
     }
@@ -316,6 +322,8 @@ TEST_F(DataSetTest, InterfacesHoldTheControlsTheirScreensAddress) {
       {"Playfield2Play.gki", {{25001, 12}, {25002, 0}, {25004, 12}, {25008, 0}, {25009, 0}, {25016, 12}, {25036, 12},
                               {25037, 11}, {25039, 12}, {25042, 0}, {25043, 0}, {25044, 0}, {25048, 0}, {25049, 0},
                               {25050, 0}, {25051, 0}}},
+      {"AutoPlay.gki", {{32000, 0}, {32001, 12}, {32003, 12}, {32004, 12}, {32005, 12}, {32006, 12}, {32007, 12},
+                        {32008, 12}, {32009, 12}, {32010, 12}, {32011, 12}}},
   };
   std::set<std::string> made;
   for (const Entry& e : Manifest())

@@ -36,6 +36,7 @@
 #include "pf/fs.h"
 #include "pf/headless.h"
 #include "tests/engine/core/shell_fixture.h"
+#include "tests/support/machine/editor_screen.h"
 #include "tests/support/machine/machine_fixture.h"
 #include "tests/tools/dataset_support.h"
 #include "tools/builder/puzzles.h"
@@ -101,7 +102,7 @@ class PuzzleTest : public ::testing::TestWithParam<std::string> {
     GKSetCurrentBuffer(playfield.get());
   }
   void TearDown() override {
-    if (bin) CloseEditor();
+    if (editor.IsOpen()) CloseEditor();
     GKResetCurrentBuffer();
     SetPlayfieldTarget(nullptr, GKRect());
     playfield.reset();
@@ -127,48 +128,19 @@ class PuzzleTest : public ::testing::TestWithParam<std::string> {
   // control at (80, 40) and the parts bin under it, the editor's and the
   // bin's hooks, mouse input scripted on the headless back end.
   void OpenEditor() {
-    ASSERT_TRUE(GKAddVolume("PartIcons.gkv", 0));
     ResetEditorHooks();
     ResetEditing();
-    PlayfieldRegion::Reset();
-    ResetPartsBin();
     InstallEditorHooks();
     InstallPartsBinHooks();
     ProgramLoopHooks.clipMainBuffer = [] {
       if (GKBuffer* b = GKGetCurrentBuffer()) b->SetClipRectXYWH(0, 0, b->GetWidth(), b->GetHeight());
     };
-    region.x = kRegionX;
-    region.y = kRegionY;
-    region.w = 640;
-    region.h = 400;
-    region.id = kPlayfieldControlId;
-    region.buffer = windows.view.get();
-    region.notifyCallback = [](uint32_t, uint32_t result) { return result; };
-    GKAddHotspot(&region);
-    InitPlayfieldRegion(kPlayfieldControlId);
-    PlayfieldScrollX = -kRegionX;
-    PlayfieldScrollY = -kRegionY;
-    bin = new GKIUserButton(nullptr, 0, nullptr);
-    bin->id = kBinId;
-    bin->x = 80;
-    bin->y = 450;
-    bin->w = 600;
-    bin->h = 140;
-    bin->buffer = windows.view.get();
-    GKAddHotspot(bin);
-    GameMode = 0;
-    ASSERT_TRUE(InitPartsBin(kBinId, 0));
-    ASSERT_FALSE(PartsBin::Instance().layout.empty());
+    ASSERT_TRUE(editor.Open(windows.view.get(), 0));
     GKSetCurrentBuffer(windows.view.get());
     Frame();
   }
   void CloseEditor() {
-    ResetPartsBin();
-    GKRemoveHotspot(kBinId, 0);
-    delete bin;
-    bin = nullptr;
-    GKRemoveHotspot(kPlayfieldControlId, 0);
-    PlayfieldRegion::Reset();
+    editor.Close();
     ResetEditing();
     // The run draws into the test's playfield again.
     SetPlayfieldTarget(playfield.get(), GKRect(0, 0, 640, 400));
@@ -213,13 +185,11 @@ class PuzzleTest : public ::testing::TestWithParam<std::string> {
     EXPECT_EQ(carried->state, s.state) << s.id << ": not turned to the solution's way";
   }
 
-  static constexpr int32_t kRegionX = 80, kRegionY = 40;
-  static constexpr uint32_t kBinId = 25009;
+  static constexpr int32_t kRegionX = EditorScreen::kRegionX, kRegionY = EditorScreen::kRegionY;
   builder::Puzzle puzzle;
   std::unique_ptr<GKBuffer> playfield;
   ShellWindows windows;
-  GKHotspot region;
-  GKIUserButton* bin = nullptr;
+  EditorScreen editor;
 };
 
 TEST_P(PuzzleTest, AsShippedItIsNotSolved) {

@@ -121,6 +121,7 @@ void BuildDataSet(const Options& o) {
     const std::vector<int> types = BuildParts(data, set);
     BuildCatalogueIcons(data, set);
     BuildHandles(data, set);
+    BuildToolTips(data, set);
     BuildPuzzles(data, set, types);
     BuildSounds(data, set);
     BuildMusic(data, set);

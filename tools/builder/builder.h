@@ -34,6 +34,7 @@ void BuildInterfaces(const std::string& data, DataSet& set);
 std::vector<int> BuildParts(const std::string& data, DataSet& set);
 // The edit handles, selection dashes and hint-marker arrows.
 void BuildHandles(const std::string& data, DataSet& set);
+void BuildToolTips(const std::string& data, DataSet& set);
 // Icons for the catalogue types that no part source draws (after BuildParts).
 void BuildCatalogueIcons(const std::string& data, DataSet& set);
 void BuildPuzzles(const std::string& data, DataSet& set, const std::vector<int>& types);

@@ -61,7 +61,10 @@ const std::map<std::string, uint32_t> kBehaviours = {
 };
 // Ids the game keeps for itself: a dialog's background, the message dialog,
 // the launcher.
-bool ReservedId(int64_t id) { return id == 100 || (id >= 999998 && id <= 1000001) || (id >= 32000 && id <= 32011); }
+// 32000-32011 are the launcher's, which only its own interface uses.
+bool ReservedId(int64_t id, const std::string& name) {
+  return id == 100 || (id >= 999998 && id <= 1000001) || (id >= 32000 && id <= 32011 && name != "AutoPlay");
+}
 
 uint32_t Bits(const Json* list, const std::map<std::string, uint32_t>& names) {
   uint32_t bits = 0;
@@ -296,7 +299,7 @@ void BuildInterface(const std::string& path, const Look& look, DataSet& set, std
     c.AllowKeys({"id", "kind", "at", "size", "flags", "behaviour", "tab", "sounds", "panel", "button", "professor",
                  "frames", "text", "sequences", "edit", "list", "scroll"});
     const int64_t id = c.GetInt("id", 1, 0x7FFFFFFF);
-    if (ReservedId(id)) c.Get("id").Fail("id " + std::to_string(id) + " is kept for the game's own controls");
+    if (ReservedId(id, name)) c.Get("id").Fail("id " + std::to_string(id) + " is kept for the game's own controls");
     if (!ids.insert(id).second) c.Get("id").Fail("id " + std::to_string(id) + " is given twice");
     const std::string kind = c.GetStr("kind");
     gk_tools::GkiControl control;

@@ -90,7 +90,24 @@ std::string EncodeTextTable(const std::vector<std::string>& lines) {
 }
 
 // data/texts/<name>.txt becomes "<name>.gkt"; the game texts are grouped.
+// The launcher's read-me (data/autoplay/Lisez-moi.txt) is a loose file in the
+// game's code page with CR LF line ends.
 void BuildTexts(const std::string& data, DataSet& set) {
+  const std::filesystem::path readme = std::filesystem::path(data) / "autoplay" / "Lisez-moi.txt";
+  if (std::filesystem::exists(readme)) {
+    const std::string source = ReadSourceFile(readme.string());
+    std::string text;
+    int number = 0;
+    for (size_t at = 0; at < source.size();) {
+      size_t end = source.find('\n', at);
+      if (end == std::string::npos) end = source.size();
+      std::string raw = source.substr(at, end - at);
+      at = end + 1;
+      if (!raw.empty() && raw.back() == '\r') raw.pop_back();
+      text += ToCp1252(raw, readme.string(), ++number) + "\r\n";
+    }
+    set.Add("Lisez-moi.txt", text);
+  }
   for (const std::string& path : SourcesIn((std::filesystem::path(data) / "texts").string(), ".txt")) {
     const std::string stem = std::filesystem::path(path).stem().string();
     const bool grouped = stem == "Blimbles";

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 
 #include "pf/constants.h"
 #include "pf/fs.h"
@@ -212,6 +213,23 @@ class HeadlessBackend final : public backend::Backend {
                                  r.fileWin + "|" + FromUtf8(r.filterNameUtf8) + "|" + r.filterPattern + "|" +
                                  (a.chosen ? a.path : std::string("(cancel)")));
     return a;
+  }
+  bool OpenDocument(const std::string& hostPath) override {
+    const std::optional<std::string> win = fs::FromHost(hostPath);
+    Log(Channel::Shell, "document|" + (win ? *win : FromUtf8(hostPath)));
+    return openUrlResult_;
+  }
+  bool StartProgram(const std::string& hostPath, const std::vector<std::string>& args,
+                    const std::string& hostFolder) override {
+    const std::optional<std::string> win = fs::FromHost(hostPath);
+    std::string line = "start|" + (win ? *win : FromUtf8(hostPath));
+    for (const std::string& a : args) line += "|" + FromUtf8(a);
+    if (!hostFolder.empty()) {
+      const std::optional<std::string> f = fs::FromHost(hostFolder);
+      line += "|in " + (f ? *f : FromUtf8(hostFolder));
+    }
+    Log(Channel::Shell, line);
+    return openUrlResult_;
   }
   int MessageBox(backend::OsWindow, const std::string& textUtf8, const std::string& captionUtf8,
                  uint32_t type) override {

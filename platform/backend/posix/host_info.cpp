@@ -1,6 +1,8 @@
 #include "platform/backend/posix/host_info.h"
 
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -120,6 +122,31 @@ void TakeQueued(std::deque<backend::RawEvent>& queue, std::vector<backend::RawEv
     out.push_back(std::move(queue.front()));
     queue.pop_front();
   }
+}
+
+}  // namespace pf::posix
+
+namespace pf::posix {
+
+bool Spawn(const std::string& file, const std::vector<std::string>& argv, const std::string& folder,
+           bool searchPath) {
+  // Children that have ended since.
+  while (::waitpid(-1, nullptr, WNOHANG) > 0) {
+  }
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  if (posix_spawn_file_actions_init(&actions) != 0) return false;
+  if (!folder.empty() && posix_spawn_file_actions_addchdir_np(&actions, folder.c_str()) != 0) {
+    posix_spawn_file_actions_destroy(&actions);
+    return false;
+  }
+  pid_t pid = 0;
+  const int rc = searchPath ? posix_spawnp(&pid, file.c_str(), &actions, nullptr, args.data(), environ)
+                            : posix_spawn(&pid, file.c_str(), &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  return rc == 0;
 }
 
 }  // namespace pf::posix

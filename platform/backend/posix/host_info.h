@@ -23,6 +23,12 @@ void HostDebugOutput(const char* text);  // stderr when GEARKIT_DEBUG is set
 // $TMPDIR/gearkit-<uid>, made 0700 and checked to be ours). Empty when none.
 std::string RuntimeFolder();
 
+// Starts file with argv (argv[0] first) in folder ("" : the current one),
+// without a shell and without waiting; searchPath looks file up on $PATH.
+// Children that ended are reaped at the next call. False when not started.
+bool Spawn(const std::string& file, const std::vector<std::string>& argv, const std::string& folder,
+           bool searchPath);
+
 // The back end's clock: milliseconds since start, counted from 1000000.
 uint32_t HostNowMs(std::chrono::steady_clock::time_point start);
 void HostSleepMs(uint32_t ms);

@@ -19,6 +19,7 @@
 #include "platform/backend/sdl/sdl_audio.h"
 #include "platform/backend/sdl/sdl_keys.h"
 #include "platform/backend/posix/file_chooser.h"
+#include "platform/backend/sdl/sdl_xshape.h"
 #include "platform/backend/posix/host_info.h"
 #include "platform/backend/posix/registry.h"
 
@@ -281,6 +282,8 @@ class SdlBackend final : public backend::Backend {
         std::fprintf(stderr, "pf::sdl: SDL_CreateRenderer failed: %s\n", SDL_GetError());
         return;
       }
+      // Making a renderer may make the OS window anew: its shape goes again.
+      if (!r->shape.empty()) ShapeX11Window(r->win, r->shape);
     }
     bool all = false;
     if (!r->texture || r->texW != store.width || r->texH != store.height) {
@@ -399,6 +402,21 @@ class SdlBackend final : public backend::Backend {
       }
     });
   }
+  void SetShape(OsWindow w, const std::vector<Rect>& rects) override {
+    if (Window* r = Find(w)) {
+      r->shape = rects;
+      ShapeX11Window(r->win, rects);
+    }
+  }
+  bool OpenDocument(const std::string& path) override {
+    return posix::Spawn("xdg-open", {"xdg-open", path}, "", true);
+  }
+  bool StartProgram(const std::string& path, const std::vector<std::string>& args,
+                    const std::string& folder) override {
+    std::vector<std::string> argv{path};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return posix::Spawn(path, argv, folder, false);
+  }
   int MessageBox(OsWindow owner, const std::string& text, const std::string& caption, uint32_t type) override {
     const bool yesNo = (type & MB_TYPEMASK) == MB_YESNO;
     const int fallback = yesNo ? IDNO : IDOK;
@@ -474,6 +492,7 @@ class SdlBackend final : public backend::Backend {
     bool fullscreen = false;
     Size size{};
     Point lastMouse{};
+    std::vector<Rect> shape;  // SetShape's rectangles (empty: none)
   };
 
   static void Release(Window& w) {

@@ -21,6 +21,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "pf/base.h"
 #include "pf/window.h"
@@ -149,5 +150,20 @@ bool PatBlt(Dc dc, int32_t x, int32_t y, int32_t w, int32_t h, Rop rop);
 // draws nothing.
 bool FillRect(Dc dc, const Rect& rect, Gdi brush);
 Gdi CreateSolidBrush(ColorRef color);
+
+// ---- Regions (CreatePolygonRgn, SetWindowRgn) -------------------------------------
+// The polygon filled with the non-zero winding rule (winding) or even-odd,
+// pixel centres inside; 0 for fewer than 3 points. Freed by DeleteObject.
+Gdi CreatePolygonRegion(const Point* points, int count, bool winding);
+// The region's rows as rectangles, top down (empty: 0 or not a region).
+std::vector<Rect> RegionRects(Gdi region);
+bool PointInRegion(Gdi region, int32_t x, int32_t y);
+// The window takes the region (window coordinates) and frees the one it had;
+// 0 takes it back to a rectangle. A top-level window's OS window is shaped
+// (SDL on X11: the shape extension; elsewhere it stays rectangular).
+// Returns 1, 0 for a bad window.
+int SetWindowRegion(Wnd wnd, Gdi region, bool redraw);
+// The window's region (still its own), 0 none.
+Gdi GetWindowRegion(Wnd wnd);
 
 }  // namespace pf::gdi

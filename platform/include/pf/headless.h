@@ -113,8 +113,9 @@ void SetStartupShowCommand(int showCmd);
 void SetWarpAllowed(bool allowed);
 // Answers for the next message boxes, in order (IDOK, IDYES, IDNO, ...).
 void QueueMessageBoxAnswer(int id);
-// What OpenUrl answers (true at reset); each address is logged on Channel::Shell
-// as "open|<address>".
+// What OpenUrl, OpenDocument and StartProgram answer (true at reset); each
+// request is logged on Channel::Shell as "open|<address>", "document|<path>" or
+// "start|<path>|<argument>...[|in <folder>]" (Windows paths).
 void SetOpenUrlResult(bool opened);
 // Answers for the next file dialogs, in order: a Windows path (cp1252), or none
 // for a cancel. With the queue empty a dialog is cancelled. Each dialog is logged

@@ -47,6 +47,16 @@ int StartupShowCommand();  // STARTUPINFO.wShowWindow: SW_SHOWNORMAL (headless: 
 bool IsOpenableUrl(const char* url);
 bool OpenUrl(const char* url);
 
+// ShellExecute "open" of a document, made safe: an existing regular file
+// (Windows path) goes to the host's document opener (xdg-open) as its one
+// argument, never through a shell. False when refused or not started.
+bool OpenDocument(const char* winPath);
+// ShellExecute of a program, made safe: only an existing regular file that the
+// host may execute is started, with exactly these arguments (no shell, no
+// command line to split), in folder (Windows path; null or "": the current
+// one). It runs on its own; false when refused or not started.
+bool StartProgram(const char* winPath, const std::vector<std::string>& args, const char* folder);
+
 // Back-end shutdown (OS windows, sockets, locks), then std::exit.
 [[noreturn]] void ExitProcess(int code);
 // C abort: no clean-up.

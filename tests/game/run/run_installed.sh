@@ -7,11 +7,16 @@
 #      close box asks the quit question, "n" goes on, the close box asks
 #      again and "o" ends it with exit code 0; full screen and the window's
 #      place are kept across runs;
+#      a tooltip opens over the main menu's quit control once the pointer
+#      rests there; "-a" shows the launcher, a window shaped like its picture,
+#      whose buttons switch its pages and whose play button starts the game
+#      and ends the launcher (with the xprobe helper);
 #   3. a refused start (no display to open) ends with a non-zero code.
-# Usage: run_installed.sh <build folder> <xclose helper or "">
+# Usage: run_installed.sh <build folder> <xclose helper or ""> [<xprobe helper>]
 set -u
 build=$1
 xclose=${2:-}
+xprobe=${3:-}
 prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -156,6 +161,105 @@ if command -v Xvfb > /dev/null && command -v xdotool > /dev/null && [ -n "$xclos
     case "$place" in 132,*) ;; *) result=1; echo "FAIL: the window came back at $place" >&2 ;; esac
     grep -q "AppFullscreen=0" "$ini" || { result=1; echo "FAIL: windowed not kept: $(cat "$ini")" >&2; }
     [ $result -eq 0 ] && echo "xvfb: full screen and the window's place kept across runs"
+  fi
+  kill -0 $pid 2> /dev/null && kill -9 $pid
+  # A tooltip in the SDL window: the pointer rests on "Quitter" (45, 391,
+  # 280 x 32) at (185, 407) and the box opens 10 right of and 20 below it.
+  if [ $result -eq 0 ] && [ -n "$xprobe" ]; then
+    settings $'QuickExit=1\r\n'
+    if start_x11; then
+      xdotool mousemove --window "$wid" 10 10 key space
+      sleep 1
+      xdotool mousemove --window "$wid" 185 407
+      seen=""
+      for ((i = 0; i < 60; ++i)); do
+        sleep 0.5
+        # Its dark frame at the corner, its pale inside by the right edge.
+        px=$("$xprobe" pixel "$wid" 195 427)
+        inside=$("$xprobe" pixel "$wid" 270 430)
+        case "$px/$inside" in 5[0-9a-f]4[0-9a-f]2[0-9a-f]/f[0-9a-f]f[0-9a-f]b[0-9a-f]) seen=$px; break ;; esac
+      done
+      [ -n "$seen" ] || { result=1; echo "FAIL: no tooltip over the quit control (pixels $px $inside)" >&2; }
+      # Moved off: it goes.
+      xdotool mousemove --window "$wid" 400 20
+      sleep 1
+      px=$("$xprobe" pixel "$wid" 195 427)
+      [ "$px" = "$seen" ] && { result=1; echo "FAIL: the tooltip stayed when the pointer left" >&2; }
+      kill -TERM $pid
+      wait_game $pid 20
+      [ $result -eq 0 ] && echo "xvfb: a tooltip opens over the menu after the pause and goes"
+    else
+      result=1
+      echo "FAIL: no window for the tooltip run" >&2
+    fi
+  fi
+  kill -0 $pid 2> /dev/null && kill -9 $pid
+  # The launcher: its window takes the outline of the blimp (480 x 360), its
+  # buttons switch the pages, and "Jouer" (at 230, 100) starts the game and
+  # ends the launcher; the game's close box then ends the game (QuickExit).
+  if [ $result -eq 0 ] && [ -n "$xprobe" ]; then
+    settings $'QuickExit=1\r\n'
+    SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy "$game" -a >> "$prefix/x11.log" 2>&1 &
+    pid=$!
+    lwid=""
+    for ((i = 0; i < 100; ++i)); do
+      sleep 0.1
+      lwid=$(xdotool search --onlyvisible --name "automatique" 2> /dev/null | tail -1)
+      [ -n "$lwid" ] && break
+    done
+    # SDL may make the window anew when it first draws: look it up again.
+    sleep 2
+    lwid=$(xdotool search --onlyvisible --name "automatique" 2> /dev/null | tail -1)
+    if [ -z "$lwid" ]; then
+      result=1
+      echo "FAIL: no launcher window" >&2
+    else
+      read -r rects x0 y0 x1 y1 <<< "$("$xprobe" shape "$lwid")"
+      # Many rows, inside the picture and off its corners.
+      if [ "${rects:-0}" -lt 10 ] || [ "$x0" -le 0 ] || [ "$y0" -le 0 ] || [ "$x1" -ge 480 ] || [ "$y1" -gt 360 ]; then
+        result=1
+        echo "FAIL: the launcher is not shaped like its picture ($rects $x0 $y0 $x1 $y1)" >&2
+      fi
+      press() { xdotool mousemove --window "$lwid" "$1" "$2" mousedown 1; sleep 0.3; xdotool mouseup 1; sleep 1.5; }
+      play=$("$xprobe" pixel "$lwid" 230 100)
+      press 230 238  # Plus...
+      more=$("$xprobe" pixel "$lwid" 230 100)
+      press 230 312  # Retour
+      back=$("$xprobe" pixel "$lwid" 230 100)
+      [ "$more" != "$play" ] && [ "$back" = "$play" ] ||
+        { result=1; echo "FAIL: the launcher's pages did not switch ($play $more $back)" >&2; }
+      press 230 100  # Jouer
+      wait_game $pid 40
+      code=$?
+      [ $code -eq 0 ] || { result=1; echo "FAIL: the launcher ended with $code" >&2; }
+      gwid=""
+      # A sanitized game on a loaded machine may take a while to show its window.
+      for ((i = 0; i < 600; ++i)); do
+        sleep 0.1
+        gwid=$(xdotool search --onlyvisible --name "Prof.Pim\$" 2> /dev/null | tail -1)
+        [ -n "$gwid" ] && break
+      done
+      if [ -z "$gwid" ]; then
+        result=1
+        echo "FAIL: play did not start the game" >&2
+      else
+        sleep 2
+        gwid=$(xdotool search --onlyvisible --name "Prof.Pim\$" 2> /dev/null | tail -1)
+        # The game is the launcher's child, not ours: its window names its process.
+        gpid=$(xdotool getwindowpid "$gwid" 2> /dev/null)
+        "$xclose" "$gwid"
+        for ((i = 0; i < 200; ++i)); do
+          sleep 0.1
+          [ -z "$(xdotool search --onlyvisible --name "Prof.Pim\$" 2> /dev/null)" ] && break
+        done
+        if [ -n "$(xdotool search --onlyvisible --name "Prof.Pim\$" 2> /dev/null)" ]; then
+          result=1
+          echo "FAIL: the game the launcher started did not quit" >&2
+          [ -n "$gpid" ] && kill -9 "$gpid" 2> /dev/null
+        fi
+      fi
+      [ $result -eq 0 ] && echo "xvfb: the launcher's shaped window, its pages, play starts the game"
+    fi
   fi
   kill -0 $pid 2> /dev/null && kill -9 $pid
   kill $xvfb 2> /dev/null

@@ -40,6 +40,7 @@
 #include "game/machine/draw/redraw.h"
 #include "game/machine/sim/runcontrol.h"
 #include "game/screens/game_wiring.h"
+#include "pf/constants.h"
 #include "pf/fs.h"
 #include "pf/headless.h"
 #include "pf/window.h"
@@ -88,20 +89,24 @@ std::string StartupTest::Settings() const {
   return out;
 }
 
-int StartupTest::RunGame() {
+int StartupTest::RunGame(const char* commandLine) {
   CleanState();
   RegisterModuleStrings();
   InstallGameWiring();
   gStartupHooks.exitProcess = [](int code) { throw ExitCalled{code}; };
   gStartupHooks.abortProcess = [] { throw ExitCalled{134}; };
   frame = 0;
+  // The probe runs after the tooltips of the frame.
+  static void (*tooltips)() = nullptr;
+  tooltips = ProgramLoopHooks.updateToolTips;
   ProgramLoopHooks.updateToolTips = [] {
+    tooltips();
     if (current && current->probe) current->probe(current->frame);
     if (current) ++current->frame;
   };
   pf::headless::Activate(true);
   try {
-    WinMain(pf::GetInstance(), 0, "", pf::SW_SHOWNORMAL);
+    WinMain(pf::GetInstance(), 0, commandLine, pf::SW_SHOWNORMAL);
   } catch (const ExitCalled& e) {
     return e.code;
   }

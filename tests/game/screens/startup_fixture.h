@@ -1,8 +1,8 @@
 // The real start-up on the stock data set, in the headless back end: the
 // program folder C:\Blimbles holds the settings file, the data set is found
 // through "InstallPath" on drive D:, and GameMain runs with the game's wiring.
-// The process exit throws ExitCalled; a frame probe (the tooltips slot of the
-// program loops, whose module is not built) lets a test act between frames.
+// The process exit throws ExitCalled; a frame probe (run in the tooltips slot
+// of the program loops, after the tooltips) lets a test act between frames.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -29,7 +29,7 @@ class StartupTest : public ::testing::Test {
   static void CleanState();
   // GameMain until the process exit; the exit code, or -1 when GameMain
   // returned (another copy runs).
-  int RunGame();
+  int RunGame(const char* commandLine = "");
   // RunGame with the driver's steps run once a frame; a stuck step or more
   // than frameLimit frames ends the run and fails the test.
   int Drive(ScreenDriver& driver, int frameLimit = 5000);

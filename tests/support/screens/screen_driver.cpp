@@ -46,6 +46,22 @@ ScreenDriver& ScreenDriver::Click(uint32_t id) {
   });
 }
 
+ScreenDriver& ScreenDriver::Hover(uint32_t id) {
+  return Add("hover " + std::to_string(id), [id](int) {
+    int x = 0, y = 0;
+    if (!ControlCentre(id, &x, &y)) return false;
+    hl::MouseMove(FrameWindow(), x, y);
+    return true;
+  });
+}
+
+ScreenDriver& ScreenDriver::HoverAt(int x, int y) {
+  return Add("hover at " + std::to_string(x) + "," + std::to_string(y), [x, y](int) {
+    hl::MouseMove(FrameWindow(), x, y);
+    return true;
+  });
+}
+
 ScreenDriver& ScreenDriver::ClickAt(int x, int y) {
   Add("press at " + std::to_string(x) + "," + std::to_string(y), [x, y](int) {
     hl::MouseMove(FrameWindow(), x, y);

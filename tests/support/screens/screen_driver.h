@@ -26,6 +26,10 @@ class ScreenDriver {
   ScreenDriver& ClickAt(int x, int y);
   // The same at (dx, dy) from the top left of control id.
   ScreenDriver& ClickIn(uint32_t id, int dx, int dy);
+  // The mouse to the centre of control id (shown), or to a point of the main
+  // buffer, without a press.
+  ScreenDriver& Hover(uint32_t id);
+  ScreenDriver& HoverAt(int x, int y);
   // The mouse to the point where() gives when the step comes (false: wait),
   // then pressed in the next frame and let go in the one after: for targets
   // known only as the game runs (a bin icon, a place on the playfield).
