@@ -52,6 +52,7 @@
 #include "game/screens/loadingparts.h"
 #include "game/screens/mainmenu.h"
 #include "game/screens/playfield.h"
+#include "game/screens/preferences.h"
 #include "game/screens/prof_dialog.h"
 #include "game/screens/prof_type_solved.h"
 #include "game/screens/screen_pattern.h"
@@ -220,6 +221,8 @@ void InstallGameWiring() {
   gScreenEntries.showPlayfieldBlimble = ShowPlayfieldBlimble;
   gScreenEntries.showPlayfieldBuild = ShowPlayfieldBuild;
   gScreenEntries.showPlayfieldHowTo = ShowPlayfieldHowTo;
+  // The preferences, from the menu, the sign-in and the playfields.
+  gScreenEntries.showPreferences = ShowPreferences;
   InstallPlayfieldHooks();
   // The professor's series introduction and playfield help.
   gScreenEntries.runProfIntro = RunProfIntro;
@@ -275,4 +278,5 @@ void ResetGameWiring() {
   ResetProfTypeSolved();
   ResetPlayfieldScreens();
   ResetProfDialogs();
+  ResetPreferences();
 }

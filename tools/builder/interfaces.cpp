@@ -15,7 +15,7 @@
 // puts that sequence's pictures in a bitmap table of its own, "<name>.gkb").
 // More kinds: "edit" (11, an edit box; "lines": several lines, "readOnly":
 // made editable by the code that wants it), "list" (9, a string list box) and
-// "scroll" (10, a scroll bar with its "buddy" id and, in "parts", the
+// "scroll" (10, a scroll bar with its "buddy" id, none for a slider, and, in "parts", the
 // pictures of its back and forward arrows, thumb and track, each {"at": [x, y]
 // within the bar, "size", "frames"}). A "mask" at the top makes an 8-bit table "<name>.gkb"
 // whose bitmap 0 holds each listed control's value over its rectangle.
@@ -367,7 +367,7 @@ void BuildInterface(const std::string& path, const Look& look, DataSet& set, std
         b.dx = static_cast<int16_t>(-b.x);
         b.dy = static_cast<int16_t>(-b.y);
       }
-      control.extension = gk_tools::GkiScrollBarExtension(0, static_cast<uint32_t>(t.GetInt("buddy", 1, 0x7FFFFFFF)),
+      control.extension = gk_tools::GkiScrollBarExtension(0, static_cast<uint32_t>(t.GetInt("buddy", 1, 0x7FFFFFFF, 0)),
                                                            100, 1, parts);
     } else {
       c.Get("kind").Fail("a kind is \"user\", \"push\", \"text\", \"edit\", \"list\" or \"scroll\"");
