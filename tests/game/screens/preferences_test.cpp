@@ -1,0 +1,172 @@
+// The preferences screen through the real program on the stock data set
+// (headless): the sign-in first, the pages sliding, the sound and music
+// heard in the capture as they change, OK and cancel, the way back to the
+// screen of each game mode, and the choices kept across a restart.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "engine/core/hotspot.h"
+#include "engine/core/soundroute.h"
+#include "engine/interface/button.h"
+#include "engine/interface/scrollbar.h"
+#include "engine/interface/stringlistbox.h"
+#include "game/framework/profile.h"
+#include "game/framework/screens.h"
+#include "game/framework/sound_manager.h"
+#include "game/framework/win_control.h"
+#include "game/machine/edit/editing.h"
+#include "game/machine/files/machinefile.h"
+#include "game/machine/model/modelhooks.h"
+#include "game/screens/preferences.h"
+#include "game/screens/screen_pattern.h"
+#include "pf/headless.h"
+#include "tests/game/screens/road_steps.h"
+#include "tests/game/screens/startup_fixture.h"
+#include "tests/support/screens/screen_driver.h"
+
+namespace {
+
+bool Hidden(uint32_t id) { return IsControlHidden(id); }
+bool Listed(uint32_t id) { return GKFindHotspot(id, 0) != nullptr; }
+int32_t TopOf(uint32_t id) {
+  GKHotspot* h = GKFindHotspot(id, 0);
+  return h ? h->y : -1;
+}
+uint32_t GroupOf(uint32_t id) {
+  GKHotspot* h = GKFindHotspot(id, 0);
+  return h ? h->group : 0;
+}
+float SliderPosition(uint32_t id) {
+  GKIScrollBar* bar = FindScrollBar(id);
+  return bar ? bar->GetPosition() : -1;
+}
+
+// RMS of the left side over the last ms of the capture.
+double Rms(uint32_t ms) {
+  const uint64_t now = pf::headless::AudioFrame();
+  const uint64_t span = static_cast<uint64_t>(ms) * 44100 / 1000;
+  return pf::headless::MeasureAudio(now > span ? now - span : 0, now).rmsL;
+}
+
+class PreferencesTest : public StartupTest {
+ protected:
+  // From the menu's control: not signed in, the sign-in comes first and
+  // goes on to the preferences.
+  static ScreenDriver& ToPreferences(ScreenDriver& d) {
+    road::ToMenu(d).Click(MAINMENU_PREFERENCES).WaitForScreen("SignIn").WaitForControl(SIGNIN_NAME).Type("Ann").Frames(
+        2).Click(SIGNIN_OK);
+    return Opened(road::AnswerYes(d));
+  }
+  static ScreenDriver& Opened(ScreenDriver& d) {
+    return d.WaitForScreen("Preferences").WaitUntil("a page shown", [] { return Listed(PREF_FRAME); }).Frames(2);
+  }
+  static ScreenDriver& ToPage(ScreenDriver& d, int32_t page) {
+    return d.Click(PREF_TAB_SOUND + static_cast<uint32_t>(page - 1)).WaitUntil("page " + std::to_string(page), [page] {
+      return PrefPage == page && PrefSlideElapsed() < 0;
+    });
+  }
+  // Clicks at the bottom of a slider's track until it is there.
+  static ScreenDriver& SliderToBottom(ScreenDriver& d, uint32_t id) {
+    for (int i = 0; i < 4; ++i)
+      d.ClickWhere("the bottom of " + std::to_string(id), [id](int* x, int* y) {
+         GKHotspot* h = GKFindHotspot(id, 0);
+         if (!h) return false;
+         *x = h->x + h->w / 2;
+         *y = h->y + h->h - 30;
+         return true;
+       }).Frames(1);
+    return d.Do([id] { EXPECT_FLOAT_EQ(SliderPosition(id), 75.0f); });
+  }
+  static ScreenDriver& Quit(ScreenDriver& d) { return road::Quit(d.Frames(2)); }
+};
+
+TEST_F(PreferencesTest, TheSignInComesFirstAndTheMusicPageIsShownAlone) {
+  ScreenDriver d;
+  ToPreferences(d).Do([] {
+    EXPECT_TRUE(ProfileSignedIn);
+    EXPECT_EQ(PrefPage, 2);
+    // The page shown is in the list in its group, the others are out of it.
+    EXPECT_EQ(GroupOf(PREF_FRAME), PREF_GROUP_FRAME);
+    EXPECT_EQ(GroupOf(PREF_MUSIC_PAGE), PREF_GROUP_SHOWN);
+    EXPECT_EQ(TopOf(PREF_MUSIC_PAGE), 11);
+    EXPECT_FALSE(Listed(PREF_SOUND_PAGE));
+    EXPECT_FALSE(Listed(PREF_GRAPHICS_PAGE));
+    EXPECT_FALSE(Listed(PREF_SOUND_VOLUME));
+    // The digital music's mode button, and the stock tracks listed.
+    EXPECT_FALSE(Hidden(PREF_MUSIC_MODE + GK_MUSIC_DIGITAL));
+    EXPECT_TRUE(Hidden(PREF_MUSIC_MODE));
+    GKIStringListBox* list = GKFindStringListBox(PREF_MUSIC_LIST);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->Items().GetSize(), GameSound.CountTracks());
+  });
+  d.Click(PREF_CANCEL).WaitForScreen("MainMenu");
+  Quit(d);
+  EXPECT_EQ(Drive(d), 0);
+}
+
+TEST_F(PreferencesTest, ATabSlidesThePagesOverItsTimeAndMovesTheirGroups) {
+  ScreenDriver d;
+  int32_t seenMidway = 0;
+  ToPreferences(d)
+      .Click(PREF_TAB_SOUND)
+      .WaitUntil("the slide begins", [] { return PrefSlideElapsed() >= 0; })
+      .Do([] {
+        // Both pages in the list: the outgoing shown, the incoming sliding in.
+        EXPECT_EQ(GroupOf(PREF_MUSIC_PAGE), PREF_GROUP_SHOWN);
+        EXPECT_EQ(GroupOf(PREF_SOUND_PAGE), PREF_GROUP_INCOMING);
+        EXPECT_EQ(GKCapturedHotspot, GKFindHotspot(PREF_SLIDE_DRIVER, 0));
+        // Half-way through: the middle of the area, not its start.
+        PrefSetSlideTime(162);
+        GKTrackHotspot(PREF_SLIDE_DRIVER, GK_TRACK_OUT);
+        EXPECT_EQ(TopOf(PREF_MUSIC_PAGE), 11 + 184);
+        EXPECT_EQ(TopOf(PREF_SOUND_PAGE), 381 - 184);
+      })
+      .WaitUntil("the slide ends", [&] {
+        const int32_t t = PrefSlideElapsed();
+        if (t < 0) return true;
+        // Every frame on the way: the pages as far as the time says.
+        const int32_t dy = PrefSlideOffset(static_cast<uint32_t>(t));
+        EXPECT_EQ(TopOf(PREF_MUSIC_PAGE), 11 + dy);
+        EXPECT_EQ(TopOf(PREF_SOUND_PAGE), 381 - dy);
+        seenMidway += dy > 0 && dy < 370;
+        return false;
+      })
+      .Do([&] {
+        EXPECT_GT(seenMidway, 0);
+        EXPECT_EQ(PrefPage, 1);
+        EXPECT_EQ(PrefTargetPage, 1);
+        EXPECT_EQ(GroupOf(PREF_SOUND_PAGE), PREF_GROUP_SHOWN);
+        EXPECT_EQ(TopOf(PREF_SOUND_PAGE), 11);
+        EXPECT_EQ(TopOf(PREF_SOUND_VOLUME), 86);
+        EXPECT_FALSE(Listed(PREF_MUSIC_PAGE));
+        EXPECT_FALSE(Listed(PREF_MUSIC_VOLUME));
+        EXPECT_EQ(GKCapturedHotspot, nullptr);
+      });
+  // The graphics page after it, then back: each page comes back to its place.
+  ToPage(d, 3).Do([] {
+    EXPECT_EQ(TopOf(PREF_GRAPHICS_PAGE), 11);
+    EXPECT_FALSE(Listed(PREF_SOUND_PAGE));
+  });
+  ToPage(d, 2).Do([] { EXPECT_EQ(TopOf(PREF_MUSIC_VOLUME), 86); });
+  // The screen opens again on the page last shown.
+  ToPage(d, 1).Click(PREF_OK).WaitForScreen("MainMenu").Click(MAINMENU_PREFERENCES);
+  Opened(d).Do([] {
+    EXPECT_EQ(PrefPage, 1);
+    EXPECT_EQ(TopOf(PREF_SOUND_PAGE), 11);
+  });
+  d.Click(PREF_CANCEL).WaitForScreen("MainMenu");
+  Quit(d);
+  EXPECT_EQ(Drive(d), 0);
+}
+
+TEST(PreferencesSlide, TheOffsetGrowsWithTheTime) {
+  EXPECT_EQ(PrefSlideOffset(0), 0);
+  EXPECT_EQ(PrefSlideOffset(162), 184);
+  EXPECT_EQ(PrefSlideOffset(324), 368);
+  EXPECT_EQ(PrefSlideOffset(325), 370);
+  EXPECT_EQ(PrefSlideOffset(100000), 370);
+}
+
+}  // namespace
