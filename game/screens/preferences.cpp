@@ -104,9 +104,11 @@ void MovePageTo(int32_t page, int32_t y) {
 void DrawClipped(GKHotspot* h) {
   GKBuffer* b = h->buffer;
   if (!b) return h->Draw();
+  // Within the clip the pass gave (one of its rectangles), never beyond it.
   const GKRect old = b->ClipRect();
   GKRect area = kPageArea;
-  b->SetClipRect(area);
+  area.Intersect(old);
+  if (area.w <= 0 || area.h <= 0 || !b->SetClipRect(area)) return;
   h->Draw();
   GKRect back = old;
   b->SetClipRect(back);
