@@ -161,6 +161,83 @@ TEST_F(PreferencesTest, ATabSlidesThePagesOverItsTimeAndMovesTheirGroups) {
   EXPECT_EQ(Drive(d), 0);
 }
 
+// The sound page's fanfare (the list's first row) through the play control;
+// the capture's level over its middle.
+ScreenDriver& PlayFanfare(ScreenDriver& d, double* level) {
+  d.ClickWhere("the first sound", [](int* x, int* y) {
+     GKHotspot* h = GKFindHotspot(PREF_SOUND_LIST, 0);
+     if (!h) return false;
+     *x = h->x + 60;
+     *y = h->y + 12;
+     return true;
+   })
+      .Frames(2)
+      .Click(PREF_SOUND_PLAY)
+      .Frames(4)
+      .Do([level] { *level = Rms(300); })
+      .Frames(16);
+  return d;
+}
+
+// One page (25) down a slider's track.
+ScreenDriver& SliderDown(ScreenDriver& d, uint32_t id) {
+  return d.ClickWhere("the track of " + std::to_string(id), [id](int* x, int* y) {
+     GKHotspot* h = GKFindHotspot(id, 0);
+     if (!h) return false;
+     *x = h->x + h->w / 2;
+     *y = h->y + h->h - 30;
+     return true;
+   }).Frames(2);
+}
+
+TEST_F(PreferencesTest, SoundAndMusicAreHeardAtOnceAndCancelPutsThemBack) {
+  ScreenDriver d;
+  double music = 0, musicSofter = 0, loud = 0, softer = 0, off = 0;
+  ToPreferences(d).Do([] {
+    EXPECT_EQ(Profile.musicVolume, 75);
+    EXPECT_EQ(Profile.soundVolume, 75);
+    EXPECT_NE(GameSound.GetCurrentTrack(), 0);
+  });
+  // The effects off, so the music is heard alone.
+  ToPage(d, 1).Click(PREF_SOUND_TURN_OFF).WaitUntil("sound off", [] { return Hidden(PREF_SOUND_TURN_OFF); }).Do([] {
+    EXPECT_FALSE(Hidden(PREF_SOUND_TURN_ON));
+  });
+  ToPage(d, 2).Frames(12).Do([&] { music = Rms(300); });
+  SliderDown(d, PREF_MUSIC_VOLUME).Frames(10).Do([&] {
+    EXPECT_EQ(Profile.musicVolume, 50);
+    EXPECT_EQ(GameSound.GetMusicVolume(), 50);
+    musicSofter = Rms(300);
+  });
+  SliderToBottom(d, PREF_MUSIC_VOLUME).Frames(10).Do([] {
+    EXPECT_EQ(Profile.musicVolume, 0);
+    EXPECT_EQ(GameSound.GetMusicVolume(), 0);
+    EXPECT_LT(Rms(300), 10.0);
+  });
+  // The effects on again, at 75 then 50, then off.
+  ToPage(d, 1).Click(PREF_SOUND_TURN_ON).WaitUntil("sound on", [] { return Hidden(PREF_SOUND_TURN_ON); });
+  PlayFanfare(d, &loud);
+  SliderDown(d, PREF_SOUND_VOLUME).Do([] { EXPECT_FLOAT_EQ(SliderPosition(PREF_SOUND_VOLUME), 50.0f); });
+  PlayFanfare(d, &softer);
+  d.Click(PREF_SOUND_TURN_OFF).WaitUntil("sound off", [] { return Hidden(PREF_SOUND_TURN_OFF); });
+  PlayFanfare(d, &off);
+  // Cancel: what the screen found.
+  d.Click(PREF_CANCEL).WaitForScreen("MainMenu").Do([] {
+    EXPECT_EQ(Profile.musicVolume, 75);
+    EXPECT_EQ(GameSound.GetMusicVolume(), 75);
+    EXPECT_EQ(Profile.soundVolume, 75);
+    EXPECT_EQ(Profile.soundOn, 1);
+  });
+  Quit(d);
+  EXPECT_EQ(Drive(d), 0);
+  EXPECT_GT(music, 100.0);
+  EXPECT_LT(musicSofter, music * 0.8);
+  EXPECT_GT(musicSofter, 1.0);
+  EXPECT_GT(loud, 100.0);
+  EXPECT_LT(softer, loud * 0.8);
+  EXPECT_GT(softer, 1.0);
+  EXPECT_LT(off, 10.0);
+}
+
 TEST(PreferencesSlide, TheOffsetGrowsWithTheTime) {
   EXPECT_EQ(PrefSlideOffset(0), 0);
   EXPECT_EQ(PrefSlideOffset(162), 184);
