@@ -12,6 +12,7 @@
 #include "engine/interface/button.h"
 #include "engine/interface/scrollbar.h"
 #include "engine/interface/stringlistbox.h"
+#include "game/framework/game_text.h"
 #include "game/framework/profile.h"
 #include "game/framework/screens.h"
 #include "game/framework/sound_manager.h"
@@ -236,6 +237,122 @@ TEST_F(PreferencesTest, SoundAndMusicAreHeardAtOnceAndCancelPutsThemBack) {
   EXPECT_LT(softer, loud * 0.8);
   EXPECT_GT(softer, 1.0);
   EXPECT_LT(off, 10.0);
+}
+
+// Clicks a control of a pair and waits until the other one shows.
+ScreenDriver& Choose(ScreenDriver& d, uint32_t id) {
+  return d.Click(id).WaitUntil("after " + std::to_string(id), [id] { return Hidden(id); });
+}
+
+TEST_F(PreferencesTest, OkKeepsTheChoicesInTheProfileAndTheSettingsAcrossARestart) {
+  ScreenDriver d;
+  std::string userFolder;
+  ToPreferences(d).Do([&] { userFolder = UserFolder; });
+  SliderDown(d, PREF_MUSIC_VOLUME);
+  ToPage(d, 1);
+  Choose(d, PREF_SOUND_TURN_OFF);
+  SliderToBottom(d, PREF_SOUND_VOLUME);
+  ToPage(d, 3);
+  for (uint32_t id : {PREF_FULL_SCREEN, PREF_SCENERY_OFF, PREF_TOOLTIPS_OFF, PREF_HANDLE_OFF}) Choose(d, id);
+  d.Do([] {
+     // Nothing taken before OK.
+     EXPECT_FALSE(WinControl::Instance().IsAppFullScreen());
+     EXPECT_NE(Profile.optionFlags & PREF_OPTION_SCENERY, 0);
+   })
+      .Click(PREF_OK)
+      .WaitForScreen("MainMenu")
+      .Do([this] {
+        // The bottom of the slider is stored as silence, not 25.
+        EXPECT_EQ(Profile.soundVolume, 0);
+        EXPECT_EQ(Profile.soundOn, 0);
+        EXPECT_EQ(Profile.musicVolume, 50);
+        EXPECT_EQ(Profile.optionFlags & (PREF_OPTION_SCENERY | PREF_OPTION_TOOLTIPS | PREF_OPTION_NO_HANDLE),
+                  PREF_OPTION_NO_HANDLE);
+        EXPECT_EQ(ProfileOptions & (PREF_OPTION_SCENERY | PREF_OPTION_TOOLTIPS | PREF_OPTION_NO_HANDLE),
+                  PREF_OPTION_NO_HANDLE);
+        EXPECT_TRUE(WinControl::Instance().IsAppFullScreen());
+        EXPECT_TRUE(pf::headless::OsWindow(Frame()).fullscreen);
+      });
+  Quit(d);
+  EXPECT_EQ(Drive(d), 0);
+  EXPECT_NE(Settings().find("AppFullscreen=1"), std::string::npos);
+
+  // The next run starts with them, and leaves full screen from the page.
+  NewProcessKeeping(userFolder);
+  ScreenDriver again;
+  road::ToMenu(again).Do([this] {
+    EXPECT_STREQ(Profile.userName, "Ann");
+    // A volume under 5 reads back as 5 (the profile's floor).
+    EXPECT_LE(Profile.soundVolume, 5);
+    EXPECT_EQ(Profile.soundOn, 0);
+    EXPECT_EQ(Profile.musicVolume, 50);
+    EXPECT_EQ(GameSound.GetMusicVolume(), 50);
+    EXPECT_EQ(Profile.optionFlags & (PREF_OPTION_SCENERY | PREF_OPTION_TOOLTIPS | PREF_OPTION_NO_HANDLE),
+              PREF_OPTION_NO_HANDLE);
+    EXPECT_TRUE(pf::headless::OsWindow(Frame()).fullscreen);
+  });
+  again.Click(MAINMENU_PREFERENCES).WaitForScreen("SignIn").WaitForControl(SIGNIN_NAME).Type("Ann").Frames(2).Click(
+      SIGNIN_OK);
+  Opened(again).Do([] {
+    // The music page shows the volume kept; the sound page is off.
+    EXPECT_FLOAT_EQ(SliderPosition(PREF_MUSIC_VOLUME), 50.0f);
+  });
+  ToPage(again, 1).Do([] {
+    EXPECT_TRUE(Hidden(PREF_SOUND_TURN_OFF));
+    EXPECT_FALSE(Hidden(PREF_SOUND_TURN_ON));
+  });
+  ToPage(again, 3).Do([] {
+    EXPECT_TRUE(Hidden(PREF_FULL_SCREEN));
+    EXPECT_TRUE(Hidden(PREF_SCENERY_OFF));
+    EXPECT_TRUE(Hidden(PREF_TOOLTIPS_OFF));
+    EXPECT_TRUE(Hidden(PREF_HANDLE_OFF));
+  });
+  Choose(again, PREF_WINDOWED).Click(PREF_OK).WaitForScreen("MainMenu").Do([this] {
+    EXPECT_FALSE(WinControl::Instance().IsAppFullScreen());
+    EXPECT_FALSE(pf::headless::OsWindow(Frame()).fullscreen);
+  });
+  Quit(again);
+  EXPECT_EQ(Drive(again), 0);
+  EXPECT_NE(Settings().find("AppFullscreen=0"), std::string::npos);
+}
+
+TEST_F(PreferencesTest, TheModeButtonSkipsModesWithoutTracks) {
+  ScreenDriver d;
+  road::ToMenu(d).Do([] {
+    // No MIDI tracks (nor CD ones): the button only has "none" and digital.
+    const_cast<GKArray<MusicTrack>&>(GameSound.Tracks(GK_MUSIC_MIDI)).Reset();
+    ASSERT_EQ(GameSound.Tracks(GK_MUSIC_REDBOOK).GetSize(), 0);
+  });
+  d.Click(MAINMENU_PREFERENCES).WaitForScreen("SignIn").WaitForControl(SIGNIN_NAME).Type("Ann").Frames(2).Click(
+      SIGNIN_OK);
+  Opened(road::AnswerYes(d));
+  auto mode = [](int32_t m) {
+    return [m] {
+      return GameSound.GetMusicMode() == m && !Hidden(PREF_MUSIC_MODE + static_cast<uint32_t>(m));
+    };
+  };
+  d.Click(PREF_MUSIC_MODE + 2).WaitUntil("no music", mode(0)).Do([] {
+    EXPECT_TRUE(Hidden(PREF_MUSIC_MODE + 2));
+    EXPECT_EQ(GKFindStringListBox(PREF_MUSIC_LIST)->Items().GetSize(), 0);
+    EXPECT_FALSE(GKIsSoundPlaying(GameSound.GetCurrentTrack()));
+  });
+  d.Click(PREF_MUSIC_MODE).WaitUntil("digital music", mode(2)).Do([] {
+    EXPECT_TRUE(Hidden(PREF_MUSIC_MODE));
+    EXPECT_EQ(GKFindStringListBox(PREF_MUSIC_LIST)->Items().GetSize(), GameSound.CountTracks());
+    EXPECT_NE(GameSound.GetCurrentTrack(), 0);
+  });
+  // Cancel puts the profile's mode back; OK keeps the one chosen.
+  d.Click(PREF_MUSIC_MODE + 2).WaitUntil("no music", mode(0)).Click(PREF_CANCEL).WaitForScreen("MainMenu").Do([] {
+    EXPECT_EQ(GameSound.GetMusicMode(), 2);
+    EXPECT_EQ(Profile.musicMode, 2);
+  });
+  d.Click(MAINMENU_PREFERENCES);
+  Opened(d).Click(PREF_MUSIC_MODE + 2).WaitUntil("no music", mode(0)).Click(PREF_OK).WaitForScreen("MainMenu").Do([] {
+    EXPECT_EQ(GameSound.GetMusicMode(), 0);
+    EXPECT_EQ(Profile.musicMode, 0);
+  });
+  Quit(d);
+  EXPECT_EQ(Drive(d), 0);
 }
 
 TEST(PreferencesSlide, TheOffsetGrowsWithTheTime) {
