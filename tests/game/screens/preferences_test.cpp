@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <tuple>
 
 #include "engine/core/hotspot.h"
 #include "engine/core/soundroute.h"
@@ -354,6 +355,107 @@ TEST_F(PreferencesTest, TheModeButtonSkipsModesWithoutTracks) {
   Quit(d);
   EXPECT_EQ(Drive(d), 0);
 }
+
+// Entered from the screen of each game mode, OK and cancel both go back to it.
+struct ModeCase {
+  int32_t mode;
+  const char* screen;  // the screen before and after
+};
+class PreferencesReturnTest : public PreferencesTest,
+                              public ::testing::WithParamInterface<std::tuple<ModeCase, uint32_t>> {};
+
+bool twoPlayerShown = false;
+
+TEST_P(PreferencesReturnTest, TheScreenOfTheGameModeComesBack) {
+  const ModeCase c = std::get<0>(GetParam());
+  const uint32_t leave = std::get<1>(GetParam());
+  ScreenDriver d;
+  auto signIn = [&d](uint32_t control) {
+    d.Click(control).WaitForScreen("SignIn").WaitForControl(SIGNIN_NAME).Type("Ann").Frames(2).Click(SIGNIN_OK);
+    road::AnswerYes(d);
+  };
+  auto fromPlayfield = [&d] {
+    d.Frames(2)
+        .Click(PLAYFIELD_OPEN_PANEL)
+        .WaitUntil("panel open", [] { return !Hidden(PLAYFIELD_CLOSE_PANEL); })
+        .Do([] { MachineModified = 1; })
+        .Click(PLAYFIELD_PREFERENCES);
+  };
+  road::ToMenu(d);
+  switch (c.mode) {
+    case 7:
+      signIn(MAINMENU_PREFERENCES);
+      break;
+    case 2:
+      // The two-player playfield is another unit's: its entry is watched.
+      signIn(MAINMENU_PREFERENCES);
+      Opened(d).Click(PREF_CANCEL).WaitForScreen("MainMenu").Do([] {
+        twoPlayerShown = false;
+        gScreenEntries.showPlayfield2Play = [] {
+          twoPlayerShown = true;
+          ShowMainMenu();
+        };
+        GameMode = 2;
+      });
+      d.Click(MAINMENU_PREFERENCES);
+      break;
+    case 1:
+      signIn(MAINMENU_BUILD);
+      fromPlayfield();
+      break;
+    case 8:
+      signIn(MAINMENU_BUILD);
+      d.WaitForScreen("PlayfieldBuild")
+          .Frames(2)
+          .Click(PLAYFIELD_OPEN_PANEL)
+          .WaitUntil("panel open", [] { return !Hidden(PLAYFIELD_CLOSE_PANEL); })
+          .Click(PLAYFIELD_BUILD_TEST);
+      road::CloseMessage(d).WaitUntil("testing", [] { return GameMode == 8; }).Do([] { MachineModified = 1; });
+      d.Click(PLAYFIELD_PREFERENCES);
+      break;
+    case 0:
+      road::PuzzlePlayfield(road::SignInNewPlayerForPuzzles(d, "Ann"));
+      fromPlayfield();
+      break;
+    case 6:
+      signIn(MAINMENU_TUTORIAL);
+      d.WaitForScreen("PlayfieldHowTo");
+      fromPlayfield();
+      break;
+    default:
+      FAIL() << c.mode;
+  }
+  const int32_t mode = c.mode;
+  Opened(d).Do([mode] { EXPECT_EQ(GameMode, mode); }).Click(leave).WaitForScreen(c.screen).Frames(2).Do([mode] {
+    EXPECT_EQ(DialogDepth, 0);
+    if (mode == 2) {
+      EXPECT_TRUE(twoPlayerShown);
+      return;
+    }
+    EXPECT_EQ(GameMode, mode);
+    // The build playfield keeps the machine's modified flag.
+    if (mode == 1 || mode == 8) {
+      EXPECT_EQ(MachineModified, 1);
+    }
+  });
+  if (mode == 1 || mode == 8 || mode == 0 || mode == 6)
+    d.Do([] { MachineModified = 0; }).Click(PLAYFIELD_MENU).WaitForScreen("MainMenu");
+  d.Do([] { GameMode = 7; });
+  Quit(d);
+  EXPECT_EQ(Drive(d), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, PreferencesReturnTest,
+                         ::testing::Combine(::testing::Values(ModeCase{7, "MainMenu"}, ModeCase{2, "MainMenu"},
+                                                              ModeCase{1, "PlayfieldBuild"},
+                                                              ModeCase{8, "PlayfieldBuild"},
+                                                              ModeCase{0, "PlayfieldBlimble"},
+                                                              ModeCase{6, "PlayfieldHowTo"}),
+                                            ::testing::Values(PREF_OK, PREF_CANCEL)),
+                         [](const auto& info) {
+                           return "Mode" + std::to_string(std::get<0>(info.param).mode) +
+                                  (std::get<1>(info.param) == PREF_OK ? "Ok" : "Cancel");
+                         });
 
 TEST(PreferencesSlide, TheOffsetGrowsWithTheTime) {
   EXPECT_EQ(PrefSlideOffset(0), 0);
