@@ -4,10 +4,13 @@
 // screen of each game mode, and the choices kept across a restart.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <tuple>
+#include <vector>
 
+#include "engine/core/format.h"
 #include "engine/core/hotspot.h"
 #include "engine/core/soundroute.h"
 #include "engine/interface/button.h"
@@ -23,6 +26,7 @@
 #include "game/machine/model/modelhooks.h"
 #include "game/screens/preferences.h"
 #include "game/screens/screen_pattern.h"
+#include "pf/fs.h"
 #include "pf/headless.h"
 #include "tests/game/screens/road_steps.h"
 #include "tests/game/screens/startup_fixture.h"
@@ -456,6 +460,57 @@ INSTANTIATE_TEST_SUITE_P(Modes, PreferencesReturnTest,
                            return "Mode" + std::to_string(std::get<0>(info.param).mode) +
                                   (std::get<1>(info.param) == PREF_OK ? "Ok" : "Cancel");
                          });
+
+std::vector<std::string> traces;
+void KeepTrace(const char* text) { traces.emplace_back(text ? text : ""); }
+bool Traced(const std::string& what) {
+  for (const std::string& t : traces)
+    if (t.find(what) != std::string::npos) return true;
+  return false;
+}
+
+// A data set without the preferences' volume: the screen goes back where it
+// came from instead of drawing into an interface that is not there.
+TEST_F(PreferencesTest, AMissingInterfaceGoesBackToTheScreenItCameFrom) {
+  namespace fs = std::filesystem;
+  const fs::path set = fs::path(::testing::TempDir()) / "no_preferences";
+  fs::remove_all(set);
+  fs::create_directories(set);
+  for (const fs::directory_entry& e : fs::directory_iterator(BLIMBLES_DATASET_DIR))
+    if (e.path().filename() != "Preferences.gkv") fs::create_symlink(e.path(), set / e.path().filename());
+  ASSERT_TRUE(pf::fs::MapDrive('D', set.string()));
+  traces.clear();
+  GKTraceHook previous = GKSetTraceHook(KeepTrace);
+  ScreenDriver d;
+  road::ToMenu(d).Click(MAINMENU_PREFERENCES).WaitForScreen("SignIn").WaitForControl(SIGNIN_NAME).Type("Ann").Frames(
+      2).Click(SIGNIN_OK);
+  road::AnswerYes(d).WaitForScreen("MainMenu").Frames(4).Do([] {
+    EXPECT_TRUE(Traced("Unable to find Preference interface!"));
+    EXPECT_EQ(GameMode, 7);
+    EXPECT_EQ(GKFindHotspot(PREF_FRAME, 0), nullptr);
+    traces.clear();
+  });
+  // From the build playfield, the playfield again.
+  d.Click(MAINMENU_BUILD)
+      .WaitForScreen("PlayfieldBuild")
+      .Frames(2)
+      .Click(PLAYFIELD_OPEN_PANEL)
+      .WaitUntil("panel open", [] { return !Hidden(PLAYFIELD_CLOSE_PANEL); })
+      .Click(PLAYFIELD_PREFERENCES)
+      .WaitUntil("the trace", [] { return Traced("Unable to find Preference interface!"); })
+      .WaitForScreen("PlayfieldBuild")
+      .Frames(2)
+      .Do([] {
+        EXPECT_EQ(GameMode, 1);
+        EXPECT_FALSE(Hidden(PLAYFIELD_MENU));
+      })
+      .Click(PLAYFIELD_MENU)
+      .WaitForScreen("MainMenu");
+  Quit(d);
+  EXPECT_EQ(Drive(d), 0);
+  GKSetTraceHook(previous);
+  fs::remove_all(set);
+}
 
 TEST(PreferencesSlide, TheOffsetGrowsWithTheTime) {
   EXPECT_EQ(PrefSlideOffset(0), 0);
