@@ -61,9 +61,7 @@ class PreferencesTest : public StartupTest {
   // From the menu's control: not signed in, the sign-in comes first and
   // goes on to the preferences.
   static ScreenDriver& ToPreferences(ScreenDriver& d) {
-    road::ToMenu(d).Click(MAINMENU_PREFERENCES).WaitForScreen("SignIn").WaitForControl(SIGNIN_NAME).Type("Ann").Frames(
-        2).Click(SIGNIN_OK);
-    return Opened(road::AnswerYes(d));
+    return Opened(SignIn(road::ToMenu(d), MAINMENU_PREFERENCES));
   }
   static ScreenDriver& Opened(ScreenDriver& d) {
     return d.WaitForScreen("Preferences").WaitUntil("a page shown", [] { return Listed(PREF_FRAME); }).Frames(2);
@@ -73,17 +71,25 @@ class PreferencesTest : public StartupTest {
       return PrefPage == page && PrefSlideElapsed() < 0;
     });
   }
-  // Clicks at the bottom of a slider's track until it is there.
+  // One page (25) down a slider's track, by a click near its bottom.
+  static ScreenDriver& SliderDown(ScreenDriver& d, uint32_t id) {
+    return d.ClickWhere("the track of " + std::to_string(id), [id](int* x, int* y) {
+       GKHotspot* h = GKFindHotspot(id, 0);
+       if (!h) return false;
+       *x = h->x + h->w / 2;
+       *y = h->y + h->h - 30;
+       return true;
+     }).Frames(2);
+  }
+  // Three pages from the top: the bottom.
   static ScreenDriver& SliderToBottom(ScreenDriver& d, uint32_t id) {
-    for (int i = 0; i < 4; ++i)
-      d.ClickWhere("the bottom of " + std::to_string(id), [id](int* x, int* y) {
-         GKHotspot* h = GKFindHotspot(id, 0);
-         if (!h) return false;
-         *x = h->x + h->w / 2;
-         *y = h->y + h->h - 30;
-         return true;
-       }).Frames(1);
+    for (int i = 0; i < 4; ++i) SliderDown(d, id);
     return d.Do([id] { EXPECT_FLOAT_EQ(SliderPosition(id), 75.0f); });
+  }
+  // Signed in through the control: a new player, or one that exists.
+  static ScreenDriver& SignIn(ScreenDriver& d, uint32_t control, bool newPlayer = true) {
+    d.Click(control).WaitForScreen("SignIn").WaitForControl(SIGNIN_NAME).Type("Ann").Frames(2).Click(SIGNIN_OK);
+    return newPlayer ? road::AnswerYes(d) : d;
   }
   static ScreenDriver& Quit(ScreenDriver& d) { return road::Quit(d.Frames(2)); }
 };
@@ -183,17 +189,6 @@ ScreenDriver& PlayFanfare(ScreenDriver& d, double* level) {
       .Do([level] { *level = Rms(300); })
       .Frames(16);
   return d;
-}
-
-// One page (25) down a slider's track.
-ScreenDriver& SliderDown(ScreenDriver& d, uint32_t id) {
-  return d.ClickWhere("the track of " + std::to_string(id), [id](int* x, int* y) {
-     GKHotspot* h = GKFindHotspot(id, 0);
-     if (!h) return false;
-     *x = h->x + h->w / 2;
-     *y = h->y + h->h - 30;
-     return true;
-   }).Frames(2);
 }
 
 TEST_F(PreferencesTest, SoundAndMusicAreHeardAtOnceAndCancelPutsThemBack) {
@@ -296,9 +291,7 @@ TEST_F(PreferencesTest, OkKeepsTheChoicesInTheProfileAndTheSettingsAcrossARestar
               PREF_OPTION_NO_HANDLE);
     EXPECT_TRUE(pf::headless::OsWindow(Frame()).fullscreen);
   });
-  again.Click(MAINMENU_PREFERENCES).WaitForScreen("SignIn").WaitForControl(SIGNIN_NAME).Type("Ann").Frames(2).Click(
-      SIGNIN_OK);
-  Opened(again).Do([] {
+  Opened(SignIn(again, MAINMENU_PREFERENCES, false)).Do([] {
     // The music page shows the volume kept; the sound page is off.
     EXPECT_FLOAT_EQ(SliderPosition(PREF_MUSIC_VOLUME), 50.0f);
   });
@@ -328,9 +321,7 @@ TEST_F(PreferencesTest, TheModeButtonSkipsModesWithoutTracks) {
     const_cast<GKArray<MusicTrack>&>(GameSound.Tracks(GK_MUSIC_MIDI)).Reset();
     ASSERT_EQ(GameSound.Tracks(GK_MUSIC_REDBOOK).GetSize(), 0);
   });
-  d.Click(MAINMENU_PREFERENCES).WaitForScreen("SignIn").WaitForControl(SIGNIN_NAME).Type("Ann").Frames(2).Click(
-      SIGNIN_OK);
-  Opened(road::AnswerYes(d));
+  Opened(SignIn(d, MAINMENU_PREFERENCES));
   auto mode = [](int32_t m) {
     return [m] {
       return GameSound.GetMusicMode() == m && !Hidden(PREF_MUSIC_MODE + static_cast<uint32_t>(m));
@@ -374,10 +365,7 @@ TEST_P(PreferencesReturnTest, TheScreenOfTheGameModeComesBack) {
   const ModeCase c = std::get<0>(GetParam());
   const uint32_t leave = std::get<1>(GetParam());
   ScreenDriver d;
-  auto signIn = [&d](uint32_t control) {
-    d.Click(control).WaitForScreen("SignIn").WaitForControl(SIGNIN_NAME).Type("Ann").Frames(2).Click(SIGNIN_OK);
-    road::AnswerYes(d);
-  };
+  auto signIn = [&d](uint32_t control) { SignIn(d, control); };
   auto fromPlayfield = [&d] {
     d.Frames(2)
         .Click(PLAYFIELD_OPEN_PANEL)
@@ -482,9 +470,7 @@ TEST_F(PreferencesTest, AMissingInterfaceGoesBackToTheScreenItCameFrom) {
   traces.clear();
   GKTraceHook previous = GKSetTraceHook(KeepTrace);
   ScreenDriver d;
-  road::ToMenu(d).Click(MAINMENU_PREFERENCES).WaitForScreen("SignIn").WaitForControl(SIGNIN_NAME).Type("Ann").Frames(
-      2).Click(SIGNIN_OK);
-  road::AnswerYes(d).WaitForScreen("MainMenu").Frames(4).Do([] {
+  SignIn(road::ToMenu(d), MAINMENU_PREFERENCES).WaitForScreen("MainMenu").Frames(4).Do([] {
     EXPECT_TRUE(Traced("Unable to find Preference interface!"));
     EXPECT_EQ(GameMode, 7);
     EXPECT_EQ(GKFindHotspot(PREF_FRAME, 0), nullptr);
