@@ -128,9 +128,13 @@ void DrawMusicBar(GKHotspot* h) {
   DrawClipped(h);
 }
 
+// Keys move the focus and the pointer over every group of the screen; Enter
+// and Escape then press the control reached.
 int32_t NavigateKey(GKHotspot*, int32_t) {
-  return static_cast<int32_t>(
+  const int32_t target = static_cast<int32_t>(
       GKNavigateHotspots(GKInput.virtualKey, static_cast<uint32_t>(GKInput.modifiers) | kNavigateFlags));
+  if (target > 0) GKActivateByKey(static_cast<uint32_t>(target));
+  return target;
 }
 
 void RemoveKeyHandlers() {

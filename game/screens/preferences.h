@@ -19,6 +19,10 @@
 //   button; this system has no CD list, so the button never stops there.
 // - Game modes without a screen of their own (3, 9, ...) go back to the menu.
 // - The screen closing removes the key handlers of groups 40000 and 40001.
+// - The key handler presses the control Enter or Escape reaches
+//   (GKActivateByKey after GKNavigateHotspots with 0x7D00), as the program's
+//   own key step does: navigation alone only moves the focus.
+// - The volume sliders page by 25 when their track is clicked.
 #pragma once
 
 #include <cstdint>

@@ -113,7 +113,8 @@ TEST_F(PreferencesTest, TheSignInComesFirstAndTheMusicPageIsShownAlone) {
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list->Items().GetSize(), GameSound.CountTracks());
   });
-  d.Click(PREF_CANCEL).WaitForScreen("MainMenu");
+  // The keys reach the frame's controls: Escape is cancel.
+  d.Key(pf::VK_ESCAPE).WaitForScreen("MainMenu");
   Quit(d);
   EXPECT_EQ(Drive(d), 0);
 }
