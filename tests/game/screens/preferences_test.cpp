@@ -14,6 +14,7 @@
 #include "engine/core/hotspot.h"
 #include "engine/core/soundroute.h"
 #include "engine/interface/button.h"
+#include "engine/interface/listbox.h"
 #include "engine/interface/scrollbar.h"
 #include "engine/interface/stringlistbox.h"
 #include "game/framework/game_text.h"
@@ -348,6 +349,53 @@ TEST_F(PreferencesTest, TheModeButtonSkipsModesWithoutTracks) {
     EXPECT_EQ(GameSound.GetMusicMode(), 0);
     EXPECT_EQ(Profile.musicMode, 0);
   });
+  Quit(d);
+  EXPECT_EQ(Drive(d), 0);
+}
+
+int32_t SelectedTrack() {
+  GKIStringListBox* list = GKFindStringListBox(PREF_MUSIC_LIST);
+  if (!list) return -1;
+  for (int32_t i = 0; i < list->Items().GetSize(); ++i)
+    if (list->IsSelected(i)) return list->GetItemData(i);
+  return -1;
+}
+
+// The list holds the real tracks only; a track played through an alias is the
+// row of the track it names. A row chosen plays at once; OK makes it the
+// machine's track, cancel plays the machine's own again.
+TEST_F(PreferencesTest, TheTrackListShowsRealTracksAndAChosenRowPlays) {
+  ScreenDriver d;
+  road::ToMenu(d).Do([] {
+    Machine.music = 1013;  // "Petite mécanique (reprise)", an alias of 1012
+    GameSound.PlayMusic(Machine.music);
+  });
+  Opened(SignIn(d, MAINMENU_PREFERENCES)).Do([] {
+    GKIStringListBox* list = GKFindStringListBox(PREF_MUSIC_LIST);
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->Items().GetSize(), 4);
+    for (int32_t i = 0; i < 4; ++i) EXPECT_EQ(std::string(list->GetItemText(i)).find("reprise"), std::string::npos);
+    EXPECT_EQ(SelectedTrack(), 1012);
+    EXPECT_EQ(GKGetListTopItem(PREF_MUSIC_LIST), 0);
+  });
+  auto chooseRow = [&d](int32_t row, int32_t track) {
+    d.ClickWhere("row " + std::to_string(row), [row](int* x, int* y) {
+       GKHotspot* h = GKFindHotspot(PREF_MUSIC_LIST, 0);
+       if (!h) return false;
+       *x = h->x + 60;
+       *y = h->y + 22 * row + 11;
+       return true;
+     }).WaitUntil("track " + std::to_string(track), [track] {
+      return GameSound.GetCurrentTrack() == track && GKIsSoundPlaying(track);
+    });
+  };
+  chooseRow(1, 1010);
+  // (The menu then plays its own music.)
+  d.Click(PREF_CANCEL).WaitForScreen("MainMenu").Do([] { EXPECT_EQ(Machine.music, 1013); });
+  d.Click(MAINMENU_PREFERENCES);
+  Opened(d);
+  chooseRow(2, 1011);
+  d.Click(PREF_OK).WaitForScreen("MainMenu").Do([] { EXPECT_EQ(Machine.music, 1011); });
   Quit(d);
   EXPECT_EQ(Drive(d), 0);
 }
