@@ -377,7 +377,6 @@ void PrefMusicInit() {
   SetupSlider(PREF_MUSIC_VOLUME, Profile.musicVolume, 24, 178);
   SetupListBar(PREF_MUSIC_BAR, 26, 178);
   ShowModeButton();
-  HideControl(PREF_MUSIC_PICTURE);
   GKSetDrawCallback(PREF_MUSIC_BAR, DrawMusicBar);
 }
 
