@@ -61,6 +61,7 @@
 #include "game/screens/part_info.h"
 #include "game/screens/playfield.h"
 #include "game/screens/playfield_2play.h"
+#include "game/screens/preferences.h"
 #include "game/screens/prof_dialog.h"
 #include "game/screens/prof_type_solved.h"
 #include "game/screens/progpart_dialog.h"
@@ -241,6 +242,8 @@ void InstallGameWiring() {
   gScreenEntries.showPlayfieldBlimble = ShowPlayfieldBlimble;
   gScreenEntries.showPlayfieldBuild = ShowPlayfieldBuild;
   gScreenEntries.showPlayfieldHowTo = ShowPlayfieldHowTo;
+  // The preferences, from the menu, the sign-in and the playfields.
+  gScreenEntries.showPreferences = ShowPreferences;
   InstallPlayfieldHooks();
   // The professor's series introduction and playfield help.
   gScreenEntries.runProfIntro = RunProfIntro;
@@ -327,4 +330,5 @@ void ResetGameWiring() {
   ResetSaveLoad();
   ResetPlayfield2Play();
   ResetBlimbleSelect();
+  ResetPreferences();
 }

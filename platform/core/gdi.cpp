@@ -770,6 +770,7 @@ Gdi SelectObject(Dc dc, Gdi object) {
       return prev;
     }
     case GdiKind::Palette: return SelectPalette(dc, object, false);
+    case GdiKind::Region: return 0;  // a window's shape only: nothing draws through a region here
   }
   return 0;
 }

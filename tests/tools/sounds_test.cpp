@@ -60,6 +60,20 @@ TEST_F(DataSetSounds, EveryEffectTheGamePlaysIsMade) {
   std::vector<int32_t> ids(GameSoundPreloads, GameSoundPreloads + 21);
   for (int32_t id : {3019, 3021, 3063, 3070, 3136, 3137, 3139, 3200, 3237}) ids.push_back(id);
   for (int32_t k = 0; k < 10; ++k) ids.push_back(3054 + 100 * k);
+  // The preferences' slide, and every sound its list offers ("Sounds.gkt", up
+  // to its '#' line).
+  ids.push_back(3930);
+  ASSERT_TRUE(GKAddVolume("Preferences.gkv", 1));
+  ASSERT_NE(GKLoadText(14000, "Sounds.gkt", 0), nullptr);
+  size_t listed = 0;
+  for (int32_t i = 0; i < GKGetTextCount(14000); ++i) {
+    const char* line = GKGetText(14000 + i);
+    if (!line || line[0] == '#') break;
+    ids.push_back(std::atoi(line));
+    ++listed;
+  }
+  GKUnloadText(14000);
+  EXPECT_GT(listed, 10u);
   for (int32_t id : ids) {
     SCOPED_TRACE(id);
     char name[16];

@@ -20,10 +20,10 @@
 // "digits": digits only), "list" (9, a string list box, with optional
 // "columns": widths of the columns a tab starts, and "highlight": the selected
 // row's background, else its "colour") and "scroll" (10, a scroll bar with its
-// "buddy" id, "collapse": hidden while the list needs none, and, in "parts",
-// the pictures of its back and forward arrows, thumb and track, each {"at":
-// [x, y] within the bar, "size", "frames"}; "horizontal" lays it down as a
-// slider without a buddy). A "mask" at the top makes an 8-bit table
+// "buddy" id, none for a slider, "collapse": hidden while the list needs none,
+// and, in "parts", the pictures of its back and forward arrows, thumb and
+// track, each {"at": [x, y] within the bar, "size", "frames"}; "horizontal"
+// lays it down as a slider). A "mask" at the top makes an 8-bit table
 // "<name>.gkb" whose bitmap 0 holds each listed control's value over its
 // rectangle. "anims" at the top makes animations of their own: {"name",
 // "size": [w, h], "frames": [...]} gives "<name>.gka" (one sequence, id 1, the
@@ -420,8 +420,7 @@ void BuildInterface(const std::string& path, const Look& look, DataSet& set, std
         b.dy = static_cast<int16_t>(-b.y);
       }
       control.extension = gk_tools::GkiScrollBarExtension(
-          style, static_cast<uint32_t>(slider ? t.GetInt("buddy", 0, 0x7FFFFFFF, 0) : t.GetInt("buddy", 1, 0x7FFFFFFF)),
-          100, 1, parts);
+          style, static_cast<uint32_t>(t.GetInt("buddy", 0, 0x7FFFFFFF, 0)), 100, 1, parts);
     } else {
       c.Get("kind").Fail("a kind is \"user\", \"push\", \"text\", \"edit\", \"list\" or \"scroll\"");
     }

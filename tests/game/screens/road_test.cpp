@@ -84,21 +84,12 @@ TEST_F(RoadTest, NewPlayerSolvesTheFirstPuzzleAndIsSignedInAgainOnTheNextStart) 
 
   // The player's files outlive the process (the fixture's new process keeps
   // only the settings file).
-  std::vector<std::pair<std::string, std::string>> kept;
-  if (const char** n = GKListDirectory(userFolder.c_str(), "*.*", 0)) {
-    for (; *n; ++n) {
-      auto f = pf::fs::File::Open(userFolder + *n, "rb");
-      ASSERT_TRUE(f);
-      std::string bytes(static_cast<size_t>(f->Size()), '\0');
-      f->Read(bytes.data(), bytes.size());
-      kept.emplace_back(*n, bytes);
-    }
-  }
+  int files = 0;
+  if (const char** n = GKListDirectory(userFolder.c_str(), "*.*", 0))
+    for (; *n; ++n) ++files;
   GKFreeDirectoryList();
-  ASSERT_EQ(kept.size(), 2u);
-  NewProcess();
-  ASSERT_TRUE(pf::fs::CreateFolder(userFolder));
-  for (const auto& [name, bytes] : kept) ASSERT_TRUE(pf::fs::ReplaceFileContents(userFolder + name, bytes));
+  ASSERT_EQ(files, 2);
+  NewProcessKeeping(userFolder);
   ScreenDriver second;
   ToMenu(second)
       .Do([] {

@@ -3,7 +3,11 @@
 #include "tests/support/game/game_state.h"
 #include "tests/support/screens/screen_driver.h"
 
+#include <utility>
+#include <vector>
+
 #include "engine/core/app.h"
+#include "engine/core/dirlist.h"
 #include "engine/core/format.h"
 #include "engine/core/hooks.h"
 #include "engine/core/hotspot.h"
@@ -79,6 +83,23 @@ void StartupTest::NewProcess() {
   pf::headless::Reset();
   ASSERT_TRUE(pf::fs::MapDrive('D', BLIMBLES_DATASET_DIR));
   ASSERT_TRUE(pf::fs::ReplaceFileContents("C:\\Blimbles\\Blimbles.INI", settings));
+}
+
+void StartupTest::NewProcessKeeping(const std::string& folder) {
+  std::vector<std::pair<std::string, std::string>> kept;
+  if (const char** n = GKListDirectory(folder.c_str(), "*.*", 0)) {
+    for (; *n; ++n) {
+      auto f = pf::fs::File::Open(folder + *n, "rb");
+      ASSERT_TRUE(f);
+      std::string bytes(static_cast<size_t>(f->Size()), '\0');
+      f->Read(bytes.data(), bytes.size());
+      kept.emplace_back(*n, bytes);
+    }
+  }
+  GKFreeDirectoryList();
+  NewProcess();
+  ASSERT_TRUE(pf::fs::CreateFolder(folder));
+  for (const auto& [name, bytes] : kept) ASSERT_TRUE(pf::fs::ReplaceFileContents(folder + name, bytes));
 }
 
 std::string StartupTest::Settings() const {

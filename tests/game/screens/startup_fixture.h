@@ -35,6 +35,8 @@ class StartupTest : public ::testing::Test {
   int Drive(ScreenDriver& driver, int frameLimit = 5000);
   // A fresh layer as for a new process; the settings file is kept.
   void NewProcess();
+  // The same, keeping the files of one folder too (the players' profiles).
+  void NewProcessKeeping(const std::string& folder);
   // The settings file as text.
   std::string Settings() const;
 
