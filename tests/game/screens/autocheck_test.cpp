@@ -3,10 +3,7 @@
 // the menu's free building, the sign-in and its question, then loads every
 // stock puzzle as stored, runs it, picks up and drops every part through the
 // editor, runs it again, writes its report in the data folder, hands it to the
-// document opener and quits. The free-building playfield is stood in for by
-// the editor's playfield and bin made in code (with the run indicator the
-// check looks for): the real one leaks one of its controls when the program
-// quits from it (the check passes on it otherwise).
+// document opener and quits, all on the real free-building playfield.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -14,11 +11,7 @@
 
 #include "engine/core/hotspot.h"
 #include "game/framework/profile.h"
-
-#include "game/framework/program_loop.h"
 #include "game/framework/startup.h"
-#include "engine/graphics/ddbuffer.h"
-#include "game/framework/win_control.h"
 #include "game/screens/autocheck.h"
 #include "game/screens/mainmenu.h"
 #include "game/screens/screen_pattern.h"
@@ -27,31 +20,10 @@
 #include "pf/fs.h"
 #include "pf/headless.h"
 #include "tests/game/screens/startup_fixture.h"
-#include "tests/support/machine/editor_screen.h"
 
 namespace {
 
 namespace hl = pf::headless;
-
-EditorScreen* gEditor = nullptr;
-GKHotspot* gIndicator = nullptr;
-
-// Free building: the screen's controls hidden and disabled, the playfield and
-// bin over them, with the run indicator.
-void StandInPlayfield() {
-  for (uint32_t id : {MAINMENU_BUILD, SIGNIN_OK})
-    if (const GKHotspot* screen = GKFindHotspot(id, 0))
-      GKSetHotspotFlags(GK_HOT_HIDDEN | GK_HOT_DISABLED, 0, screen->group);
-  if (gEditor->IsOpen()) return;
-  ASSERT_TRUE(gEditor->Open(WinControl::Instance().GetMainBuffer(), 1));
-  gIndicator->id = 25035;
-  gIndicator->x = 700;
-  gIndicator->y = 10;
-  gIndicator->w = gIndicator->h = 20;
-  gIndicator->buffer = WinControl::Instance().GetMainBuffer();
-  GKAddHotspot(gIndicator);
-  SelectProgramLoop(1);
-}
 
 std::string Read(const std::string& winPath) {
   auto f = pf::fs::File::Open(winPath, "rb");
@@ -69,28 +41,13 @@ int Count(const std::string& text, const std::string& what) {
 
 class AutoCheckTest : public StartupTest {
  protected:
-  void SetUp() override {
-    StartupTest::SetUp();
-    gEditor = &editor;
-    gIndicator = &indicator;
-  }
-  void TearDown() override {
-    editor.Close();
-    GKRemoveHotspot(25035, 0);
-    gEditor = nullptr;
-    gIndicator = nullptr;
-    StartupTest::TearDown();
-  }
   // Runs the game until it quits by itself; its exit code.
   int RunCheck() {
     probe = [](int frame) {
-      if (frame == 0) gScreenEntries.showPlayfieldBuild = StandInPlayfield;
       if (frame > 20000) throw ExitCalled{-3};
     };
     return RunGame();
   }
-  EditorScreen editor;
-  GKHotspot indicator;
 };
 
 TEST_F(AutoCheckTest, EveryStockPuzzleIsSolvedBeforeAndAfterItsPartsArePickedUp) {
@@ -145,7 +102,6 @@ TEST_F(AutoCheckTest, EscapeEndsTheCheckWithItsReportAndTheGameGoesOn) {
   bool escaped = false;
   int doneAt = -1;
   probe = [&](int frame) {
-    if (frame == 0) gScreenEntries.showPlayfieldBuild = StandInPlayfield;
     if (!escaped && AutoCheckState() == AUTOCHECK_PICK) {
       escaped = true;
       hl::Key(pf::VK_ESCAPE, true);
