@@ -10,7 +10,7 @@
 
 inline void InstallProfileMachineHooks() {
   gProfileHooks.setSolvedIndicator = PlayfieldRegion::SetSolvedIndicator;
-  gProfileHooks.loadMachine = LoadMachine;
+  gProfileHooks.loadMachine = [](const char* path, int32_t mode) { LoadMachine(path, mode); };
   gProfileHooks.gameMode = [] { return GameMode; };
   gRunHooks.currentLevel = [] { return CurrentLevel; };
   gModelHooks.profileOptions = [] { return ProfileOptions; };

@@ -187,7 +187,11 @@ void Play() {
       return;
     }
     HomeMachineFile = e.file;
-    LoadMachine(path.c_str(), GameMode);
+    // A file damaged past its header reads as nothing: said, and the chooser stays.
+    if (!LoadMachine(path.c_str(), GameMode)) {
+      MessageDialog(GameText::Get(2, 8), GameText::GetGeneral(0), nullptr);
+      return;
+    }
   } else {
     if (row < 0) return;
     const PuzzleListEntry& e = PuzzleEntries[static_cast<size_t>(row)];

@@ -687,7 +687,7 @@ void PreparePuzzleParts() {
   SelectedPart = nullptr;
 }
 
-void LoadMachine(const char* path, int32_t mode) {
+bool LoadMachine(const char* path, int32_t mode) {
   GKHooks.setCursor(-5, -1);
   const MachineSettings kept = Machine;
   const bool hintsShown = gRunHooks.hintMarkersShown();
@@ -696,7 +696,7 @@ void LoadMachine(const char* path, int32_t mode) {
     GKStrCopyN(MachineFileName, path, sizeof(MachineFileName) - 1);
     MachineFileName[sizeof(MachineFileName) - 1] = 0;
   }
-  ReadMachineFile(MachineFileName);
+  const bool whole = ReadMachineFile(MachineFileName);
   ResetPartsToStart();
   SavePreviousState();
   SavePreviousState();
@@ -714,4 +714,5 @@ void LoadMachine(const char* path, int32_t mode) {
   if (mode == 9) gRunHooks.showHintMarkers(hintsShown ? 2 : 0);
   gFileHooks.afterMachineLoad(path, mode);
   gEditingHooks.layoutPartsBin(1);
+  return whole;
 }

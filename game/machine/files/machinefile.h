@@ -74,6 +74,7 @@ bool ReadMachineFile(const char* path);
 // 1 written, -1 failed (the old file is then left whole).
 int32_t WriteMachineFile(const char* path);
 int32_t SaveMachine(const char* path);
-void LoadMachine(const char* path, int32_t mode);
+// True when the file was read whole (a refused file leaves an empty playfield).
+bool LoadMachine(const char* path, int32_t mode);
 void UnlockAllParts();
 void PreparePuzzleParts();

@@ -308,6 +308,7 @@ TEST_F(ChooserTest, PlayStartsThePuzzleAndFreeBuildingRefusesAnUnsolvedOne) {
 }
 
 TEST_F(ChooserTest, HomeMadeFolderFromTheFileDialogRefillsTheList) {
+  const char* refusal = nullptr;
   HomeFolder(12);
   ASSERT_TRUE(pf::fs::CreateFolder("C:\\Empty"));
   ScreenDriver d;
@@ -358,12 +359,24 @@ TEST_F(ChooserTest, HomeMadeFolderFromTheFileDialogRefillsTheList) {
         EXPECT_EQ(GKGetListTopItem(CHOOSER_LIST), 1);
         EXPECT_EQ(GKGetButtonFrame(CHOOSER_WHEEL), 2);
       })
+      // The machines here are headers alone: played, the file reads as
+      // nothing, which is said, and the chooser stays.
       .Click(CHOOSER_PLAY)
-      .WaitForScreen("PlayfieldBlimble")
-      .Do([] { EXPECT_EQ(HomeMachineFile, "Home0011.pim"); });
+      .WaitForControl(MESSAGE_FIRST_ID)
+      .Do([&] { refusal = ShownMessageText(); })
+      .Key(pf::VK_RETURN)
+      .WaitUntil("message gone", [] { return DialogDepth == 0; })
+      .Frames(2)
+      .Do([] {
+        EXPECT_EQ(ScreenDriver::Screen(), "BlimbleSelect");
+        EXPECT_EQ(HomeMachineFile, "Home0011.pim");
+      })
+      .Click(CHOOSER_BACK);
   MenuFrom(d, "PlayfieldBlimble");
   Quit(d);
   EXPECT_EQ(Drive(d), 0);
+  ASSERT_NE(refusal, nullptr);
+  EXPECT_STREQ(refusal, GameText::Get(2, 8));
 }
 
 }  // namespace
