@@ -43,7 +43,7 @@ class GKAvi {
  private:
   pf::Gdi palette_ = 0;
   pf::Wnd window_ = 0;
-  char alias_[16] = {};
+  char alias_[24] = {};
   GKAvi* next_ = nullptr;
   bool destroyed_ = false;
 };

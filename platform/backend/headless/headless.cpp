@@ -223,10 +223,14 @@ class HeadlessBackend final : public backend::Backend {
                     const std::string& hostFolder) override {
     const std::optional<std::string> win = fs::FromHost(hostPath);
     std::string line = "start|" + (win ? *win : FromUtf8(hostPath));
-    for (const std::string& a : args) line += "|" + FromUtf8(a);
+    for (const std::string& a : args) {
+      line += '|';
+      line += FromUtf8(a);
+    }
     if (!hostFolder.empty()) {
       const std::optional<std::string> f = fs::FromHost(hostFolder);
-      line += "|in " + (f ? *f : FromUtf8(hostFolder));
+      line += "|in ";
+      line += f ? *f : FromUtf8(hostFolder);
     }
     Log(Channel::Shell, line);
     return openUrlResult_;
