@@ -153,9 +153,12 @@ HelpCursor& TheHelpCursor() {
   return cursor;
 }
 
+// The mode off; the arrow put back only when it held the mouse, so a cursor
+// left registered bids nothing on later screens.
 void LetHelpCursorGo(GKHotspot* h) {
   helpCursorMode = false;
-  if (GKCapturedHotspot == h) GKCapturedHotspot = nullptr;
+  if (GKCapturedHotspot != h) return;
+  GKCapturedHotspot = nullptr;
   h->cursorId = GK_CURSOR_ARROW;
   GKSetCursor(GK_CURSOR_ARROW, 0);
 }
