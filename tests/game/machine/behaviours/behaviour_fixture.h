@@ -48,4 +48,22 @@ class DrawingTest : public ::testing::Test {
   GKBuffer* previous = nullptr;
 };
 
+// After a part let its rope go: the spawned free end (type 49) that took the
+// rope where its end A was, over the pulley; null (with failures) when there
+// is none.
+inline Part* RopeHandedToFreeEnd(const Part* holder, const RopeRecord* r, const RopePoint& end, const Part* pulley) {
+  Part* free = nullptr;
+  for (Part* p = FirstPart(kMovingMask); p; p = NextPart(p, kMovingMask))
+    if (p->type == 49) free = p;
+  EXPECT_NE(free, nullptr);
+  if (!free) return nullptr;
+  EXPECT_TRUE(free->flags & PF_SPAWNED);
+  EXPECT_EQ(free->prevX, end.x);
+  EXPECT_EQ(free->prevY, end.y);
+  EXPECT_EQ(r->endA, free);
+  EXPECT_EQ(holder->ropes[0], nullptr);
+  EXPECT_EQ(pulley->links[1], free);
+  return free;
+}
+
 }  // namespace behaviour_test

@@ -63,16 +63,8 @@ TEST_F(RopesTest, AReleaseLatchLetsGoAndTheRewindThreadsTheRopeAgain) {
   const RopePoint end = r->tie[0];
   latch->mode = 1;
   StepMachine();
-  Part* free = nullptr;
-  for (Part* p = FirstPart(kMovingMask); p; p = NextPart(p, kMovingMask))
-    if (p->type == 49) free = p;
+  Part* free = RopeHandedToFreeEnd(latch, r, end, pulley);
   ASSERT_NE(free, nullptr);
-  EXPECT_TRUE(free->flags & PF_SPAWNED);
-  EXPECT_EQ(free->prevX, end.x);
-  EXPECT_EQ(free->prevY, end.y);
-  EXPECT_EQ(r->endA, free);
-  EXPECT_EQ(latch->ropes[0], nullptr);
-  EXPECT_EQ(pulley->links[1], free);
   EXPECT_FALSE(latch->extFlags & PX_OUT_OF_PLAY);  // its animation still runs
   StepMachine(20);
   EXPECT_GT(bucket->y, hanging + 20);  // the load falls
