@@ -70,6 +70,7 @@
 #include "game/screens/signin.h"
 #include "game/screens/solution_dialog.h"
 #include "game/screens/tooltips.h"
+#include "game/screens/tutorial.h"
 
 namespace {
 
@@ -262,6 +263,11 @@ void InstallGameWiring() {
   gEditorHooks.runProgPartDialog = RunProgPartDialog;
   gScreenEntries.runLocking = RunLocking;
   gScreenEntries.runEnvironment = RunEnvironment;
+  // The tutorial's script: a new one each time the tutorial playfield is
+  // entered from another mode, its step dialog, and the step it is at.
+  gScreenEntries.restartTutorial = StartTutorial;
+  gScreenEntries.runTutorialStep = RunTutorialStep;
+  gScreenEntries.currentTutorialStep = CurrentTutorialStep;
 
   gWinControlHooks.messageDialog = MessageDialog;
   gWinControlHooks.invalidatePlayfield = [](int32_t all) {
@@ -331,4 +337,5 @@ void ResetGameWiring() {
   ResetPlayfield2Play();
   ResetBlimbleSelect();
   ResetPreferences();
+  ResetTutorial();
 }
