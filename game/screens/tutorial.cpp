@@ -37,7 +37,7 @@ constexpr uint32_t kStepsSeenByNext = 32 | 64 | 128 | 256;
 bool volumeOpen = false;
 bool dialogShown = false;
 // The loop of the running RunTutorialStep, and a call made while it runs.
-int32_t depth = 0, depthMost = 0;
+int32_t depth = 0, depthMost = 0, dialogsShown = 0;
 bool goOn = false;
 
 void SetBit(uint32_t& bits, uint32_t bit, bool on) {
@@ -245,6 +245,7 @@ int32_t TutorialTextId() { return Tutorial.voiceNumber + (TUTORIAL_FIRST_TEXT - 
 
 void ProfHowToInit(ProgInterface*, const char*) {
   dialogShown = true;
+  ++dialogsShown;
   SetControlText(PROFHOWTO_TEXT_ID, Tutorial.text.c_str());
   if (GKIEditButton* box = GKFindEditButton(PROFHOWTO_TEXT_ID)) box->SetFirstVisibleLine(0);
   GKSetTrackCallback(PROFHOWTO_PROFESSOR_ID, ProfessorLipSync);
@@ -326,11 +327,12 @@ void RunTutorialStep() {
 
 int32_t TutorialStepDepth() { return depth; }
 int32_t TutorialStepDepthMost() { return depthMost; }
+int32_t TutorialDialogsShown() { return dialogsShown; }
 
 void ResetTutorial() {
   EndTutorial();
   volumeOpen = false;
   dialogShown = false;
-  depth = depthMost = 0;
+  depth = depthMost = dialogsShown = 0;
   goOn = false;
 }

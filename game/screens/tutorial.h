@@ -82,6 +82,8 @@ uint32_t ProfHowToProcessLogic(uint32_t id, uint32_t flags);
 // there ever were at once (tests).
 int32_t TutorialStepDepth();
 int32_t TutorialStepDepthMost();
+// How many step dialogs were shown since the last reset (tests).
+int32_t TutorialDialogsShown();
 
 // Tests: the script ended, the depth counters cleared.
 void ResetTutorial();

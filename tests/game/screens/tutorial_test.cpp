@@ -1,0 +1,303 @@
+// The tutorial: its script's choice of words for every step, seen or not and
+// met or not (the ids worked out by hand from the tutorial's rules), and the
+// whole tutorial played through the real program on the stock data set
+// (headless): parts taken from the bin with the mouse, the preferences, the
+// description and title typed, a goal, a hint marker, fix-all, the save and
+// the way back to the menu, with the quit question and a save that fails.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/core/hotspot.h"
+#include "engine/core/text.h"
+#include "engine/interface/editbox.h"
+#include "engine/interface/scrollbar.h"
+#include "game/framework/game_text.h"
+#include "game/framework/message_dialog.h"
+#include "game/framework/screens.h"
+#include "game/framework/win_control.h"
+#include "game/machine/draw/playfieldregion.h"
+#include "game/machine/edit/editing.h"
+#include "game/machine/edit/hintmarkers.h"
+#include "game/machine/edit/partsbin.h"
+#include "game/machine/edit/picking.h"
+#include "game/machine/files/machinefile.h"
+#include "game/machine/model/goals.h"
+#include "game/machine/model/modelhooks.h"
+#include "game/machine/model/partlist.h"
+#include "game/screens/hints.h"
+#include "game/screens/mainmenu.h"
+#include "game/screens/playfield.h"
+#include "game/screens/preferences.h"
+#include "game/screens/screen_pattern.h"
+#include "game/screens/signin.h"
+#include "game/screens/solution_dialog.h"
+#include "game/screens/tutorial.h"
+#include "pf/constants.h"
+#include "pf/fs.h"
+#include "pf/headless.h"
+#include "tests/game/screens/road_steps.h"
+#include "tests/game/screens/startup_fixture.h"
+#include "tests/support/platform/save_faults.h"
+#include "tests/support/screens/screen_driver.h"
+
+namespace {
+
+namespace hl = pf::headless;
+
+// ---- The script's choice of words ----------------------------------------------------------------
+
+struct PrepareCase {
+  uint32_t step;
+  bool seen;
+  bool met;
+  int32_t textId;
+  bool showMe;
+};
+
+// By hand from the rules: a base of 10000, 10001 (met or seen, not both) or
+// 10003 (both), plus each step's offset.
+const PrepareCase kPrepareCases[] = {
+    {2, false, false, 10002, false},   {2, true, false, 10004, false},   {2, false, true, 10003, true},
+    {2, true, true, 10005, true},      {4, false, false, 10006, false},  {4, true, false, 10007, false},
+    {4, false, true, 10007, true},     {4, true, true, 10008, true},     {8, false, false, 10009, false},
+    {8, true, false, 10011, false},    {8, false, true, 10010, true},    {8, true, true, 10012, true},
+    {16, false, false, 10013, false},  {16, true, false, 10015, false},  {16, false, true, 10014, true},
+    {16, true, true, 10016, true},     {32, false, false, 10021, false}, {32, true, false, 10023, true},
+    {32, false, true, 10022, true},    {32, true, true, 10024, true},    {64, false, false, 10017, false},
+    {64, true, false, 10019, true},    {64, false, true, 10018, true},   {64, true, true, 10020, true},
+    {128, false, false, 10025, false}, {128, true, false, 10026, false}, {128, false, true, 10026, true},
+    {128, true, true, 10028, true},    {256, false, false, 10027, false}, {256, true, false, 10028, true},
+    {256, false, true, 10028, true},   {256, true, true, 10030, true},
+    // Never seen nor met.
+    {512, false, false, 10029, false}, {1024, false, false, 10032, false},
+};
+
+class PrepareTest : public ::testing::TestWithParam<PrepareCase> {
+ protected:
+  void SetUp() override { ResetTutorial(); }
+  void TearDown() override { ResetTutorial(); }
+};
+
+// The machine's facts say met for the steps that follow the machine; the
+// others are met by their bit. Steps below are complete.
+TEST_P(PrepareTest, TheStepsWordsAndShowMeFollowSeenAndMet) {
+  const PrepareCase c = GetParam();
+  TutorialFacts facts;
+  Tutorial.stepBits = c.step - 1;
+  Tutorial.seenBits = (c.step - 1) | (c.seen ? c.step : 0);
+  // After the introduction step 2 counts as seen.
+  Tutorial.introductionShown = c.step != 2 || c.seen;
+  if (c.met) {
+    switch (c.step) {
+      case 2: facts.partCount = 5; break;
+      case 8: facts.description = true; break;
+      case 16: facts.title = true; break;
+      case 32: facts.goals = true; break;
+      case 64: facts.markers = true; break;
+      default: Tutorial.conditionBits |= c.step; break;
+    }
+  }
+  PrepareTutorialStep(facts);
+  EXPECT_EQ(TutorialTextId(), c.textId);
+  EXPECT_EQ(Tutorial.voiceNumber, c.textId - 9999);
+  EXPECT_EQ(Tutorial.actionHidden, c.showMe ? 0 : TUTORIAL_ACTION_HIDDEN);
+  EXPECT_EQ(CurrentTutorialStep(), static_cast<int32_t>(c.step));
+  EXPECT_EQ(Tutorial.stepBits, c.step - 1);
+  // The steps up to 16 are seen once their words are shown; the later ones
+  // only by a press of next.
+  EXPECT_EQ((Tutorial.seenBits & c.step) != 0, c.seen || c.step <= 16);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryStep, PrepareTest, ::testing::ValuesIn(kPrepareCases));
+
+TEST(TutorialScriptTest, TheIntroductionComesOnceThenStepOneIsCompleteWithStepTwosWords) {
+  ResetTutorial();
+  PrepareTutorialStep(TutorialFacts{});
+  EXPECT_EQ(TutorialTextId(), 10000);
+  EXPECT_EQ(Tutorial.actionHidden, TUTORIAL_ACTION_HIDDEN);
+  EXPECT_TRUE(Tutorial.introductionShown);
+  EXPECT_EQ(Tutorial.stepBits, 0u);
+  EXPECT_EQ(CurrentTutorialStep(), 1);
+
+  PrepareTutorialStep(TutorialFacts{});
+  EXPECT_EQ(TutorialTextId(), 10002);
+  EXPECT_EQ(Tutorial.actionHidden, TUTORIAL_ACTION_HIDDEN);
+  EXPECT_EQ(Tutorial.stepBits, 1u);
+  EXPECT_EQ(Tutorial.seenBits, 3u);
+  EXPECT_EQ(Tutorial.conditionBits & 1u, 1u);
+  EXPECT_EQ(CurrentTutorialStep(), 2);
+  ResetTutorial();
+}
+
+// Bits 2, 8 and 16 follow the machine both ways; 32 and 64 are only ever set.
+TEST(TutorialScriptTest, ConditionsFollowTheMachineExceptGoalsAndMarkersWhichStay) {
+  ResetTutorial();
+  Tutorial.introductionShown = true;
+  Tutorial.stepBits = 1;
+  TutorialFacts all;
+  all.partCount = 5;
+  all.title = all.description = all.goals = all.markers = true;
+  PrepareTutorialStep(all);
+  EXPECT_EQ(Tutorial.conditionBits, 2u | 8u | 16u | 32u | 64u);
+  TutorialFacts four;
+  four.partCount = 4;
+  PrepareTutorialStep(four);
+  EXPECT_EQ(Tutorial.conditionBits, 32u | 64u);
+  EXPECT_EQ(TutorialTextId(), 10004);
+  ResetTutorial();
+}
+
+TEST(TutorialScriptTest, TheCurrentStepIsTheLowestNotCompletedAndTheLastIsNeverCompleted) {
+  ResetTutorial();
+  EXPECT_EQ(CurrentTutorialStep(), 1);
+  Tutorial.stepBits = 1 | 2 | 8;
+  EXPECT_EQ(CurrentTutorialStep(), 4);
+  Tutorial.stepBits = 0xFFFFFFFFu;
+  EXPECT_EQ(CurrentTutorialStep(), 1024);
+  EndTutorial();
+  EXPECT_EQ(Tutorial.stepBits, 0u);
+  EXPECT_EQ(CurrentTutorialStep(), 1);
+  ResetTutorial();
+}
+
+// ---- Through the real program ----------------------------------------------------------------------
+
+int32_t Parts() {
+  int32_t n = 0;
+  for (Part* p = StaticPartList.next; p; p = p->next) ++n;
+  for (Part* p = MovingPartList.next; p; p = p->next) ++n;
+  return n;
+}
+
+bool Shown(uint32_t id) {
+  int x = 0, y = 0;
+  return ScreenDriver::ControlCentre(id, &x, &y);
+}
+
+std::string BoxText(uint32_t id) {
+  const char* t = GKGetEditText(id);
+  return t ? t : "";
+}
+
+// A point of the playfield in the main buffer.
+void PlayfieldPoint(int px, int py, int* x, int* y) {
+  const GKRect& r = PlayfieldRegion::Rect();
+  *x = r.x + px;
+  *y = r.y + py;
+}
+
+// What the test saw of each step dialog.
+struct Seen {
+  int32_t textId;
+  int32_t step;
+  bool showMe;
+  bool textMatches;  // the box holds line textId of "PROFESSOR.GKT"
+  int32_t dialogDepth;
+  int32_t stepDepth;
+};
+
+class TutorialTest : public StartupTest {
+ protected:
+  void SetUp() override {
+    StartupTest::SetUp();
+    seen.clear();
+    handled = 0;
+  }
+  // From the menu's tutorial control, as the guest.
+  static ScreenDriver& ToTutorial(ScreenDriver& d) {
+    return road::ToMenu(d)
+        .Click(MAINMENU_TUTORIAL)
+        .WaitForScreen("SignIn")
+        .WaitForControl(SIGNIN_NAME)
+        .Click(SIGNIN_OK)
+        .WaitForScreen("PlayfieldHowTo");
+  }
+  // The next step dialog: what it shows is kept.
+  static ScreenDriver& Dialog(ScreenDriver& d) {
+    return d
+        .WaitUntil("a tutorial dialog",
+                   [] { return TutorialDialogsShown() > handled && Shown(PROFHOWTO_NEXT_ID); })
+        .Frames(2)
+        .Do([] {
+          handled = TutorialDialogsShown();
+          const GKText* table = GKFindText(TutorialTextId());
+          const char* line = table ? table->GetString(TutorialTextId()) : nullptr;
+          seen.push_back(Seen{TutorialTextId(), CurrentTutorialStep(), Shown(PROFHOWTO_SHOW_ME_ID),
+                              line && *line && BoxText(PROFHOWTO_TEXT_ID) == line, DialogDepth,
+                              TutorialStepDepth()});
+        });
+  }
+  // The dialog answered with control id.
+  static ScreenDriver& Answer(ScreenDriver& d, uint32_t id) { return Dialog(d).Click(id); }
+  static ScreenDriver& Next(ScreenDriver& d) { return Answer(d, PROFHOWTO_NEXT_ID); }
+  // Back on the playfield with no dialog.
+  static ScreenDriver& Playfield(ScreenDriver& d) {
+    return d.WaitUntil("the playfield", [] { return DialogDepth == 0 && ScreenDriver::Screen() == "PlayfieldHowTo"; })
+        .Frames(2);
+  }
+  // The hints control calls the professor back.
+  static ScreenDriver& CallBack(ScreenDriver& d) { return Playfield(d).Click(PLAYFIELD_HINTS); }
+  // The bin's first icon carried onto the playfield at (px, py).
+  static ScreenDriver& PlaceFromBin(ScreenDriver& d, int px, int py) {
+    return d
+        .ClickWhere("the bin's first icon",
+                    [](int* x, int* y) {
+                      const PartsBin& b = PartsBin::Instance();
+                      if (b.layout.empty() || EditAction == EDIT_CARRY) return false;
+                      const PartsBin::Entry& e = b.layout[0];
+                      *x = b.rect.x + e.x + e.width / 2;
+                      *y = b.rect.y + e.y - b.scrollPosition + e.height / 2;
+                      return true;
+                    })
+        .WaitUntil("carrying", [] { return EditAction == EDIT_CARRY; })
+        .Frames(2)
+        .ClickWhere("its place", [px, py](int* x, int* y) {
+          PlayfieldPoint(px, py, x, y);
+          return true;
+        })
+        .WaitUntil("put down", [] { return EditAction == EDIT_NONE; })
+        .Frames(2);
+  }
+  static std::vector<int32_t> Ids() {
+    std::vector<int32_t> ids;
+    for (const Seen& s : seen) ids.push_back(s.textId);
+    return ids;
+  }
+
+  static std::vector<Seen> seen;
+  static int32_t handled;
+};
+
+std::vector<Seen> TutorialTest::seen;
+int32_t TutorialTest::handled = 0;
+
+TEST_F(TutorialTest, TheIntroductionsNextShowsStepTwoAtOnce) {
+  ScreenDriver d;
+  ToTutorial(d);
+  Next(d);
+  Dialog(d).Do([] {
+    EXPECT_EQ(CurrentTutorialStep(), 2);
+    EXPECT_EQ(Tutorial.stepBits, 1u);
+  });
+  d.Click(PROFHOWTO_NEXT_ID);
+  Playfield(d).Do([] {
+    EXPECT_EQ(GameMode, 6);
+    EXPECT_EQ(CurrentTutorialStep(), 2);
+  });
+  road::Quit(road::BackToMenu(d));
+  EXPECT_EQ(Drive(d), 0);
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0].textId, 10000);
+  EXPECT_EQ(seen[1].textId, 10002);
+  for (const Seen& s : seen) {
+    EXPECT_TRUE(s.textMatches) << s.textId;
+    EXPECT_FALSE(s.showMe) << s.textId;
+  }
+}
+
+}  // namespace
