@@ -191,6 +191,35 @@ void PlayfieldPoint(int px, int py, int* x, int* y) {
   *y = r.y + py;
 }
 
+// A press at (x0, y0) of the view dragged to (x1, y1) and let go, timed on
+// the layer's clock: the marker's drag reads the mouse frame by frame on its
+// own once the editor has closed.
+void QueueDrag(int x0, int y0, int x1, int y1) {
+  const pf::Wnd frame = WinControl::Instance().GetFrameWindow();
+  hl::MouseMove(frame, x0, y0, 800);
+  hl::MouseButton(hl::Button::Left, true, 1000);
+  hl::MouseMove(frame, (x0 + x1) / 2, (y0 + y1) / 2, 1150);
+  hl::MouseMove(frame, x1, y1, 1300);
+  hl::MouseButton(hl::Button::Left, false, 1450);
+}
+
+Part* FirstPlaced() { return FirstPart(kPlayfieldMask); }
+
+void OverPart(int* x, int* y) {
+  GKRect r;
+  GetPartScreenRect(FirstPlaced(), r);
+  *x = r.x + r.w / 2;
+  *y = r.y + r.h / 2;
+}
+
+bool OnGoalHandle(int* x, int* y) {
+  GKRect r;
+  GetPartScreenRect(FirstPlaced(), r);
+  *x = r.x + r.w / 2;
+  *y = r.y - 9;
+  return true;
+}
+
 // What the test saw of each step dialog.
 struct Seen {
   int32_t textId;
@@ -298,6 +327,161 @@ TEST_F(TutorialTest, TheIntroductionsNextShowsStepTwoAtOnce) {
     EXPECT_TRUE(s.textMatches) << s.textId;
     EXPECT_FALSE(s.showMe) << s.textId;
   }
+}
+
+
+// The parts of the machine built, in a row near the top of the playfield;
+// clicks that end an edit land far below them.
+constexpr int kRowY = 60, kFirstX = 60, kStepX = 80;
+constexpr int kEmptyX = 300, kEmptyY = 330;
+
+ScreenDriver& EndEdit(ScreenDriver& d) {
+  return d.Frames(2).ClickWhere("an empty place", [](int* x, int* y) {
+    PlayfieldPoint(kEmptyX, kEmptyY, x, y);
+    return true;
+  });
+}
+
+// The goal editor of the first part, opened by its goal handle; kind chosen
+// and kept.
+ScreenDriver& SetGoal(ScreenDriver& d, uint32_t kind) {
+  return d.MoveTo(OverPart)
+      .Frames(3)
+      .ClickWhere("the goal handle", OnGoalHandle)
+      .WaitForControl(SD_OK_ID)
+      .Click(kind)
+      .Frames(3)
+      .Click(SD_OK_ID)
+      .WaitUntil("goal editor closed", [] { return DialogDepth == 0; })
+      .Frames(2);
+}
+
+TEST_F(TutorialTest, TheWholeTutorialStepByStepToTheMenu) {
+  uint32_t bitsBefore[3] = {};
+  std::string saved;
+  int32_t fixedParts = -1, partsWhenFixed = 0;
+  ScreenDriver d(3000);
+  auto keepBits = [&bitsBefore] {
+    bitsBefore[0] = Tutorial.seenBits;
+    bitsBefore[1] = Tutorial.conditionBits;
+    bitsBefore[2] = Tutorial.stepBits;
+  };
+  auto sameBits = [&bitsBefore] {
+    EXPECT_EQ(Tutorial.seenBits, bitsBefore[0]);
+    EXPECT_EQ(Tutorial.conditionBits, bitsBefore[1]);
+    EXPECT_EQ(Tutorial.stepBits, bitsBefore[2]);
+  };
+  ToTutorial(d);
+  Next(d);  // the introduction
+  Next(d);  // step 2: nothing to do but build
+  Playfield(d).Do([] {
+    EXPECT_EQ(HintMarkerTable::count, 0);
+    EXPECT_FALSE(HasGoals());
+  });
+  for (int i = 0; i < 5; ++i) PlaceFromBin(d, kFirstX + kStepX * i, kRowY);
+  d.Do([] { EXPECT_EQ(Parts(), 5); });
+  // Quit with a changed machine: asked; "Rester" keeps the tutorial at its step.
+  CallBack(d);
+  Answer(d, PROFHOWTO_QUIT_ID)
+      .WaitForControl(MESSAGE_SECOND_ID)
+      .Do([] { EXPECT_STREQ(MessageDialogText(), GameText::Get(4, 2)); })
+      .Click(MESSAGE_SECOND_ID);
+  Playfield(d).Do([] {
+    EXPECT_EQ(GameMode, 6);
+    EXPECT_EQ(CurrentTutorialStep(), 2);
+    EXPECT_NE(Tutorial.textTable, nullptr);
+  });
+  // One part taken away: four are not enough any more.
+  d.MoveTo(OverPart).Frames(3).Key(pf::VK_DELETE).WaitUntil("a part gone", [] { return Parts() == 4; });
+  CallBack(d);
+  Next(d);
+  Playfield(d).Do([] { EXPECT_EQ(CurrentTutorialStep(), 2); });
+  PlaceFromBin(d, kFirstX + kStepX * 5, kRowY);
+  CallBack(d);
+  Next(d);  // step 2 done
+  Next(d);  // step 4: to the music page of the preferences
+  d.WaitForScreen("Preferences").WaitForControl(PREF_OK).Do([] { EXPECT_EQ(PrefPage, 2); }).Click(PREF_OK);
+  d.WaitForScreen("PlayfieldHowTo");
+  Next(d);  // back: step 4 done
+  Next(d);  // step 8: the description box takes the mouse
+  Playfield(d).Do([] { EXPECT_EQ(GKCapturedHotspot ? GKCapturedHotspot->id : 0, PLAYFIELD_DESCRIPTION); }).Type("Des billes qui roulent");
+  EndEdit(d);
+  Next(d);  // step 8 done
+  Next(d);  // step 16: the title box
+  Playfield(d).Do([] { EXPECT_EQ(GKCapturedHotspot ? GKCapturedHotspot->id : 0, PLAYFIELD_TITLE); }).Type("Ma machine");
+  EndEdit(d);
+  Next(d);  // step 16 done
+  Next(d);  // step 32: the first press only marks it seen
+  Playfield(d).Do([] {
+    EXPECT_EQ(CurrentTutorialStep(), 32);
+    EXPECT_NE(Tutorial.seenBits & 32u, 0u);
+    EXPECT_STREQ(Machine.description, "Des billes qui roulent");
+    EXPECT_STREQ(Machine.title, "Ma machine");
+  });
+  // A goal given: met; show me closes without a change.
+  SetGoal(d, SD_OFF_BOTTOM_ID).Do([] { EXPECT_TRUE(HasGoals()); });
+  CallBack(d);
+  Dialog(d).Do(keepBits).Click(PROFHOWTO_SHOW_ME_ID);
+  Playfield(d).Do(sameBits);
+  // The goal taken back: the step stays met.
+  SetGoal(d, SD_NO_GOAL_ID).Do([] { EXPECT_FALSE(HasGoals()); });
+  CallBack(d);
+  Next(d);  // step 32 done
+  Next(d);  // step 64: the marker editor
+  d.WaitForControl(HINTMAKE_TEXT_ID)
+      .Click(HINTMAKE_TEXT_ID)
+      .Frames(2)
+      .Type("Regarde ici")
+      .Frames(2)
+      .Click(HINTMAKE_PLACE_ID)
+      .Do([] {
+        int x = 0, y = 0;
+        PlayfieldPoint(420, 200, &x, &y);
+        QueueDrag(x, y, x, y);
+      })
+      .WaitUntil("placed", [] { return HintMarkerTable::count == 1 && HintMarkerTable::dragging == 0; })
+      .WaitForControl(HINTMAKE_OK_ID)
+      .Click(HINTMAKE_OK_ID);
+  Next(d);  // step 64 done
+  Next(d);  // step 128: every part fixed, and on to step 256
+  Dialog(d).Do([&] {
+    fixedParts = 0;
+    partsWhenFixed = Parts();
+    for (Part* p = FirstPart(kPlayfieldMask); p; p = NextPart(p, kPlayfieldMask))
+      if (p->roleFlags & PR_FIXED) ++fixedParts;
+  });
+  d.Click(PROFHOWTO_NEXT_ID);  // step 256: the first press only marks it seen
+  CallBack(d);
+  Dialog(d).Do(keepBits).Click(PROFHOWTO_SHOW_ME_ID);
+  Playfield(d).Do(sameBits);
+  CallBack(d);
+  Next(d);  // step 256 done
+  Next(d);  // step 512: saved
+  Dialog(d).Do([&] {
+    EXPECT_EQ(MachineModified, 0);
+    saved = HomeMachineFile;
+  });
+  d.Click(PROFHOWTO_NEXT_ID);  // step 1024: the end
+  d.WaitForScreen("MainMenu").Frames(2).Do([] {
+    EXPECT_EQ(GameMode, 7);
+    EXPECT_EQ(Tutorial.stepBits, 0u);
+    EXPECT_EQ(Tutorial.textTable, nullptr);
+  });
+  road::Quit(d);
+  EXPECT_EQ(Drive(d, 20000), 0);
+  const std::vector<int32_t> want = {10000, 10002, 10005, 10004, 10005, 10006, 10008, 10009, 10012, 10013, 10016,
+                                     10021, 10024, 10024, 10017, 10020, 10025, 10027, 10028, 10028, 10029, 10032};
+  EXPECT_EQ(Ids(), want);
+  for (const Seen& s : seen) {
+    EXPECT_TRUE(s.textMatches) << s.textId;
+    EXPECT_EQ(s.dialogDepth, 1) << s.textId;
+    EXPECT_EQ(s.stepDepth, 1) << s.textId;
+  }
+  EXPECT_EQ(saved, "Home0001.pim");
+  EXPECT_TRUE(pf::fs::Exists(HomeMachineFolder + "\\" + saved));
+  EXPECT_GT(partsWhenFixed, 4);
+  EXPECT_EQ(fixedParts, partsWhenFixed);
+  EXPECT_EQ(TutorialStepDepthMost(), 1);
 }
 
 }  // namespace
