@@ -228,6 +228,7 @@ struct Seen {
   bool textMatches;  // the box holds line textId of "PROFESSOR.GKT"
   int32_t dialogDepth;
   int32_t stepDepth;
+  bool fitsMatchesBar;  // the ruler shows exactly while the bar is collapsed
 };
 
 class TutorialTest : public StartupTest {
@@ -256,9 +257,11 @@ class TutorialTest : public StartupTest {
           handled = TutorialDialogsShown();
           const GKText* table = GKFindText(TutorialTextId());
           const char* line = table ? table->GetString(TutorialTextId()) : nullptr;
+          const GKIScrollBar* bar = FindScrollBar(PROFHOWTO_SCROLL_ID);
           seen.push_back(Seen{TutorialTextId(), CurrentTutorialStep(), Shown(PROFHOWTO_SHOW_ME_ID),
                               line && *line && BoxText(PROFHOWTO_TEXT_ID) == line, DialogDepth,
-                              TutorialStepDepth()});
+                              TutorialStepDepth(),
+                              bar && bar->IsCollapsed() == !IsControlHidden(PROFHOWTO_FITS_ID)});
         });
   }
   // The dialog answered with control id.
@@ -474,6 +477,7 @@ TEST_F(TutorialTest, TheWholeTutorialStepByStepToTheMenu) {
   EXPECT_EQ(Ids(), want);
   for (const Seen& s : seen) {
     EXPECT_TRUE(s.textMatches) << s.textId;
+    EXPECT_TRUE(s.fitsMatchesBar) << s.textId;
     EXPECT_EQ(s.dialogDepth, 1) << s.textId;
     EXPECT_EQ(s.stepDepth, 1) << s.textId;
   }
@@ -482,6 +486,106 @@ TEST_F(TutorialTest, TheWholeTutorialStepByStepToTheMenu) {
   EXPECT_GT(partsWhenFixed, 4);
   EXPECT_EQ(fixedParts, partsWhenFixed);
   EXPECT_EQ(TutorialStepDepthMost(), 1);
+}
+
+// The script taken straight to a step (the steps before it complete), as if
+// the player had come that far.
+void JumpTo(uint32_t step) {
+  Tutorial.stepBits = step - 1;
+  Tutorial.seenBits = step - 1;
+  Tutorial.conditionBits = (step - 1) & ~(2u | 8u | 16u);
+}
+
+// A save that fails leaves the machine changed: step 512 stays, and each
+// press of next saves again from the same loop, the dialog never nested.
+TEST_F(TutorialTest, AFailedSaveKeepsStepFiveHundredTwelveAndPressesDoNotDeepenTheStack) {
+  std::optional<host_fixture::SaveFaultScope> readOnly;
+  int32_t failures = 0;
+  ScreenDriver d(3000);
+  ToTutorial(d);
+  Next(d);
+  Next(d);
+  Playfield(d);
+  PlaceFromBin(d, kFirstX, kRowY);
+  d.Do([&] {
+    JumpTo(512);
+    ASSERT_TRUE(pf::fs::CreateFolder(HomeMachineFolder));
+    readOnly.emplace(host_fixture::SaveFault::kReadOnlyFolder, hl::HostPath(HomeMachineFolder + "\\Home0001.pim"),
+                     0);
+  });
+  CallBack(d);
+  for (int press = 0; press < 4; ++press) {
+    Next(d)
+        .WaitForControl(MESSAGE_FIRST_ID)
+        .Do([&] {
+          EXPECT_STREQ(MessageDialogText(), GameText::Get(2, 5));
+          // The step's dialog has closed: the message is the only one.
+          EXPECT_EQ(DialogDepth, 1);
+          EXPECT_EQ(TutorialStepDepth(), 1);
+          ++failures;
+        })
+        .Click(MESSAGE_FIRST_ID);
+  }
+  Dialog(d).Do([&] {
+    EXPECT_EQ(CurrentTutorialStep(), 512);
+    EXPECT_NE(MachineModified, 0);
+    readOnly.reset();
+  });
+  d.Click(PROFHOWTO_NEXT_ID);
+  // Saved at last: the end; Escape there quits (nothing left unsaved).
+  Dialog(d).Do([] {
+    EXPECT_EQ(CurrentTutorialStep(), 1024);
+    EXPECT_EQ(MachineModified, 0);
+  });
+  d.Key(pf::VK_ESCAPE).WaitForScreen("MainMenu").Do([] {
+    EXPECT_EQ(GameMode, 7);
+    EXPECT_EQ(Tutorial.textTable, nullptr);
+  });
+  road::Quit(d);
+  EXPECT_EQ(Drive(d, 20000), 0);
+  EXPECT_EQ(failures, 4);
+  const std::vector<int32_t> want = {10000, 10002, 10029, 10029, 10029, 10029, 10029, 10032};
+  EXPECT_EQ(Ids(), want);
+  for (const Seen& s : seen) {
+    EXPECT_EQ(s.dialogDepth, 1) << s.textId;
+    EXPECT_EQ(s.stepDepth, 1) << s.textId;
+  }
+  EXPECT_EQ(TutorialStepDepthMost(), 1);
+}
+
+// With a goal already there, step 32's first press of next completes it; show
+// me on a met step does its action and leaves the bits alone.
+TEST_F(TutorialTest, GoalsAlreadyThereCompleteStepThirtyTwoAtTheFirstPress) {
+  uint32_t bitsBefore[3] = {};
+  ScreenDriver d(3000);
+  ToTutorial(d);
+  Next(d);
+  Next(d);
+  Playfield(d);
+  PlaceFromBin(d, kFirstX, kRowY);
+  SetGoal(d, SD_OFF_BOTTOM_ID).Do([] {
+    JumpTo(32);
+    EXPECT_TRUE(HasGoals());
+  });
+  CallBack(d);
+  Next(d);  // met, not seen: done at once
+  Dialog(d).Do([&] {
+    EXPECT_EQ(CurrentTutorialStep(), 64);
+    EXPECT_NE(Tutorial.stepBits & 32u, 0u);
+    bitsBefore[0] = Tutorial.seenBits;
+    bitsBefore[1] = Tutorial.conditionBits;
+    bitsBefore[2] = Tutorial.stepBits;
+  });
+  d.Click(PROFHOWTO_QUIT_ID);
+  // Asked (the part is a change); the first answer leaves.
+  d.WaitForControl(MESSAGE_FIRST_ID).Do([] { EXPECT_STREQ(MessageDialogText(), GameText::Get(4, 2)); }).Click(
+      MESSAGE_FIRST_ID);
+  d.WaitForScreen("MainMenu").Do([] { EXPECT_EQ(GameMode, 7); });
+  road::Quit(d);
+  EXPECT_EQ(Drive(d, 20000), 0);
+  const std::vector<int32_t> want = {10000, 10002, 10022, 10017};
+  EXPECT_EQ(Ids(), want);
+  EXPECT_NE(bitsBefore[2] & 32u, 0u);
 }
 
 }  // namespace
