@@ -61,8 +61,9 @@ bool RunStepDialog(int32_t* result) {
 
 void TakeTheMouse(uint32_t boxId) { GKCaptureHotspot(boxId, 0); }
 
-// Show me: nothing changes in the script.
-void ShowMe(uint32_t step) {
+// What show me does for steps 4, 8, 16 and 64, and next too while the step
+// is not both seen and met: nothing changes in the script here.
+void StepAction(uint32_t step) {
   switch (step) {
     case 4:
       ShowPreferencesTab(kMusicTab);
@@ -99,17 +100,14 @@ bool Next(bool* ended) {
   }
   switch (e) {
     case 4:
+      // Met before the preferences open: they come back to this step.
       t.conditionBits |= 4;
-      ShowPreferencesTab(kMusicTab);
+      StepAction(e);
       return false;
     case 8:
-      TakeTheMouse(PLAYFIELD_DESCRIPTION);
-      return false;
     case 16:
-      TakeTheMouse(PLAYFIELD_TITLE);
-      return false;
     case 64:
-      gEditorHooks.runHintMake();
+      StepAction(e);
       return false;
     case 128:
       FixAllParts(false);
@@ -313,7 +311,7 @@ void RunTutorialStep() {
     if (result == kNextResult) {
       again = Next(&ended);
     } else if (result == kShowMeResult && !secondRun) {
-      ShowMe(step);
+      StepAction(step);
     } else {
       ended = Quit();
       if (!ended) break;

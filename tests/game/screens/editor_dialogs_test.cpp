@@ -96,16 +96,7 @@ bool OnGoalHandle(int* x, int* y) {
   return true;
 }
 
-// A press at (x0, y0), dragged to (x1, y1) and let go, timed on the
-// layer's clock: the modal drags read the mouse frame by frame on their own,
-// and the press comes once the dialog has closed and the drag waits for it.
-void QueueDrag(int x0, int y0, int x1, int y1) {
-  hl::MouseMove(FrameWindow(), x0, y0, 800);
-  hl::MouseButton(hl::Button::Left, true, 1000);
-  hl::MouseMove(FrameWindow(), (x0 + x1) / 2, (y0 + y1) / 2, 1150);
-  hl::MouseMove(FrameWindow(), x1, y1, 1300);
-  hl::MouseButton(hl::Button::Left, false, 1450);
-}
+using road::QueueDrag;
 
 int tutorialStepsRun = 0;
 

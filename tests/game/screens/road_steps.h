@@ -11,6 +11,7 @@
 #include "game/framework/message_dialog.h"
 #include "game/framework/profile.h"
 #include "game/framework/screens.h"
+#include "game/framework/win_control.h"
 #include "game/machine/edit/edithandles.h"
 #include "game/machine/edit/editing.h"
 #include "game/machine/edit/partsbin.h"
@@ -164,6 +165,19 @@ inline ScreenDriver& ChooseFirstPuzzleAgain(ScreenDriver& d) {
 // The playfield's menu control; no question for a machine left as loaded.
 inline ScreenDriver& BackToMenu(ScreenDriver& d) {
   return d.Click(PLAYFIELD_MENU).WaitForScreen("MainMenu");
+}
+
+// A press at (x0, y0) of the view dragged to (x1, y1) and let go, timed on
+// the layer's clock: the modal drags (a goal's zone, a hint marker) read the
+// mouse frame by frame on their own, and the press comes once the dialog that
+// started them has closed and the drag waits for it.
+inline void QueueDrag(int x0, int y0, int x1, int y1) {
+  const pf::Wnd frame = WinControl::Instance().GetFrameWindow();
+  pf::headless::MouseMove(frame, x0, y0, 800);
+  pf::headless::MouseButton(pf::headless::Button::Left, true, 1000);
+  pf::headless::MouseMove(frame, (x0 + x1) / 2, (y0 + y1) / 2, 1150);
+  pf::headless::MouseMove(frame, x1, y1, 1300);
+  pf::headless::MouseButton(pf::headless::Button::Left, false, 1450);
 }
 
 // The last step: the program ends on the answer.

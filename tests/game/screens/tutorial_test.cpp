@@ -191,18 +191,6 @@ void PlayfieldPoint(int px, int py, int* x, int* y) {
   *y = r.y + py;
 }
 
-// A press at (x0, y0) of the view dragged to (x1, y1) and let go, timed on
-// the layer's clock: the marker's drag reads the mouse frame by frame on its
-// own once the editor has closed.
-void QueueDrag(int x0, int y0, int x1, int y1) {
-  const pf::Wnd frame = WinControl::Instance().GetFrameWindow();
-  hl::MouseMove(frame, x0, y0, 800);
-  hl::MouseButton(hl::Button::Left, true, 1000);
-  hl::MouseMove(frame, (x0 + x1) / 2, (y0 + y1) / 2, 1150);
-  hl::MouseMove(frame, x1, y1, 1300);
-  hl::MouseButton(hl::Button::Left, false, 1450);
-}
-
 Part* FirstPlaced() { return FirstPart(kPlayfieldMask); }
 
 void OverPart(int* x, int* y) {
@@ -219,6 +207,11 @@ bool OnGoalHandle(int* x, int* y) {
   *y = r.y - 9;
   return true;
 }
+
+// The parts of the machine built, in a row near the top of the playfield;
+// clicks that end an edit land far below them.
+constexpr int kRowY = 60, kFirstX = 60, kStepX = 80;
+constexpr int kEmptyX = 300, kEmptyY = 330;
 
 // What the test saw of each step dialog.
 struct Seen {
@@ -295,6 +288,13 @@ class TutorialTest : public StartupTest {
         .WaitUntil("put down", [] { return EditAction == EDIT_NONE; })
         .Frames(2);
   }
+  // Through the introduction to the playfield, one part put down.
+  static ScreenDriver& ToStepTwoWithAPart(ScreenDriver& d) {
+    ToTutorial(d);
+    Next(d);
+    Next(d);
+    return PlaceFromBin(Playfield(d), kFirstX, kRowY);
+  }
   static std::vector<int32_t> Ids() {
     std::vector<int32_t> ids;
     for (const Seen& s : seen) ids.push_back(s.textId);
@@ -333,10 +333,6 @@ TEST_F(TutorialTest, TheIntroductionsNextShowsStepTwoAtOnce) {
 }
 
 
-// The parts of the machine built, in a row near the top of the playfield;
-// clicks that end an edit land far below them.
-constexpr int kRowY = 60, kFirstX = 60, kStepX = 80;
-constexpr int kEmptyX = 300, kEmptyY = 330;
 
 ScreenDriver& EndEdit(ScreenDriver& d) {
   return d.Frames(2).ClickWhere("an empty place", [](int* x, int* y) {
@@ -440,7 +436,7 @@ TEST_F(TutorialTest, TheWholeTutorialStepByStepToTheMenu) {
       .Do([] {
         int x = 0, y = 0;
         PlayfieldPoint(420, 200, &x, &y);
-        QueueDrag(x, y, x, y);
+        road::QueueDrag(x, y, x, y);
       })
       .WaitUntil("placed", [] { return HintMarkerTable::count == 1 && HintMarkerTable::dragging == 0; })
       .WaitForControl(HINTMAKE_OK_ID)
@@ -502,11 +498,7 @@ TEST_F(TutorialTest, AFailedSaveKeepsStepFiveHundredTwelveAndPressesDoNotDeepenT
   std::optional<host_fixture::SaveFaultScope> readOnly;
   int32_t failures = 0;
   ScreenDriver d(3000);
-  ToTutorial(d);
-  Next(d);
-  Next(d);
-  Playfield(d);
-  PlaceFromBin(d, kFirstX, kRowY);
+  ToStepTwoWithAPart(d);
   d.Do([&] {
     JumpTo(512);
     ASSERT_TRUE(pf::fs::CreateFolder(HomeMachineFolder));
@@ -553,16 +545,12 @@ TEST_F(TutorialTest, AFailedSaveKeepsStepFiveHundredTwelveAndPressesDoNotDeepenT
   EXPECT_EQ(TutorialStepDepthMost(), 1);
 }
 
-// With a goal already there, step 32's first press of next completes it; show
-// me on a met step does its action and leaves the bits alone.
+// With a goal already there, step 32's first press of next completes it; quit
+// with the part unsaved asks, and its first answer leaves.
 TEST_F(TutorialTest, GoalsAlreadyThereCompleteStepThirtyTwoAtTheFirstPress) {
-  uint32_t bitsBefore[3] = {};
+  uint32_t stepsAt64 = 0;
   ScreenDriver d(3000);
-  ToTutorial(d);
-  Next(d);
-  Next(d);
-  Playfield(d);
-  PlaceFromBin(d, kFirstX, kRowY);
+  ToStepTwoWithAPart(d);
   SetGoal(d, SD_OFF_BOTTOM_ID).Do([] {
     JumpTo(32);
     EXPECT_TRUE(HasGoals());
@@ -571,13 +559,9 @@ TEST_F(TutorialTest, GoalsAlreadyThereCompleteStepThirtyTwoAtTheFirstPress) {
   Next(d);  // met, not seen: done at once
   Dialog(d).Do([&] {
     EXPECT_EQ(CurrentTutorialStep(), 64);
-    EXPECT_NE(Tutorial.stepBits & 32u, 0u);
-    bitsBefore[0] = Tutorial.seenBits;
-    bitsBefore[1] = Tutorial.conditionBits;
-    bitsBefore[2] = Tutorial.stepBits;
+    stepsAt64 = Tutorial.stepBits;
   });
   d.Click(PROFHOWTO_QUIT_ID);
-  // Asked (the part is a change); the first answer leaves.
   d.WaitForControl(MESSAGE_FIRST_ID).Do([] { EXPECT_STREQ(MessageDialogText(), GameText::Get(4, 2)); }).Click(
       MESSAGE_FIRST_ID);
   d.WaitForScreen("MainMenu").Do([] { EXPECT_EQ(GameMode, 7); });
@@ -585,7 +569,7 @@ TEST_F(TutorialTest, GoalsAlreadyThereCompleteStepThirtyTwoAtTheFirstPress) {
   EXPECT_EQ(Drive(d, 20000), 0);
   const std::vector<int32_t> want = {10000, 10002, 10022, 10017};
   EXPECT_EQ(Ids(), want);
-  EXPECT_NE(bitsBefore[2] & 32u, 0u);
+  EXPECT_EQ(stepsAt64, 63u);
 }
 
 }  // namespace

@@ -37,6 +37,7 @@
 #include "game/machine/edit/partsbin.h"
 #include "game/machine/machinehooks.h"
 #include "game/machine/sim/twoplayer.h"
+#include "game/machine/model/goals.h"
 #include "game/machine/model/part.h"
 #include "game/machine/model/parttype.h"
 #include "game/machine/draw/redraw.h"
@@ -97,6 +98,8 @@ void ResetGameState() {
   GKRemoveAllVolumes();
   // The parts first: they hold their types' records.
   ReleasePartPool();
+  // The goals point at parts of the pool just freed.
+  Goals = GoalTable{};
   // The part types' animations are shared resources: let go through the
   // types, so no type keeps one the release below frees.
   for (int32_t type = 0; type < kPartTypeCount; ++type) FreePartType(type);
