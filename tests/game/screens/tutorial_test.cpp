@@ -14,6 +14,7 @@
 
 #include "engine/core/hotspot.h"
 #include "engine/core/text.h"
+#include "engine/core/volume.h"
 #include "engine/interface/editbox.h"
 #include "engine/interface/scrollbar.h"
 #include "game/framework/game_text.h"
@@ -570,6 +571,45 @@ TEST_F(TutorialTest, GoalsAlreadyThereCompleteStepThirtyTwoAtTheFirstPress) {
   const std::vector<int32_t> want = {10000, 10002, 10022, 10017};
   EXPECT_EQ(Ids(), want);
   EXPECT_EQ(stepsAt64, 63u);
+}
+
+// Words too long for the box: the scroll bar shows and the ruler stays
+// hidden; short ones collapse the bar and the ruler takes its place. The
+// show-me control follows the script.
+TEST_F(TutorialTest, TheRulerStandsInForTheBarOnlyWhileTheWordsFit) {
+  struct Look {
+    bool collapsed, ruler, showMe;
+  };
+  std::vector<Look> looks;
+  ScreenDriver d;
+  road::ToMenu(d);
+  for (const bool longText : {true, false}) {
+    d.Open([longText] {
+      Tutorial.text = longText ? std::string(40, 'x') + std::string(60, '\n') : "Court.";
+      Tutorial.actionHidden = longText ? TUTORIAL_ACTION_HIDDEN : 0;
+      GKAddVolume("ProfDialog.gkv", 1);
+      RunModalDialog("ProfHowTo.gki", ProfHowToProcessLogic, ProfHowToInit, nullptr);
+    });
+    d.WaitForControl(PROFHOWTO_NEXT_ID)
+        .Frames(3)
+        .Do([&looks] {
+          const GKIScrollBar* bar = FindScrollBar(PROFHOWTO_SCROLL_ID);
+          ASSERT_NE(bar, nullptr);
+          looks.push_back(Look{bar->IsCollapsed(), !IsControlHidden(PROFHOWTO_FITS_ID), Shown(PROFHOWTO_SHOW_ME_ID)});
+        })
+        .Click(PROFHOWTO_NEXT_ID)
+        .WaitUntil("dialog closed", [] { return DialogDepth == 0; })
+        .Do([] { EXPECT_EQ(DialogResult, 1); });
+  }
+  road::Quit(d);
+  EXPECT_EQ(Drive(d), 0);
+  ASSERT_EQ(looks.size(), 2u);
+  EXPECT_FALSE(looks[0].collapsed);
+  EXPECT_FALSE(looks[0].ruler);
+  EXPECT_FALSE(looks[0].showMe);
+  EXPECT_TRUE(looks[1].collapsed);
+  EXPECT_TRUE(looks[1].ruler);
+  EXPECT_TRUE(looks[1].showMe);
 }
 
 }  // namespace
