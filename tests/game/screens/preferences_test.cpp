@@ -460,7 +460,7 @@ TEST_P(PreferencesReturnTest, TheScreenOfTheGameModeComesBack) {
       break;
     case 6:
       signIn(MAINMENU_TUTORIAL);
-      d.WaitForScreen("PlayfieldHowTo");
+      road::PastTutorialIntroduction(d.WaitForScreen("PlayfieldHowTo"));
       fromPlayfield();
       break;
     default:

@@ -28,6 +28,7 @@
 #include "game/screens/playfield.h"
 #include "game/screens/prof_dialog.h"
 #include "game/screens/signin.h"
+#include "game/screens/tutorial.h"
 #include "pf/constants.h"
 #include "pf/headless.h"
 #include "tests/support/screens/screen_driver.h"
@@ -178,6 +179,17 @@ inline void QueueDrag(int x0, int y0, int x1, int y1) {
   pf::headless::MouseMove(frame, (x0 + x1) / 2, (y0 + y1) / 2, 1150);
   pf::headless::MouseMove(frame, x1, y1, 1300);
   pf::headless::MouseButton(pf::headless::Button::Left, false, 1450);
+}
+
+// On entering the tutorial the professor's introduction comes, and its next
+// the first step's words: both answered with next, the playfield is free.
+inline ScreenDriver& PastTutorialIntroduction(ScreenDriver& d) {
+  for (int32_t n = 1; n <= 2; ++n)
+    d.WaitUntil("tutorial dialog " + std::to_string(n),
+                [n] { return TutorialDialogsShown() == n && Shown(PROFHOWTO_NEXT_ID); })
+        .Frames(2)
+        .Click(PROFHOWTO_NEXT_ID);
+  return d.WaitUntil("tutorial dialogs closed", [] { return DialogDepth == 0; });
 }
 
 // The last step: the program ends on the answer.
