@@ -20,6 +20,7 @@
 #include "game/framework/game_text.h"
 #include "game/framework/message_dialog.h"
 #include "game/framework/screens.h"
+#include "game/framework/voice_clips.h"
 #include "game/framework/win_control.h"
 #include "game/machine/draw/playfieldregion.h"
 #include "game/machine/edit/editing.h"
@@ -321,6 +322,14 @@ TEST_F(TutorialTest, TheIntroductionsNextShowsStepTwoAtOnce) {
   Playfield(d).Do([] {
     EXPECT_EQ(GameMode, 6);
     EXPECT_EQ(CurrentTutorialStep(), 2);
+    // Every id the script can pick has its words and its spoken clip.
+    ASSERT_NE(Tutorial.textTable, nullptr);
+    EXPECT_EQ(Tutorial.textTable->GetCount(), 33);
+    for (int32_t id = TUTORIAL_FIRST_TEXT; id <= TUTORIAL_FIRST_TEXT + 32; ++id) {
+      const char* line = Tutorial.textTable->GetString(id);
+      EXPECT_TRUE(line && *line) << id;
+      EXPECT_TRUE(GKFileExists(VoiceClipFileName(TUTORIAL_VOICE_CLIP, id - 9999), false)) << id;
+    }
   });
   road::Quit(road::BackToMenu(d));
   EXPECT_EQ(Drive(d), 0);
