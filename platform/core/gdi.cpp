@@ -298,10 +298,10 @@ bool DirectFrameOf(WindowRec& top, PixelStore& st, backend::DirectFrame& frame) 
   return true;
 }
 
-// The direct frame's pixels of `a` were just written.
+// The direct frame's pixels of `a` were just written. (Held rectangles may
+// overlap: reading one back twice reads the same pixels.)
 void FrameWritten(PixelStore& st, const Rect& a) {
-  Subtract(st.held, a);
-  st.held.push_back(a);
+  if (std::none_of(st.held.begin(), st.held.end(), [&a](const Rect& h) { return Covers(h, a); })) st.held.push_back(a);
   st.dirty = Union(st.dirty, a);
   if (st.shown.empty() || !Covers(st.shown.back(), a)) st.shown.push_back(a);
 }
