@@ -7,8 +7,11 @@
 // through the store and a copy. Each reports, from the same run, SDL's own part
 // of the present (updating the window surface's rectangles, or RenderCopy +
 // RenderPresent of a texture of the same size, on a window of its own), the
-// layer's share (blits plus the present less SDL's part) and a memcpy of one
-// 32-bit 800 x 600 frame, and the share as a ratio of that memcpy.
+// layer's share (blits plus its upload) and a memcpy of one 32-bit 800 x 600
+// frame, and the share as a ratio of that memcpy. The upload through the window
+// surface is the present less SDL's part; through a texture (where SDL's part
+// is milliseconds of GL and too noisy to subtract from) it is timed apart: the
+// same rectangles updated from a 32-bit store as the back end does.
 //
 // BM_SdlPath compares the ways SDL can show the changed rectangles, all with
 // the same rectangles of the same frame: a streaming 32-bit texture (RGB888,
@@ -114,6 +117,7 @@ struct RawWindow {
   SDL_Renderer* renderer = nullptr;
   SDL_Texture* texture = nullptr;
   SDL_Surface* surface = nullptr;
+  std::vector<uint32_t> store = std::vector<uint32_t>(kW * kH, 0x123456);
   RawWindow() {
     const char* driver = SDL_GetCurrentVideoDriver();
     const bool display = driver && std::strcmp(driver, "offscreen") && std::strcmp(driver, "dummy");
@@ -126,6 +130,10 @@ struct RawWindow {
     if (!renderer) renderer = SDL_CreateRenderer(win, -1, SDL_RENDERER_SOFTWARE);
     texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, kW, kH);
     SDL_RenderSetLogicalSize(renderer, kW, kH);
+  }
+  void Upload(const std::vector<SDL_Rect>& rects) {
+    for (const SDL_Rect& r : rects)
+      SDL_UpdateTexture(texture, &r, store.data() + static_cast<size_t>(r.y) * kW + r.x, kW * 4);
   }
   void Show(const std::vector<SDL_Rect>& rects) {
     if (surface) {
@@ -174,11 +182,14 @@ void Present(benchmark::State& state, const std::vector<SDL_Rect>& rects, bool d
     blitUs += std::chrono::duration<double, std::micro>(t1 - t0).count();
   }
   pf::sdl::SetDirectFrames(true);
-  const double sdlUs = MicrosPerCall([&] { Raw().Show(rects); });
-  static const double memcpyUs = MemcpyFrameMicros();
+  RawWindow& raw = Raw();
+  const double sdlUs = MicrosPerCall([&] { raw.Show(rects); });
   const double n = static_cast<double>(state.iterations());
-  const double layerUs = blitUs / n + presentUs / n - sdlUs;
+  const double uploadUs = raw.texture ? MicrosPerCall([&] { raw.Upload(rects); }) : presentUs / n - sdlUs;
+  static const double memcpyUs = MemcpyFrameMicros();
+  const double layerUs = blitUs / n + uploadUs;
   state.counters["blit_us"] = blitUs / n;
+  state.counters["upload_us"] = uploadUs;
   state.counters["present_us"] = presentUs / n;
   state.counters["sdl_render_present_us"] = sdlUs;
   state.counters["layer_us"] = layerUs;
