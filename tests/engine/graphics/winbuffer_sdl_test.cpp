@@ -87,6 +87,58 @@ TEST(WinBufferSdl, OffscreenDriverPresentsTheBuffer) {
   GKResetAppFrame();
 }
 
+// Frames after the first: the buffer's changed rectangles go straight into the
+// window surface (direct frames); each present shows what the buffer holds.
+TEST(WinBufferSdl, ChangedRectanglesShowWhatTheBufferHolds) {
+  ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+  ::setenv("SDL_RENDER_DRIVER", "software", 1);
+  SDL_LIBRARIES_KEEP_THEIR_MEMORY;
+  ASSERT_TRUE(pf::sdl::Install());
+  GKShowCommand = pf::SW_SHOWNORMAL;
+  constexpr int kW = 161, kH = 97;  // odd: rows of the 16-bit buffer are padded
+  const pf::Wnd main = GKWindow::CreateParent("Frames", nullptr, pf::WS_VISIBLE | pf::WS_CAPTION, 0, 0, kW, kH);
+  ASSERT_NE(main, 0u);
+  auto view = std::make_unique<GKWinBuffer>(main, 16, true);
+  ASSERT_NE(view->GetPixels(), nullptr);
+  scene::Draw(*view);
+  view->ShowAll();
+  Pump();
+  pf::IdleUntil(pf::TimeMs() + 5);
+  SDL_Window* os = FindOsWindow();
+  ASSERT_NE(os, nullptr);
+  uint32_t seed = 7;
+  auto next = [&seed](uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<int32_t>((seed >> 8) % n);
+  };
+  for (int frame = 0; frame < 6; ++frame) {
+    std::vector<GKRect> changed;
+    for (int i = 0; i < (frame == 2 ? 1 : 25); ++i) {
+      GKRect r = frame == 2 ? GKRect(0, 0, kW, kH) : GKRect(next(kW), next(kH), 1 + next(30), 1 + next(20));
+      view->FillRect(r, scene::Rgb555(next(32), next(32), next(32)));
+      changed.push_back(r);
+    }
+    for (const GKRect& r : changed) view->Show(r);
+    pf::IdleUntil(pf::TimeMs() + 5);
+    std::vector<uint32_t> pixels;
+    ASSERT_TRUE(sdl_fixture::ReadShownPixels(os, kW, kH, pixels));
+    view->Prepare(0);
+    int bad = 0;
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x)
+        if ((pixels[y * kW + x] & 0xFFFFFF) != scene::ToRgb(view->GetPixel(x, y) & 0xFFFF, GK_FORMAT_555)) ++bad;
+    view->Finish(0);
+    EXPECT_EQ(bad, 0) << "frame " << frame;
+  }
+  view.reset();
+  GKDestroyWindow(main);
+  GKResetWindowBuffers();
+  GKResetWindowShell();
+  GKResetInputState();
+  GKResetAppFrame();
+}
+
 #ifdef WINBUFFER_SDL_CAPTURE
 TEST(WinBufferSdl, RealWindowOnXvfbShowsTheHeadlessPixels) {
   if (std::system("command -v xvfb-run > /dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
