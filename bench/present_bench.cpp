@@ -203,7 +203,10 @@ void BM_PresentDirtyRects(benchmark::State& state) {
   Present(state, Scattered(static_cast<int>(state.range(0))), state.range(1) != 0);
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_PresentDirtyRects)->ArgsProduct({{1, 20, 200}, {1, 0}})->Unit(benchmark::kMicrosecond);
+// Each count both ways one after the other, so both meet the same machine.
+BENCHMARK(BM_PresentDirtyRects)
+    ->Args({1, 1})->Args({1, 0})->Args({20, 1})->Args({20, 0})->Args({200, 1})->Args({200, 0})
+    ->Unit(benchmark::kMicrosecond);
 
 // range(0): direct frames.
 void BM_PresentFullFrame(benchmark::State& state) { Present(state, {{0, 0, kW, kH}}, state.range(0) != 0); }
