@@ -244,7 +244,9 @@ class SdlBackend final : public backend::Backend {
   bool Direct(OsWindow w, Size size, backend::DirectFrame& out) override {
     Window* r = Find(w);
     // Only a surface already shown whole; never one SDL may have dropped since
-    // (a resize invalidates it, and the next SDL_GetWindowSurface frees it).
+    // (a resize invalidates it, and the next SDL_GetWindowSurface frees it). The
+    // layer reads its rectangles back before every resize or full-screen change
+    // it asks for, and without a window manager no one else resizes.
     if (!r || !g_directFrames || !r->surface || r->surface->w != size.cx || r->surface->h != size.cy) return false;
     SDL_Surface* sf = SurfaceToPresent(*r, size);
     if (sf != r->surface || SDL_MUSTLOCK(sf) || sf->pitch % 4) return false;
