@@ -1,11 +1,17 @@
 // Presenting a frame on the SDL back end (SDL_VIDEODRIVER=offscreen with the
 // software renderer by default; run under Xvfb with SDL_VIDEODRIVER=x11 for a
 // desktop's renderer): 1, 20 and 200 scattered 32 x 32 rectangles and the full
-// frame of a 16-bit 800 x 600 buffer blitted to a window DC, then the pump's
-// wait presents them. Each reports, from the same run, SDL's own render and
-// present of the frame (RenderCopy + RenderPresent of a texture of the same
-// size on a window of its own), the layer's share (the rest) and a memcpy of
-// one 32-bit 800 x 600 frame, and the share as a ratio of that memcpy.
+// frame of a 16-bit 800 x 600 buffer blitted to a window DC, then presented as
+// the pump's wait presents. The second argument: 1 with direct frames (the
+// blits convert straight into the window surface where SDL has no display), 0
+// through the store and a copy. Each reports, from the same run, SDL's own part
+// of the present (updating the window surface's rectangles, or RenderCopy +
+// RenderPresent of a texture of the same size, on a window of its own), the
+// layer's share (blits plus its upload) and a memcpy of one 32-bit 800 x 600
+// frame, and the share as a ratio of that memcpy. The upload through the window
+// surface is the present less SDL's part; through a texture (where SDL's part
+// is milliseconds of GL and too noisy to subtract from) it is timed apart: the
+// same rectangles updated from a 32-bit store as the back end does.
 //
 // BM_SdlPath compares the ways SDL can show the changed rectangles, all with
 // the same rectangles of the same frame: a streaming 32-bit texture (RGB888,
@@ -24,6 +30,7 @@
 #include "pf/sdl.h"
 #include "pf/time.h"
 #include "pf/window.h"
+#include "platform/core/state.h"
 
 namespace {
 
@@ -101,11 +108,10 @@ double MemcpyFrameMicros() {
   });
 }
 
-// A window presented the way the back end presents, to time its upload of the
-// same rectangles from a 32-bit store apart from SDL's own part: without a
-// display, rows copied into the window surface, then SDL updates those
-// rectangles; with one, a streaming texture updated per rectangle, then SDL
-// renders and presents it.
+// A window presented the way the back end presents, to time SDL's own part of
+// a present of the same rectangles: without a display, SDL updating those
+// rectangles of the window surface; with one, rendering and presenting a
+// streaming texture.
 struct RawWindow {
   SDL_Window* win = nullptr;
   SDL_Renderer* renderer = nullptr;
@@ -126,20 +132,8 @@ struct RawWindow {
     SDL_RenderSetLogicalSize(renderer, kW, kH);
   }
   void Upload(const std::vector<SDL_Rect>& rects) {
-    for (const SDL_Rect& r : rects) {
-      const uint32_t* from = store.data() + static_cast<size_t>(r.y) * kW + r.x;
-      if (!surface) {
-        SDL_UpdateTexture(texture, &r, from, kW * 4);
-        continue;
-      }
-      if (r.w == kW && surface->pitch == kW * 4)
-        std::memcpy(static_cast<uint8_t*>(surface->pixels) + static_cast<size_t>(r.y) * surface->pitch, from,
-                    static_cast<size_t>(kW) * 4 * r.h);
-      else
-        for (int y = 0; y < r.h; ++y)
-          std::memcpy(static_cast<uint8_t*>(surface->pixels) + static_cast<size_t>(r.y + y) * surface->pitch + r.x * 4,
-                      from + static_cast<size_t>(y) * kW, static_cast<size_t>(r.w) * 4);
-    }
+    for (const SDL_Rect& r : rects)
+      SDL_UpdateTexture(texture, &r, store.data() + static_cast<size_t>(r.y) * kW + r.x, kW * 4);
   }
   void Show(const std::vector<SDL_Rect>& rects) {
     if (surface) {
@@ -158,19 +152,20 @@ RawWindow& Raw() {
 
 // Presents of the scene's rectangles: before each (untimed) the rectangles are
 // drawn into the 16-bit buffer, as the engine does, so the blits read pixels
-// just drawn. Counters: the layer's blits (16 to 32 bits into the store), its
-// upload of the rectangles, their sum (the layer's share), SDL's own part
-// (updating the window surface's rectangles, or rendering and presenting the
-// texture), the whole wait that presents through the back end, and a frame
-// memcpy with the share as its ratio.
-void Present(benchmark::State& state, const std::vector<SDL_Rect>& rects) {
+// just drawn. Counters: the layer's blits (16 to 32 bits into the store or the
+// window surface), the present the pump's wait makes (the layer's copy of what
+// the store holds newer, and SDL's part), SDL's own part alone, the layer's
+// share (blits + present - SDL's part), and a frame memcpy with the share as
+// its ratio.
+void Present(benchmark::State& state, const std::vector<SDL_Rect>& rects, bool direct) {
   Scene& s = TheScene();
   if (!s.ok) {
     state.SkipWithError("no SDL display");
     return;
   }
+  pf::sdl::SetDirectFrames(direct);
   uint16_t* px = s.frame;
-  double blitUs = 0, waitUs = 0;
+  double blitUs = 0, presentUs = 0;
   uint16_t ink = 1;
   for (auto _ : state) {
     state.PauseTiming();
@@ -182,32 +177,40 @@ void Present(benchmark::State& state, const std::vector<SDL_Rect>& rects) {
     for (const SDL_Rect& r : rects)
       pf::gdi::BitBlt(s.windowDc, r.x, r.y, r.w, r.h, s.bufferDc, r.x, r.y, pf::gdi::Rop::SrcCopy);
     const auto t1 = Clock::now();
-    pf::IdleUntil(pf::TimeMs());  // the wait presents
-    waitUs += std::chrono::duration<double, std::micro>(Clock::now() - t1).count();
+    pf::core::PresentAll();  // what the pump's wait does first
+    presentUs += std::chrono::duration<double, std::micro>(Clock::now() - t1).count();
     blitUs += std::chrono::duration<double, std::micro>(t1 - t0).count();
   }
+  pf::sdl::SetDirectFrames(true);
   RawWindow& raw = Raw();
-  const double uploadUs = MicrosPerCall([&] { raw.Upload(rects); });
   const double sdlUs = MicrosPerCall([&] { raw.Show(rects); });
-  static const double memcpyUs = MemcpyFrameMicros();
   const double n = static_cast<double>(state.iterations());
+  const double uploadUs = raw.texture ? MicrosPerCall([&] { raw.Upload(rects); }) : presentUs / n - sdlUs;
+  static const double memcpyUs = MemcpyFrameMicros();
+  const double layerUs = blitUs / n + uploadUs;
   state.counters["blit_us"] = blitUs / n;
   state.counters["upload_us"] = uploadUs;
-  state.counters["layer_us"] = blitUs / n + uploadUs;
+  state.counters["present_us"] = presentUs / n;
   state.counters["sdl_render_present_us"] = sdlUs;
-  state.counters["present_wait_us"] = waitUs / n;
+  state.counters["layer_us"] = layerUs;
   state.counters["memcpy_frame_us"] = memcpyUs;
-  state.counters["layer_per_memcpy"] = (blitUs / n + uploadUs) / memcpyUs;
+  state.counters["layer_per_memcpy"] = layerUs / memcpyUs;
+  state.counters["sdl_per_memcpy"] = sdlUs / memcpyUs;
 }
 
+// range(0): rectangles; range(1): direct frames.
 void BM_PresentDirtyRects(benchmark::State& state) {
-  Present(state, Scattered(static_cast<int>(state.range(0))));
+  Present(state, Scattered(static_cast<int>(state.range(0))), state.range(1) != 0);
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_PresentDirtyRects)->Arg(1)->Arg(20)->Arg(200)->Unit(benchmark::kMicrosecond);
+// Each count both ways one after the other, so both meet the same machine.
+BENCHMARK(BM_PresentDirtyRects)
+    ->Args({1, 1})->Args({1, 0})->Args({20, 1})->Args({20, 0})->Args({200, 1})->Args({200, 0})
+    ->Unit(benchmark::kMicrosecond);
 
-void BM_PresentFullFrame(benchmark::State& state) { Present(state, {{0, 0, kW, kH}}); }
-BENCHMARK(BM_PresentFullFrame)->Unit(benchmark::kMicrosecond);
+// range(0): direct frames.
+void BM_PresentFullFrame(benchmark::State& state) { Present(state, {{0, 0, kW, kH}}, state.range(0) != 0); }
+BENCHMARK(BM_PresentFullFrame)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 
 // ---- The ways SDL can show changed rectangles -----------------------------------------------
 

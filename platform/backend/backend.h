@@ -78,6 +78,20 @@ struct StoreView {
   // (null: the whole area).
   const Rect* rects = nullptr;
   int32_t rectCount = 0;
+  // Rectangles the layer wrote straight into the window's direct frame since the
+  // last present: shown again, not copied (the store does not hold them).
+  const Rect* shown = nullptr;
+  int32_t shownCount = 0;
+};
+
+// The pixels a back end shows a window from and keeps between presents, lent to
+// the layer to write its window's pixels into without going through the store
+// (0x00RRGGBB rows top first, `pitch` pixels apart). `key` changes whenever the
+// back end replaces those pixels: what the layer wrote under an older key is gone.
+struct DirectFrame {
+  uint32_t* pixels = nullptr;
+  int32_t pitch = 0;
+  uint64_t key = 0;
 };
 
 // What the pointer should look like: a system cursor (IDC_*), an image, or nothing.
@@ -181,6 +195,14 @@ class Backend {
   // Shows the store in the OS window; `area` (store coordinates) changed since the
   // last present (empty: nothing changed, show again).
   virtual void Present(OsWindow, const StoreView& store, const Rect& area) {}
+  // The window's direct frame for a store of `size`, when it presents from one it
+  // keeps (false: none; the layer draws into its store and presents that). Valid
+  // until the next call into the back end for the window other than Present,
+  // Direct and ReadBack.
+  virtual bool Direct(OsWindow, Size size, DirectFrame& out) { return false; }
+  // Copies `rect` of the direct frame handed out under `key` into `out` (`stride`
+  // pixels apart); false when that frame is gone.
+  virtual bool ReadBack(OsWindow, uint64_t key, const Rect& rect, uint32_t* out, int32_t stride) { return false; }
 
   // Desktop and display.
   virtual NonClientMetrics Metrics() { return {}; }

@@ -108,7 +108,10 @@ int Display::SetDisplayMode(int32_t width, int32_t height, int32_t bits) {
   s.modeOn = true;
   s.modeWidth = width, s.modeHeight = height, s.modeBits = bits;
   setMode_ = true;
-  if (core::WindowRec* top = CoopTop(); top && top->os) backend::Current().SetFullscreen(top->os, true);
+  if (core::WindowRec* top = CoopTop(); top && top->os) {
+    if (top->store) core::SyncStore(*top->store);  // full screen drops the window's frame
+    backend::Current().SetFullscreen(top->os, true);
+  }
   if (changed) core::BroadcastDisplayChange();
   return kOk;
 }
@@ -119,7 +122,10 @@ int Display::RestoreDisplayMode() {
   if (!s.modeOn) return kOk;
   s.modeOn = false;
   for (Wnd t : s.topLevels)
-    if (core::WindowRec* r = core::FindLocal(t); r && r->os) backend::Current().SetFullscreen(r->os, false);
+    if (core::WindowRec* r = core::FindLocal(t); r && r->os) {
+      if (r->store) core::SyncStore(*r->store);
+      backend::Current().SetFullscreen(r->os, false);
+    }
   core::BroadcastDisplayChange();
   return kOk;
 }

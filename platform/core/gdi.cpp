@@ -217,6 +217,7 @@ std::vector<Rect>& ClipScratch() {
 struct Target {
   GdiObj* bitmap = nullptr;
   PixelStore* store = nullptr;
+  WindowRec* top = nullptr;
   std::vector<Rect>& clip = ClipScratch();  // target coordinates
   int32_t dx = 0, dy = 0;                   // DC coordinates -> target coordinates
 };
@@ -238,6 +239,7 @@ bool TargetOf(DcRec& d, Target& t) {
   PixelStore* st = StoreOf(*top);
   if (!st) return false;
   t.store = st;
+  t.top = top;
   VisibleRegionInto(*r, t.clip);
   Rect origin = ClientInTop(*r);
   t.dx = origin.left, t.dy = origin.top;
@@ -255,11 +257,59 @@ void MarkDirty(PixelStore& st, const Rect& r) {
   if (st.rectsOverflow) return;
   if (!st.rects.empty() && Covers(st.rects.back(), r)) return;
   if (st.rects.size() >= kMaxStoreRects) {
+    // The whole changed area goes up from the store: it must hold it all.
+    if (!st.held.empty()) SyncStore(st);
     st.rectsOverflow = true;
     st.rects.clear();
     return;
   }
   st.rects.push_back(r);
+}
+
+// The store's own pixels of `a` were just written: they are the newest again.
+void StoreWritten(PixelStore& st, const Rect& a) {
+  if (!st.held.empty()) Subtract(st.held, a);
+  MarkDirty(st, a);
+}
+
+// Held rectangles past which, with nothing drawn into the store since the last
+// present (so the frame equals the store outside them), they become their box.
+constexpr size_t kMaxHeldRects = 64;
+
+// The back end's direct frame for 16-bit blits into the store of `top`, when
+// the blit may go there: the window is shown, the changed rectangles are still
+// listed (a box would go up from the store) and there is room to list more.
+bool DirectFrameOf(WindowRec& top, PixelStore& st, backend::DirectFrame& frame) {
+  if (!top.os || !(top.style & WS_VISIBLE) || top.state == backend::ShowState::Minimized) return false;
+  if (st.rectsOverflow || st.shown.size() >= kMaxStoreRects) return false;
+  if (st.held.size() > kMaxHeldRects && st.rects.empty()) {
+    Rect box{};
+    for (const Rect& h : st.held) box = Union(box, h);
+    st.held.assign(1, box);
+  }
+  if (st.held.size() >= kMaxStoreRects) return false;
+  if (!backend::Current().Direct(top.os, {st.width, st.height}, frame) || !frame.pixels || frame.pitch < st.width)
+    return false;
+  if (frame.key != st.directKey || top.os != st.directOs) {
+    SyncStore(st);  // what went into the previous frame
+    st.directKey = frame.key;
+    st.directOs = top.os;
+  }
+  return true;
+}
+
+// The direct frame's pixels of `a` were just written. (Held rectangles may
+// overlap: reading one back twice reads the same pixels.)
+void FrameWritten(PixelStore& st, const Rect& a) {
+  if (std::none_of(st.held.begin(), st.held.end(), [&a](const Rect& h) { return Covers(h, a); })) st.held.push_back(a);
+  st.dirty = Union(st.dirty, a);
+  if (st.shown.empty() || !Covers(st.shown.back(), a)) st.shown.push_back(a);
+}
+
+bool MeetsAny(const std::vector<Rect>& list, const Rect& a) {
+  for (const Rect& r : list)
+    if (!IsEmpty(Intersect(r, a))) return true;
+  return false;
 }
 
 // Fills a rectangle (DC coordinates) with one colour.
@@ -273,7 +323,7 @@ bool FillTarget(DcRec& d, const Rect& rect, uint32_t rgb) {
     if (t.store) {
       for (int32_t y = a.top; y < a.bottom; ++y)
         std::fill_n(t.store->pixels.data() + static_cast<size_t>(y) * t.store->width + a.left, a.right - a.left, rgb);
-      MarkDirty(*t.store, a);
+      StoreWritten(*t.store, a);
     } else {
       Format f = FormatOf(*t.bitmap);
       for (int32_t y = a.top; y < a.bottom; ++y) {
@@ -485,25 +535,33 @@ bool CopyPixels(DcRec& dd, const Rect& dst, GdiObj& srcIn, const SourceMap& map)
   bool contiguous = true;
   if (map.cols)
     for (int32_t i = 1; i < w && contiguous; ++i) contiguous = map.cols[i] == map.cols[i - 1] + 1;
+  // 16-bit pixels unscaled go straight into the frame the back end shows (one
+  // pass instead of converting into the store and copying that), except where
+  // the store holds newer pixels not shown yet.
+  backend::DirectFrame frame;
+  const bool direct = t.store && !map.cols && !map.rows && src.bits == 16 && DirectFrameOf(*t.top, *t.store, frame);
   for (const Rect& c : t.clip) {
     Rect a = Intersect(area, c);
     if (IsEmpty(a)) continue;
     if (t.store) {
+      PixelStore& st = *t.store;
+      const bool toFrame = direct && !MeetsAny(st.rects, a) && st.held.size() < kMaxStoreRects;
+      uint32_t* const base = toFrame ? frame.pixels : st.pixels.data();
+      const int32_t pitch = toFrame ? frame.pitch : st.width;
       // Whole 16-bit rows lying one after the other in both: one straight run.
       const int32_t n = a.right - a.left;
-      if (!map.cols && !map.rows && src.bits == 16 && n == t.store->width && src.stride == 2 * n &&
+      if (!map.cols && !map.rows && src.bits == 16 && n == st.width && n == pitch && src.stride == 2 * n &&
           a.bottom - a.top > 1 && RowOf(src, map.Row(1)) == RowOf(src, map.Row(0)) + src.stride) {
         Row16To32(src, sf, RowOf(src, map.Row(a.top - area.top)) + 2 * static_cast<ptrdiff_t>(a.left - area.left + map.dx),
-                  n * (a.bottom - a.top), t.store->pixels.data() + static_cast<size_t>(a.top) * t.store->width);
-        MarkDirty(*t.store, a);
-        continue;
+                  n * (a.bottom - a.top), base + static_cast<size_t>(a.top) * pitch);
+      } else {
+        for (int32_t y = a.top; y < a.bottom; ++y) {
+          const uint8_t* srow = RowOf(src, map.Row(y - area.top));
+          RowToStore(src, sf, srow, map, a.left - area.left, n, base + static_cast<size_t>(y) * pitch + a.left);
+        }
       }
-      for (int32_t y = a.top; y < a.bottom; ++y) {
-        const uint8_t* srow = RowOf(src, map.Row(y - area.top));
-        uint32_t* out = t.store->pixels.data() + static_cast<size_t>(y) * t.store->width;
-        RowToStore(src, sf, srow, map, a.left - area.left, a.right - a.left, out + a.left);
-      }
-      MarkDirty(*t.store, a);
+      if (toFrame) FrameWritten(st, a);
+      else StoreWritten(st, a);
       continue;
     }
     GdiObj& db = *t.bitmap;
@@ -562,6 +620,7 @@ PixelStore* StoreOf(WindowRec& top) {
   PixelStore& st = *top.store;
   if ((c.cx != st.width || c.cy != st.height) && c.cx > 0 && c.cy > 0 &&
       static_cast<int64_t>(c.cx) * c.cy <= int64_t{kMaxSide} * kMaxSide) {
+    SyncStore(st);
     std::vector<uint32_t> next(static_cast<size_t>(c.cx) * c.cy, 0);
     for (int32_t y = 0; y < std::min(c.cy, st.height); ++y)
       std::copy_n(st.pixels.data() + static_cast<size_t>(y) * st.width, std::min(c.cx, st.width),
@@ -584,21 +643,52 @@ void PresentAll() {
     PixelStore& st = *r->store;
     if (IsEmpty(st.dirty) && !st.exposed) continue;
     if (st.width <= 0 || st.height <= 0) continue;
+    if (!st.held.empty() || !st.shown.empty()) {
+      // The frame written into must still be the one shown; else it all goes up from the store.
+      backend::DirectFrame frame;
+      if (!backend::Current().Direct(r->os, {st.width, st.height}, frame) || frame.key != st.directKey ||
+          r->os != st.directOs)
+        SyncStore(st);
+    }
     Rect area = Intersect(st.dirty, {0, 0, st.width, st.height});
     backend::StoreView view{st.pixels.data(), st.width, st.height};
-    if (!st.rectsOverflow && !st.rects.empty()) {
-      view.rects = st.rects.data();
+    if (!st.rectsOverflow && (!st.rects.empty() || !st.shown.empty())) {
+      static const Rect kNone{};  // listed, none to copy: only the shown ones changed
+      view.rects = st.rects.empty() ? &kNone : st.rects.data();
       view.rectCount = static_cast<int32_t>(st.rects.size());
+      view.shown = st.shown.data();
+      view.shownCount = static_cast<int32_t>(st.shown.size());
     }
     backend::Current().Present(r->os, view, area);
     st.lastRects.assign(view.rects, view.rects + view.rectCount);
+    st.lastRects.insert(st.lastRects.end(), view.shown, view.shown + view.shownCount);
     st.rects.clear();
+    st.shown.clear();
     st.rectsOverflow = false;
     st.dirty = {};
     st.exposed = false;
     ++st.presents;
     st.lastPresent = area;
   }
+}
+
+void SyncStore(PixelStore& st) {
+  if (!st.held.empty()) {
+    // Lost (the back end replaced its frame): those pixels stay what the store had.
+    for (const Rect& h : st.held)
+      backend::Current().ReadBack(st.directOs, st.directKey, h, st.pixels.data() + static_cast<size_t>(h.top) * st.width + h.left,
+                                  st.width);
+    st.held.clear();
+  }
+  // What was only shown goes up from the store, should the frame be a new one.
+  for (const Rect& s : st.shown) MarkDirty(st, s);
+  st.shown.clear();
+}
+
+PixelStore* ReadableStore(WindowRec& top) {
+  PixelStore* st = StoreOf(top);
+  if (st) SyncStore(*st);
+  return st;
 }
 
 Dc MakePaintDC(Wnd wnd, const Rect& area) {
@@ -646,7 +736,7 @@ void CopyToStore(WindowRec& top, const uint8_t* pixels, int32_t width, int32_t h
   const int32_t w = std::min(width, st->width), h = std::min(height, st->height);
   for (int32_t y = 0; y < h; ++y)
     Row16To32(src, f, RowOf(src, y), w, st->pixels.data() + static_cast<size_t>(y) * st->width);
-  MarkDirty(*st, {0, 0, w, h});
+  StoreWritten(*st, {0, 0, w, h});
 }
 
 }  // namespace core

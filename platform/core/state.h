@@ -38,6 +38,13 @@ struct PixelStore {
   uint32_t presents = 0;
   Rect lastPresent{};
   std::vector<Rect> lastRects;
+  // Rectangles whose newest pixels went straight into the back end's direct
+  // frame (`directKey` of OS window `directOs`) and not into `pixels`; read back
+  // before the store is read. `shown`: those written since the last present.
+  std::vector<Rect> held;
+  std::vector<Rect> shown;
+  backend::OsWindow directOs = 0;
+  uint64_t directKey = 0;
 };
 
 struct WindowRec {
@@ -265,6 +272,11 @@ void ExposeArea(WindowRec& top, const Rect& area, Wnd skip);
 PixelStore* StoreOf(WindowRec& top);
 // Presents every top-level store that changed (the pump's waits).
 void PresentAll();
+// Brings back into the store what was written straight into the back end's
+// direct frame: before the store is read, or the OS window resized.
+void SyncStore(PixelStore& st);
+// The top-level store with every pixel in it (its readers: snapshots, tests).
+PixelStore* ReadableStore(WindowRec& top);
 // A window DC clipped to `area` (client coordinates) as well: BeginPaint's.
 Dc MakePaintDC(Wnd wnd, const Rect& area);
 // A bitmap over memory the caller keeps (a display surface's pixels); dropped

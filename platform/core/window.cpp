@@ -162,6 +162,7 @@ void SyncLimits(Wnd w) {
 // full-screen OS window is sized by the host).
 void SyncOsGeometry(WindowRec& r) {
   if (!IsTopLevel(r) || !r.os || r.state != ShowState::Normal) return;
+  if (r.store) SyncStore(*r.store);  // a resized OS window drops its frame
   backend::Current().SetGeometry(r.os, ClientOnScreen(r));
 }
 

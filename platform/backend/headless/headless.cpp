@@ -617,7 +617,7 @@ Image Snapshot(Wnd topLevel) {
   Image img;
   core::WindowRec* r = core::FindLocal(topLevel);
   if (!r || r->parent) return img;
-  core::PixelStore* st = core::StoreOf(*r);
+  core::PixelStore* st = core::ReadableStore(*r);
   if (!st) return img;
   img.width = st->width;
   img.height = st->height;

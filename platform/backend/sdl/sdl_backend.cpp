@@ -32,6 +32,7 @@ using backend::RawEvent;
 using backend::ShowState;
 
 bool g_integerScaling = true;
+bool g_directFrames = true;
 
 class SdlBackend final : public backend::Backend {
  public:
@@ -224,17 +225,54 @@ class SdlBackend final : public backend::Backend {
   // rectangles into the window surface and updating only those costs a small
   // part of that. Taken when the picture is shown unscaled; with a display the
   // streaming texture was cheaper.
+  //
+  // The window surface is kept between presents, so it is also the direct frame
+  // the layer's 16-bit blits convert into (backend.h): then only the rectangles
+  // the store holds newer pixels for are copied here.
   template <typename W>  // Window, declared below
-  bool PresentOnSurface(W& r, const backend::StoreView& store, const Rect& area) {
-    if (!noWindowManager_ || r.renderer || r.fullscreen) return false;
+  SDL_Surface* SurfaceToPresent(W& r, Size size) {
+    if (!noWindowManager_ || r.renderer || r.fullscreen) return nullptr;
     int ww = 0, wh = 0;
     SDL_GetWindowSize(r.win, &ww, &wh);
-    if (ww != store.width || wh != store.height) return false;
+    if (ww != size.cx || wh != size.cy) return nullptr;
     SDL_Surface* sf = SDL_GetWindowSurface(r.win);
     if (!sf || sf->format->BytesPerPixel != 4 || sf->format->Rmask != 0xFF0000 || sf->format->Gmask != 0xFF00 ||
-        sf->format->Bmask != 0xFF)
+        sf->format->Bmask != 0xFF || sf->w != ww || sf->h != wh)
+      return nullptr;
+    return sf;
+  }
+  bool Direct(OsWindow w, Size size, backend::DirectFrame& out) override {
+    Window* r = Find(w);
+    // Only a surface already shown whole; never one SDL may have dropped since
+    // (a resize invalidates it, and the next SDL_GetWindowSurface frees it). The
+    // layer reads its rectangles back before every resize or full-screen change
+    // it asks for, and without a window manager no one else resizes.
+    if (!r || !g_directFrames || !r->surface || r->surface->w != size.cx || r->surface->h != size.cy) return false;
+    SDL_Surface* sf = SurfaceToPresent(*r, size);
+    if (sf != r->surface || SDL_MUSTLOCK(sf) || sf->pitch % 4) return false;
+    out.pixels = static_cast<uint32_t*>(sf->pixels);
+    out.pitch = sf->pitch / 4;
+    out.key = r->frameKey;
+    return true;
+  }
+  bool ReadBack(OsWindow w, uint64_t key, const Rect& rect, uint32_t* out, int32_t stride) override {
+    Window* r = Find(w);
+    if (!r || !r->surface || r->renderer || r->frameKey != key || rect.left < 0 || rect.top < 0 || rect.right > r->surface->w ||
+        rect.bottom > r->surface->h || rect.right <= rect.left)
       return false;
+    for (int32_t y = rect.top; y < rect.bottom; ++y)
+      std::memcpy(out + static_cast<size_t>(y - rect.top) * stride,
+                  static_cast<const uint8_t*>(r->surface->pixels) + static_cast<size_t>(y) * r->surface->pitch +
+                      static_cast<size_t>(rect.left) * 4,
+                  static_cast<size_t>(rect.right - rect.left) * 4);
+    return true;
+  }
+  template <typename W>  // Window, declared below
+  bool PresentOnSurface(W& r, const backend::StoreView& store, const Rect& area) {
+    SDL_Surface* sf = SurfaceToPresent(r, {store.width, store.height});
+    if (!sf) return false;
     const bool all = sf != r.surface;  // a new surface (first present, or resized) holds nothing yet
+    if (all) r.frameKey = ++frameKeys_;  // what the layer wrote into the old one is gone
     r.surface = sf;
     SDL_Rect rects[64];
     int count = 0;
@@ -264,6 +302,15 @@ class SdlBackend final : public backend::Backend {
     else
       for (int32_t i = 0; i < store.rectCount; ++i) put(store.rects[i]);
     if (SDL_MUSTLOCK(sf)) SDL_UnlockSurface(sf);
+    if (!all && store.rects)
+      for (int32_t i = 0; i < store.shownCount; ++i) {
+        const Rect& up = store.shown[i];
+        if (count == 64) {
+          SDL_UpdateWindowSurfaceRects(r.win, rects, count);
+          count = 0;
+        }
+        rects[count++] = SDL_Rect{up.left, up.top, up.right - up.left, up.bottom - up.top};
+      }
     if (count) SDL_UpdateWindowSurfaceRects(r.win, rects, count);
     else SDL_UpdateWindowSurface(r.win);  // nothing changed: shown again
     return true;
@@ -489,6 +536,7 @@ class SdlBackend final : public backend::Backend {
     SDL_Texture* texture = nullptr;
     int texW = 0, texH = 0;
     SDL_Surface* surface = nullptr;  // the window surface when presenting through it
+    uint64_t frameKey = 0;           // of that surface as a direct frame
     bool fullscreen = false;
     Size size{};
     Point lastMouse{};
@@ -677,11 +725,13 @@ class SdlBackend final : public backend::Backend {
   Size screen_{1024, 768};
   std::map<uint32_t, SDL_Cursor*> cursors_;
   bool down_ = false;
+  uint64_t frameKeys_ = 0;
 };
 
 }  // namespace
 
 void SetIntegerScaling(bool on) { g_integerScaling = on; }
+void SetDirectFrames(bool on) { g_directFrames = on; }
 
 namespace {
 

@@ -8,7 +8,9 @@
 // BeginPaint also to the update area. Blits convert to the store: 8-bit through
 // the DIB's colour table, 16-bit by its bit masks, 24- and 32-bit directly. What
 // was drawn is presented at the next wait of the pump (GetMessage's block,
-// IdleUntil): once per frame, the changed area of each top-level window. The SDL
+// IdleUntil): once per frame, the changed area of each top-level window (16-bit
+// blits may go straight into the frame the back end shows, the store taking
+// those pixels back when it is read: pf/sdl.h SetDirectFrames). The SDL
 // back end scales the store to the OS window (integer factors when it fits, with
 // bars around; pf/sdl.h) and to the real screen in full screen; the headless back
 // end keeps it for pf::headless::Snapshot.

@@ -26,4 +26,10 @@ bool Install();
 // screen keeping its aspect ratio, with bars.
 void SetIntegerScaling(bool on);
 
+// Whether 16-bit blits may convert straight into the window surface the back
+// end presents from (on by default; where SDL has no display and the picture is
+// unscaled) instead of into the layer's store and then copied. Off gives the
+// store-then-copy path, which the tests and benchmarks compare it with.
+void SetDirectFrames(bool on);
+
 }  // namespace pf::sdl

@@ -44,47 +44,97 @@ SDL_Window* FindOsWindow() {
   return nullptr;
 }
 
-TEST(WinBufferSdl, OffscreenDriverPresentsTheBuffer) {
+void UseOffscreenDriver() {
   ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
   ::setenv("SDL_AUDIODRIVER", "dummy", 1);
   // The software renderer: no GL library is loaded (and leaked) for a test.
   ::setenv("SDL_RENDER_DRIVER", "software", 1);
+  GKShowCommand = pf::SW_SHOWNORMAL;
+}
+
+// Pixels the window shows that differ from the buffer's (-1: none read).
+int Differing(GKWinBuffer& view, SDL_Window* os, int w, int h) {
+  std::vector<uint32_t> pixels;
+  if (!sdl_fixture::ReadShownPixels(os, w, h, pixels)) return -1;
+  view.Prepare(0);
+  int bad = 0;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      if ((pixels[y * w + x] & 0xFFFFFF) != scene::ToRgb(view.GetPixel(x, y) & 0xFFFF, GK_FORMAT_555)) ++bad;
+  view.Finish(0);
+  return bad;
+}
+
+// A main window whose client area is a 16-bit window buffer holding the test
+// scene, shown and presented once.
+struct Shown {
+  pf::Wnd main = 0;
+  std::unique_ptr<GKWinBuffer> view;
+  SDL_Window* os = nullptr;
+  bool Open(const char* title, int w, int h) {
+    main = GKWindow::CreateParent(title, nullptr, pf::WS_VISIBLE | pf::WS_CAPTION, 0, 0, w, h);
+    if (!main) return false;
+    view = std::make_unique<GKWinBuffer>(main, 16, true);
+    if (!view->GetPixels()) return false;
+    scene::Draw(*view);
+    view->ShowAll();
+    Pump();
+    pf::IdleUntil(pf::TimeMs() + 5);  // presents
+    os = FindOsWindow();
+    return os != nullptr;
+  }
+  ~Shown() {
+    view.reset();
+    if (main) GKDestroyWindow(main);
+    GKResetWindowBuffers();
+    GKResetWindowShell();
+    GKResetInputState();
+    GKResetAppFrame();
+  }
+};
+
+TEST(WinBufferSdl, OffscreenDriverPresentsTheBuffer) {
+  UseOffscreenDriver();
   SDL_LIBRARIES_KEEP_THEIR_MEMORY;
   ASSERT_TRUE(pf::sdl::Install());
-  GKShowCommand = pf::SW_SHOWNORMAL;
-  const pf::Wnd main = GKWindow::CreateParent("Smoke", nullptr, pf::WS_VISIBLE | pf::WS_CAPTION, 0, 0, 160, 120);
-  ASSERT_NE(main, 0u);
-  auto view = std::make_unique<GKWinBuffer>(main, 16, true);
-  ASSERT_NE(view->GetPixels(), nullptr);
-  scene::Draw(*view);
-  view->ShowAll();
-  Pump();
-  pf::IdleUntil(pf::TimeMs() + 5);  // presents
-  SDL_Window* os = FindOsWindow();
-  ASSERT_NE(os, nullptr);
+  Shown shown;
+  ASSERT_TRUE(shown.Open("Smoke", 160, 120));
   int w = 0, h = 0;
-  SDL_GetWindowSize(os, &w, &h);
+  SDL_GetWindowSize(shown.os, &w, &h);
   EXPECT_EQ(w, 160);
   EXPECT_EQ(h, 120);
   // What the window shows, read back.
-  {
-    std::vector<uint32_t> pixels;
-    if (sdl_fixture::ReadShownPixels(os, 160, 120, pixels)) {
-      view->Prepare(0);
-      int bad = 0;
-      for (int y = 0; y < 120; ++y)
-        for (int x = 0; x < 160; ++x)
-          if ((pixels[y * 160 + x] & 0xFFFFFF) != scene::ToRgb(view->GetPixel(x, y) & 0xFFFF, GK_FORMAT_555)) ++bad;
-      view->Finish(0);
-      EXPECT_EQ(bad, 0);
-    }
+  if (const int bad = Differing(*shown.view, shown.os, 160, 120); bad >= 0) {
+    EXPECT_EQ(bad, 0);
   }
-  view.reset();
-  GKDestroyWindow(main);
-  GKResetWindowBuffers();
-  GKResetWindowShell();
-  GKResetInputState();
-  GKResetAppFrame();
+}
+
+// Frames after the first: the buffer's changed rectangles go straight into the
+// window surface (direct frames); each present shows what the buffer holds.
+TEST(WinBufferSdl, ChangedRectanglesShowWhatTheBufferHolds) {
+  UseOffscreenDriver();
+  SDL_LIBRARIES_KEEP_THEIR_MEMORY;
+  ASSERT_TRUE(pf::sdl::Install());
+  constexpr int kW = 161, kH = 97;  // odd: rows of the 16-bit buffer are padded
+  Shown shown;
+  ASSERT_TRUE(shown.Open("Frames", kW, kH));
+  GKWinBuffer* view = shown.view.get();
+  uint32_t seed = 7;
+  auto next = [&seed](uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<int32_t>((seed >> 8) % n);
+  };
+  for (int frame = 0; frame < 6; ++frame) {
+    std::vector<GKRect> changed;
+    for (int i = 0; i < (frame == 2 ? 1 : 25); ++i) {
+      GKRect r = frame == 2 ? GKRect(0, 0, kW, kH) : GKRect(next(kW), next(kH), 1 + next(30), 1 + next(20));
+      view->FillRect(r, scene::Rgb555(next(32), next(32), next(32)));
+      changed.push_back(r);
+    }
+    for (const GKRect& r : changed) view->Show(r);
+    pf::IdleUntil(pf::TimeMs() + 5);
+    EXPECT_EQ(Differing(*view, shown.os, kW, kH), 0) << "frame " << frame;
+  }
 }
 
 #ifdef WINBUFFER_SDL_CAPTURE
