@@ -153,6 +153,12 @@ const BadSource kBadSources[] = {
     {"puzzles/Blmb0100.json", "\"goals\": [", "\"ropes\": [{\"from\": \"floor\", \"to\": \"ball\"}], \"goals\": [",
      "\"to\": \"ball\"", "takes no rope"},
     {"puzzles/Blmb0001.solution.json", "\"crate\": {\"at\": [168, 312]}", "", "{", "does not place \"crate\""},
+    // A switch's output the editor could not join: it would come loose when
+    // picked up and put back.
+    {"puzzles/Blmb0302.json", "\"at\": [360, 168], \"hub\"", "\"at\": [376, 168], \"hub\"", "\"at\": [376, 168]",
+     "more than 8 pixels from \"switch\""},
+    {"puzzles/Blmb0302.json", "\"type\": 24, \"at\": [360, 168], \"hub\"", "\"type\": 19, \"at\": [360, 168], \"hub\"",
+     "\"type\": 19", "does not attach"},
     // Interfaces: ids unique and not the game's own, labels that fit.
     {"interfaces/BlimbleSolved.json", "\"id\": 18002", "\"id\": 18001", "\"id\": 18001, \"kind\": \"push\", \"at\": [50, 122]",
      "id 18001 is given twice"},

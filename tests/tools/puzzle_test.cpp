@@ -3,9 +3,12 @@
 // parts in the bin) it is not solved; with the solution kept beside its
 // source, its parts taken from the bin and put down by scripted mouse input
 // through the editor (snapping and all), it is; and so it is in the check
-// mode, which leaves the parts where the level file has them.
+// mode, which leaves the parts where the level file has them. Every part then
+// picked up and put straight back lands where it was, and it still solves.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <set>
 #include <string>
@@ -185,6 +188,30 @@ class PuzzleTest : public ::testing::TestWithParam<std::string> {
     EXPECT_EQ(carried->state, s.state) << s.id << ": not turned to the solution's way";
   }
 
+  // The puzzle as the player gets it, on the open editor, its bin parts put
+  // down where the solution has them.
+  void PlaceSolution() {
+    Load(0);
+    ASSERT_NO_FATAL_FAILURE(OpenEditor());
+    // Each bin part taken from the bin and put down with the mouse where the
+    // solution has it: the editor's snapping must reach that place.
+    for (const builder::PuzzlePart& s : puzzle.parts) {
+      if (!s.bin) continue;
+      ASSERT_NO_FATAL_FAILURE(PlaceFromBin(s));
+    }
+    ASSERT_EQ(BinPartList.next, nullptr);
+  }
+
+  // The source part a playfield part was made from, for messages.
+  std::string SourceOf(const Part* p) const {
+    std::string at = "type " + std::to_string(p->type) + " at " + std::to_string(p->x) + ", " + std::to_string(p->y);
+    for (const builder::PuzzlePart& s : puzzle.parts)
+      if (s.type == p->type && s.x == p->x && s.y == p->y)
+        return "\"" + s.id + "\" (" + std::filesystem::path(puzzle.source).filename().string() + ":" +
+               std::to_string(s.line) + ", " + at + ")";
+    return at;
+  }
+
   static constexpr int32_t kRegionX = EditorScreen::kRegionX, kRegionY = EditorScreen::kRegionY;
   builder::Puzzle puzzle;
   std::unique_ptr<GKBuffer> playfield;
@@ -204,15 +231,7 @@ TEST_P(PuzzleTest, AsShippedItIsNotSolved) {
 }
 
 TEST_P(PuzzleTest, TheSolutionPlacedThroughTheEditorSolvesIt) {
-  Load(0);
-  ASSERT_NO_FATAL_FAILURE(OpenEditor());
-  // Each bin part taken from the bin and put down with the mouse where the
-  // solution has it: the editor's snapping must reach that place.
-  for (const builder::PuzzlePart& s : puzzle.parts) {
-    if (!s.bin) continue;
-    ASSERT_NO_FATAL_FAILURE(PlaceFromBin(s));
-  }
-  ASSERT_EQ(BinPartList.next, nullptr);
+  ASSERT_NO_FATAL_FAILURE(PlaceSolution());
   CloseEditor();
   const int solvedAt = RunUntilSolved(Limit());
   EXPECT_GT(solvedAt, 0) << "not solved in " << Limit() << " frames";
@@ -224,6 +243,75 @@ TEST_P(PuzzleTest, TheCheckModeSolvesTheLevelFileAsStored) {
   EXPECT_EQ(BinPartList.next, nullptr);
   const int solvedAt = RunUntilSolved(Limit());
   EXPECT_GT(solvedAt, 0);
+  EXPECT_LE(solvedAt, puzzle.solutionFrames + kSolvedCountdown);
+}
+
+// As the check mode does with every part a player could move, and with the
+// scenery too (belts and ropes aside, which are laid, not put down):
+// unfixed, picked up by its centre and put straight back with the mouse. The
+// editor's snapping and edge rules must give the part its own place again, or
+// the stored machine is not one the editor can make.
+TEST_P(PuzzleTest, EveryPartPickedUpAndPutBackStaysWhereItWas) {
+  ASSERT_NO_FATAL_FAILURE(PlaceSolution());
+  GameMode = 1;
+  // In the check's order: the switches and sources first (lifting one lets go
+  // of its outputs, which take it again when they are put back), then the
+  // other static parts, then the moving ones.
+  std::vector<Part*> parts;
+  for (Part* p = FirstPart(kStaticMask); p; p = NextPart(p, kStaticMask))
+    if (p->roleFlags & PR_HUB) parts.push_back(p);
+  for (uint32_t list : {kStaticMask, kMovingMask})
+    for (Part* p = FirstPart(list); p; p = NextPart(p, list))
+      if (!(p->roleFlags & PR_HUB) && p->type != 8 && p->type != 10 && p->type != 76) parts.push_back(p);
+  ASSERT_FALSE(parts.empty());
+  // Hidden scenery is picked only with the player's option that shows it;
+  // the drawer and the option as they were afterwards, however the test ends.
+  static int32_t (*options)() = nullptr;
+  options = gModelHooks.profileOptions;
+  gModelHooks.profileOptions = [] { return options() | 0x04; };
+  struct Restore {
+    ~Restore() {
+      SceneryDrawerOpen = 0;
+      gModelHooks.profileOptions = options;
+    }
+  } restore;
+  for (Part* p : parts) {
+    const int32_t x = p->x, y = p->y;
+    const uint32_t fixed = p->roleFlags & PR_FIXED, locked = p->flags & PF_LOCKED;
+    p->roleFlags &= ~PR_FIXED;
+    p->flags &= ~PF_LOCKED;
+    const int32_t px = std::clamp(x + p->width / 2, 0, 639) + kRegionX;
+    const int32_t py = std::clamp(y + p->height / 2, 0, 399) + kRegionY;
+    const std::string where = SourceOf(p);
+    // No selection left from the part before, which would stay picked while
+    // the pointer is near it.
+    SelectedPart = nullptr;
+    // Scenery is picked with the scenery drawer open, and only then.
+    SceneryDrawerOpen = (p->roleFlags & PR_SCENERY) ? 1 : 0;
+    ClickView(px, py);
+    // A wheel's centre picks its belt (which the check never lifts).
+    if (p->belt && SelectedPart != p) {
+      p->roleFlags |= fixed;
+      p->flags |= locked;
+      continue;
+    }
+    ASSERT_EQ(SelectedPart, p) << where << ": another part is picked at its centre";
+    ASSERT_EQ(EditAction, EDIT_CARRY) << where << ": not picked up";
+    ClickView(px, py);
+    EXPECT_EQ(EditAction, EDIT_NONE) << where << ": not put back down (at " << p->x << ", " << p->y << ")";
+    EXPECT_EQ(p->x, x) << where << ": off the placement grid";
+    EXPECT_EQ(p->y, y) << where << ": off the placement grid";
+    if (EditAction != EDIT_NONE) {
+      ReturnSelectedPartToBin();
+      EditAction = EDIT_NONE;
+      continue;
+    }
+    p->roleFlags |= fixed;
+    p->flags |= locked;
+  }
+  CloseEditor();
+  const int solvedAt = RunUntilSolved(Limit());
+  EXPECT_GT(solvedAt, 0) << "not solved after its parts were picked up and put back";
   EXPECT_LE(solvedAt, puzzle.solutionFrames + kSolvedCountdown);
 }
 

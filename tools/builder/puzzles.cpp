@@ -11,6 +11,7 @@
 #include "game/machine/model/partanim.h"
 #include "game/machine/model/partlist.h"
 #include "game/machine/sim/physics.h"
+#include "game/machine/sim/simhooks.h"
 #include "tests/support/machine/machine_fixture.h"
 #include "tools/builder/builder.h"
 #include "tools/builder/sounds.h"
@@ -303,6 +304,16 @@ std::map<std::string, Part*> MakePuzzleMachine(const Puzzle& puzzle, bool withBi
     if (!hub || !(hub->roleFlags & PR_HUB) || (hub->links[4] && hub->links[5]))
       throw SourceError(puzzle.source, s.line, "\"" + s.hub + "\" is no switch or source with a free output");
     Part* p = parts[s.id];
+    // The editor joins a part put down within 8 pixels of a switch or source
+    // to it, and only a part that attaches: any other link is lost as soon as
+    // the check mode or a player picks up either part and puts it back.
+    if (!(p->roleFlags & PR_ATTACHABLE))
+      throw SourceError(puzzle.source, s.line, "\"" + s.id + "\" does not attach to a switch or source");
+    FindPartsNearPart(p, kStaticMask, -8, 8, -8, 8);
+    bool near = false;
+    for (const Part* q = p->queryNext; q; q = q->queryNext) near = near || q == hub;
+    if (!near)
+      throw SourceError(puzzle.source, s.line, "\"" + s.id + "\" lies more than 8 pixels from \"" + s.hub + "\"");
     const int32_t side = hub->links[4] ? 1 : 0;
     hub->links[4 + side] = p;
     p->links[4] = hub;

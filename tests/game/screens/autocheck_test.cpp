@@ -61,13 +61,11 @@ TEST_F(AutoCheckTest, EveryStockPuzzleIsSolvedBeforeAndAfterItsPartsArePickedUp)
   const int puzzles = Profile.levelCount;
   ASSERT_GT(puzzles, 0);
   EXPECT_EQ(Count(report, "\r\nLoaded "), puzzles) << report;
-  // Each one solved as stored; then each either solved again after its parts
-  // were picked up and dropped, or a part that could not be dropped named.
-  EXPECT_EQ(Count(report, "before parts were moved"), 0) << report;
-  EXPECT_EQ(Count(report, "--> Success!") + Count(report, "after parts were moved") +
-                Count(report, "back down!"),
-            puzzles)
-      << report;
+  // Each one solved as stored, every part picked up and put back where it
+  // was, and solved again: no error or warning, no change of part order.
+  EXPECT_EQ(Count(report, "--> Success!"), puzzles) << report;
+  EXPECT_EQ(Count(report, "-->"), puzzles) << report;
+  EXPECT_FALSE(pf::fs::Exists(GetDataFolderPath("PartOrder.txt")));
   EXPECT_NE(report.find("\r\nTotal Time: "), std::string::npos) << report;
   // The first puzzle is named as the player sees it.
   EXPECT_NE(report.find("Loaded " + std::string(UserProfile::GetSeriesName(0)) + " # 1 : "), std::string::npos);

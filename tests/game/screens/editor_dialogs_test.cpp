@@ -383,10 +383,10 @@ TEST_P(GoalZoneTest, ADrawnZoneReplacesTheOldOneUnlessTooSmall) {
   EXPECT_EQ(GoalKindOf(&slot), c.kind) << c.what;
 }
 
-// The puzzle's own zone for the ball is (400, 322, 80, 54).
+// The puzzle's own zone for the ball is (392, 322, 80, 54).
 INSTANTIATE_TEST_SUITE_P(
     Zones, GoalZoneTest,
-    ::testing::Values(ZoneCase{"3 x 3 keeps the old zone", 100, 100, 103, 103, 0, {nullptr, 0, 0, 0, 400, 322, 80, 54}},
+    ::testing::Values(ZoneCase{"3 x 3 keeps the old zone", 100, 100, 103, 103, 0, {nullptr, 0, 0, 0, 392, 322, 80, 54}},
                       ZoneCase{"2 wide and 100 high counts", 100, 100, 102, 200, 0, {nullptr, 0, 0, 0, 100, 100, 2, 100}},
                       ZoneCase{"dragged up and left is turned round", 300, 200, 200, 150, 0,
                                {nullptr, 0, 0, 0, 200, 150, 100, 50}},
