@@ -72,6 +72,12 @@ constexpr int32_t kIndexFrom = 16;
 // alone costs more than 20 pixels), a trim needs them to overlap: an add only
 // visits rectangles that meet the new one grown by this much on every side.
 constexpr int64_t kReach = kMergeSlack + 1;
+// Closer still for a list that only merges, where the new rectangle n only
+// grows during its walk: a gap of g pixels beside n costs at least g times n's
+// height (the union is at least that tall, and at least as wide as both plus
+// the gap), so a rectangle 20 / height + 1 or more pixels to the left or right
+// of n never merges with it; likewise above and below with n's width.
+int64_t MergeReach(int64_t side) { return kMergeSlack / side + 1; }
 
 uint64_t g_stamp = 0;
 
@@ -82,97 +88,112 @@ struct Cells {
 
 }  // namespace
 
-// A coarse grid of 64-pixel cells hashed into buckets: each rectangle is listed
-// in the buckets of the cells it covers (large ones in `big`, met by every
-// query). Buckets only narrow the walk; what an add does to each rectangle it
-// meets is the same test as the whole-list walk.
+// A coarse grid of 32-pixel cells hashed into buckets. Each rectangle of the
+// list holds a slot: its edges and stamp side by side in one small array, and
+// one bit in the bucket of every cell it covers (large ones in the last row,
+// met by every query). A query ORs the rows of its cells and tests the edges
+// of the slots set there; buckets and bits only narrow the walk, and what an
+// add does to each rectangle it meets is the same test as the whole-list walk.
 struct GKDirtyIndex {
-  static constexpr int kCellShift = 6;
-  static constexpr uint32_t kBucketBits = 10;
-  static constexpr int64_t kMaxCells = 48;
+  static constexpr int kCellShift = 5;
+  static constexpr uint32_t kBucketBits = 8;
+  static constexpr uint32_t kBuckets = 1u << kBucketBits;
+  static constexpr int64_t kMaxCells = 64;
   static constexpr int64_t kMaxQueryCells = 256;
-  // A rectangle in one cell: its edges, first cell and stamp beside it, so a
-  // query reads no node; the cell it was listed for, as buckets are shared.
-  struct Entry {
+  struct Slot {
     int32_t left, top, right, bottom;
-    int32_t cx, cy, x0, y0;
+    uint64_t stamp;
+    GKDirtyRect* node;  // null: free
+  };
+  struct Met {
     uint64_t stamp;
     GKDirtyRect* node;
   };
-  std::vector<Entry> buckets[1u << kBucketBits];
-  std::vector<Entry> big;
-  std::vector<GKDirtyRect*> found;
-  std::vector<Entry> hits;
+  std::vector<Slot> slots;
+  std::vector<uint32_t> freeSlots;
+  size_t words = 0;            // bit words per bucket row
+  std::vector<uint64_t> bits;  // (kBuckets + 1) rows of `words`; the last: large rectangles
+  std::vector<uint64_t> query;
+  std::vector<Met> found;
 
   static Cells CellsOf(int64_t left, int64_t top, int64_t right, int64_t bottom) {
     return Cells{left >> kCellShift, top >> kCellShift, (right - 1) >> kCellShift, (bottom - 1) >> kCellShift};
   }
-  static Cells CellsOf(const GKDirtyRect& r) { return CellsOf(r.left, r.top, r.right, r.bottom); }
-  std::vector<Entry>& Bucket(int64_t cx, int64_t cy) {
+  static uint32_t Bucket(int64_t cx, int64_t cy) {
     const uint32_t h = static_cast<uint32_t>(cx) * 0x9E3779B1u ^ static_cast<uint32_t>(cy) * 0x85EBCA77u;
-    return buckets[(h ^ (h >> 15)) & ((1u << kBucketBits) - 1)];
+    return (h ^ (h >> 15)) & (kBuckets - 1);
   }
-  static void Drop(std::vector<Entry>& v, const GKDirtyRect* node) {
-    for (size_t i = v.size(); i-- > 0;)
-      if (v[i].node == node) {
-        v[i] = v.back();
-        v.pop_back();
-        return;
-      }
+  uint64_t* Row(uint32_t bucket) { return bits.data() + static_cast<size_t>(bucket) * words; }
+  template <typename F>
+  static void ForRows(const Slot& sl, F f) {
+    const Cells c = CellsOf(sl.left, sl.top, sl.right, sl.bottom);
+    if (c.Count() > kMaxCells) return f(kBuckets);
+    for (int64_t y = c.y0; y <= c.y1; ++y)
+      for (int64_t x = c.x0; x <= c.x1; ++x) f(Bucket(x, y));
+  }
+  void SetBits(uint32_t s) {
+    ForRows(slots[s], [&](uint32_t row) { Row(row)[s >> 6] |= uint64_t{1} << (s & 63); });
+  }
+  void Grow() {
+    words = words ? words * 2 : 4;
+    bits.assign((kBuckets + 1) * words, 0);
+    query.resize(words);
+    for (uint32_t s = 0; s < slots.size(); ++s)
+      if (slots[s].node) SetBits(s);
   }
   void Insert(GKDirtyRect* node) {
-    const Cells c = CellsOf(*node);
-    Entry e{node->left, node->top, node->right, node->bottom, 0, 0, static_cast<int32_t>(c.x0),
-            static_cast<int32_t>(c.y0), node->stamp, node};
-    if (c.Count() > kMaxCells) return big.push_back(e);
-    for (int64_t y = c.y0; y <= c.y1; ++y)
-      for (int64_t x = c.x0; x <= c.x1; ++x) {
-        e.cx = static_cast<int32_t>(x), e.cy = static_cast<int32_t>(y);
-        Bucket(x, y).push_back(e);
-      }
+    if (freeSlots.empty()) {
+      if (slots.size() == words * 64) Grow();
+      freeSlots.push_back(static_cast<uint32_t>(slots.size()));
+      slots.push_back(Slot{});
+    }
+    const uint32_t s = freeSlots.back();
+    freeSlots.pop_back();
+    slots[s] = Slot{node->left, node->top, node->right, node->bottom, node->stamp, node};
+    node->slot = s;
+    SetBits(s);
   }
   void Remove(const GKDirtyRect* node) {
-    const Cells c = CellsOf(*node);
-    if (c.Count() > kMaxCells) return Drop(big, node);
-    for (int64_t y = c.y0; y <= c.y1; ++y)
-      for (int64_t x = c.x0; x <= c.x1; ++x) Drop(Bucket(x, y), node);
+    const uint32_t s = node->slot;
+    ForRows(slots[s], [&](uint32_t row) { Row(row)[s >> 6] &= ~(uint64_t{1} << (s & 63)); });
+    slots[s].node = nullptr;
+    freeSlots.push_back(s);
   }
-  // Empties the buckets the listed rectangles use.
-  void ClearFor(const GKDirtyRect* first) {
-    for (const GKDirtyRect* r = first; r; r = r->next) {
-      const Cells c = CellsOf(*r);
-      if (c.Count() > kMaxCells) continue;
-      for (int64_t y = c.y0; y <= c.y1; ++y)
-        for (int64_t x = c.x0; x <= c.x1; ++x) Bucket(x, y).clear();
-    }
-    big.clear();
+  void Reset() {
+    std::fill(bits.begin(), bits.end(), 0);
+    slots.clear();
+    freeSlots.clear();
   }
-  // The rectangles that may meet n grown by kReach, newest first; false when
-  // the query covers too many cells (the caller walks the whole list). Each is
-  // taken once: from the first query cell it covers.
-  bool Gather(const GKDirtyRect& n) {
+  // The rectangles that may meet n grown by kReach (mergeOnly: by MergeReach),
+  // newest first; false when the query covers too many cells (the caller walks
+  // the whole list).
+  bool Gather(const GKDirtyRect& n, bool mergeOnly) {
     found.clear();
-    hits.clear();
-    const int64_t l = n.left - kReach, t = n.top - kReach, r = n.right + kReach, b = n.bottom + kReach;
+    const int64_t rx = mergeOnly ? MergeReach(static_cast<int64_t>(n.bottom) - n.top) : kReach;
+    const int64_t ry = mergeOnly ? MergeReach(static_cast<int64_t>(n.right) - n.left) : kReach;
+    const int64_t l = n.left - rx, t = n.top - ry, r = n.right + rx, b = n.bottom + ry;
     const Cells c = CellsOf(l, t, r, b);
     if (c.Count() > kMaxQueryCells) return false;
-    auto meets = [&](const Entry& e) { return e.left < r && l < e.right && e.top < b && t < e.bottom; };
+    if (!words) return true;
+    std::copy_n(Row(kBuckets), words, query.begin());
     for (int64_t y = c.y0; y <= c.y1; ++y)
-      for (int64_t x = c.x0; x <= c.x1; ++x)
-        for (const Entry& e : Bucket(x, y))
-          if (e.cx == x && e.cy == y && x == std::max<int64_t>(e.x0, c.x0) && y == std::max<int64_t>(e.y0, c.y0) &&
-              meets(e))
-            hits.push_back(e);
-    for (const Entry& e : big)
-      if (meets(e)) hits.push_back(e);
+      for (int64_t x = c.x0; x <= c.x1; ++x) {
+        const uint64_t* row = Row(Bucket(x, y));
+        for (size_t w = 0; w < words; ++w) query[w] |= row[w];
+      }
+    const size_t used = (slots.size() + 63) / 64;
+    for (size_t w = 0; w < used; ++w)
+      for (uint64_t m = query[w]; m; m &= m - 1) {
+        const Slot& e = slots[w * 64 + static_cast<size_t>(__builtin_ctzll(m))];
+        if ((e.left < r) & (l < e.right) & (e.top < b) & (t < e.bottom)) found.push_back(Met{e.stamp, e.node});
+      }
     // Few as a rule: an insertion sort by falling stamp.
-    for (size_t i = 1; i < hits.size(); ++i) {
-      const Entry e = hits[i];
+    for (size_t i = 1; i < found.size(); ++i) {
+      const Met e = found[i];
       size_t j = i;
-      for (; j > 0 && hits[j - 1].stamp < e.stamp; --j) hits[j] = hits[j - 1];
-      hits[j] = e;
+      for (; j > 0 && found[j - 1].stamp < e.stamp; --j) found[j] = found[j - 1];
+      found[j] = e;
     }
-    for (const Entry& e : hits) found.push_back(e.node);
     return true;
   }
 };
@@ -229,8 +250,7 @@ void GKDirty::Unindex(GKDirtyRect* node) {
 // another list); it is built again once the list is long.
 void GKDirty::DropIndex() {
   if (!indexed_) return;
-  for (auto& b : index_->buckets) b.clear();
-  index_->big.clear();
+  index_->Reset();
   indexed_ = false;
 }
 
@@ -382,18 +402,18 @@ bool GKDirty::Walk(GKDirtyRect* n) {
   // pass unchanged), in list order: newest first, that is by falling stamp.
   // After a merge it goes on past the merged rectangle to the end, then from
   // the front until it is back where that merge was.
-  std::vector<GKDirtyRect*>& met = index_->found;
+  std::vector<GKDirtyIndex::Met>& met = index_->found;
   auto gather = [&] {
-    if (index_->Gather(*n)) return;
+    if (index_->Gather(*n, (flags_ & (GK_DIRTY_TRIM | GK_DIRTY_MERGE)) == GK_DIRTY_MERGE)) return;
     met.clear();
-    for (GKDirtyRect* e = first_; e; e = e->next) met.push_back(e);
+    for (GKDirtyRect* e = first_; e; e = e->next) met.push_back(GKDirtyIndex::Met{e->stamp, e});
   };
   gather();
   bool merged = false, wrapped = false;
   uint64_t lastMerge = 0, before = UINT64_MAX;  // the next visit has a stamp below `before`
   size_t i = 0;
   for (;;) {
-    while (i < met.size() && met[i]->stamp >= before) ++i;
+    while (i < met.size() && met[i].stamp >= before) ++i;
     if (i == met.size()) {
       if (!merged || wrapped) break;
       wrapped = true;
@@ -401,12 +421,12 @@ bool GKDirty::Walk(GKDirtyRect* n) {
       i = 0;
       continue;
     }
-    GKDirtyRect* e = met[i];
-    if (wrapped && e->stamp < lastMerge) break;
+    GKDirtyRect* e = met[i].node;
+    if (wrapped && met[i].stamp < lastMerge) break;
     const Meet m = MeetRect(flags_, *n, *e);
     if (m == Meet::Emptied || m == Meet::Invalid) return refuse(m);
     if (m == Meet::Merge) {
-      lastMerge = before = e->stamp;
+      lastMerge = before = met[i].stamp;
       merged = true;
       wrapped = false;
       index_->Remove(e);
@@ -417,7 +437,7 @@ bool GKDirty::Walk(GKDirtyRect* n) {
       i = 0;
       continue;
     }
-    before = e->stamp;
+    before = met[i].stamp;
     ++i;
   }
   return true;
@@ -523,7 +543,7 @@ void GKDirty::Flush(GKBuffer* buffer) {
 
 void GKDirty::Clear() {
   if (indexed_) {
-    index_->ClearFor(first_);
+    index_->Reset();
     indexed_ = false;
   }
   settled_ = true;

@@ -34,10 +34,12 @@ struct GKDirtyRect {
   int32_t top = 0;
   int32_t right = 0;
   int32_t bottom = 0;
-  // Kept for the list's spatial index: the previous rectangle, and the add's
-  // number (lists hold their rectangles newest first, so in falling numbers).
+  // Kept for the list's spatial index: the previous rectangle, the add's
+  // number (lists hold their rectangles newest first, so in falling numbers)
+  // and the rectangle's slot in the index.
   GKDirtyRect* prev = nullptr;
   uint64_t stamp = 0;
+  uint32_t slot = 0;
   GKRect ToRect() const { return GKRect(left, top, right - left, bottom - top); }
 };
 
