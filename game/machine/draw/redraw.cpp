@@ -1,5 +1,6 @@
 #include "game/machine/draw/redraw.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "engine/core/format.h"
@@ -67,6 +68,29 @@ void ReleaseList(EraseRect*& list) {
   }
 }
 
+// The pending list's boxes side by side, oldest first (the list's reverse),
+// so that the merge walk of every queued rectangle and the redraw marks read
+// one small array instead of following the nodes. Only this file changes the
+// pending list, and it keeps the copy in step; the head is checked all the
+// same, and a copy that does not match is made again from the list.
+struct PendingBox {
+  int32_t x1, y1, x2, y2;
+  uint32_t measure;
+  int32_t kind;
+  EraseRect* node;
+};
+std::vector<PendingBox> gPending;
+
+PendingBox BoxOf(EraseRect* n) { return PendingBox{n->x1, n->y1, n->x2, n->y2, n->measure, n->kind, n}; }
+
+std::vector<PendingBox>& PendingBoxes() {
+  if (gPending.empty() ? PendingEraseRects == nullptr : gPending.back().node == PendingEraseRects) return gPending;
+  gPending.clear();
+  for (EraseRect* n = PendingEraseRects; n; n = n->next) gPending.push_back(BoxOf(n));
+  std::reverse(gPending.begin(), gPending.end());
+  return gPending;
+}
+
 bool IsPulley(const Part* p) { return p && p->type == 7; }
 
 // The spans of a rope: (q, p) pairs from end A through the pulleys. Stops at
@@ -101,15 +125,12 @@ void TieBoxes(const RopeRecord* r) {
   for (const RopePoint& t : r->prevTie) AddDirtyBox(Sub(t.x, 8), Sub(t.y, 8), 16, 16, 1);
 }
 
-bool Touches(int32_t x1, int32_t y1, int32_t x2, int32_t y2, const EraseRect& n) {
-  return x1 <= n.x2 && x2 >= n.x1 && y1 <= n.y2 && y2 >= n.y1;
-}
-
 // The first pending node of kind 1 that the box (inclusive) touches.
 bool TouchesPending(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
-  for (const EraseRect* n = PendingEraseRects; n; n = n->next)
-    if (n->kind == 1 && Touches(x1, y1, x2, y2, *n)) return true;
-  return false;
+  bool hit = false;
+  for (const PendingBox& n : PendingBoxes())
+    hit |= (n.kind == 1) & (x1 <= n.x2) & (x2 >= n.x1) & (y1 <= n.y2) & (y2 >= n.y1);
+  return hit;
 }
 
 bool CapsTouchPending(Part* p) {
@@ -152,6 +173,7 @@ bool InitEraseRects(int32_t count) {
 
 void ReleaseEraseRects() {
   FreeEraseRects = PendingEraseRects = DrawnEraseRects = nullptr;
+  gPending.clear();
   for (EraseRect* b : gBlocks) GKFree(b);
   gBlocks.clear();
   EraseRectAdded = false;
@@ -201,50 +223,45 @@ void AddDirtyRect(const GKRect& rect, int32_t kind) {
   EraseRectAdded = true;
   n->measure = Measure(*n);
   // Merge with any node of the kind where the union costs little more, until
-  // a whole round of the list finds nothing more.
-  // The list's length is known once the walk first reaches its end; before
-  // that a round cannot be complete, as nodes ahead are still unseen.
-  int32_t seen = 0, merges = 0, count = -1;
-  EraseRect* prev = nullptr;
-  EraseRect* cur = PendingEraseRects;
-  for (int32_t passed = 0; count != 0 && (count < 0 || passed < count);) {
-    if (!cur) {
-      if (count < 0) {
-        count = seen - merges;
-        if (count == 0 || passed >= count) break;
-      }
-      prev = nullptr;
-      cur = PendingEraseRects;
+  // a whole round of the list finds nothing more. The walk reads the boxes'
+  // copy: position j of the list is gPending[size - 1 - j].
+  std::vector<PendingBox>& boxes = PendingBoxes();
+  int32_t count = static_cast<int32_t>(boxes.size());
+  int32_t cur = 0;
+  for (int32_t passed = 0; count > 0 && passed < count;) {
+    if (cur == count) cur = 0;
+    // The boxes the walk passes before the next merge, tested without a branch
+    // each: kind and cost together.
+    const int32_t run = Min(count - passed, count - cur);
+    const PendingBox* b = boxes.data() + (count - 1 - cur);
+    int32_t k = 0;
+    for (; k < run; ++k, --b) {
+      const uint32_t um = static_cast<uint32_t>(
+          Mul(Sub(Max(n->x2, b->x2), Min(n->x1, b->x1)) / 8, Sub(Max(n->y2, b->y2), Min(n->y1, b->y1))));
+      if ((b->kind == kind) & (b->measure + n->measure + 20u >= um)) break;
     }
-    if (count < 0) ++seen;
-    EraseRect u{nullptr, Min(n->x1, cur->x1), Min(n->y1, cur->y1), Max(n->x2, cur->x2), Max(n->y2, cur->y2), 0, kind};
-    u.measure = Measure(u);
-    if (cur->kind == kind && cur->measure + n->measure + 20u >= u.measure) {
-      n->x1 = u.x1;
-      n->y1 = u.y1;
-      n->x2 = u.x2;
-      n->y2 = u.y2;
-      n->measure = u.measure;
-      EraseRect* gone = cur;
-      cur = cur->next;
-      if (prev)
-        prev->next = cur;
-      else
-        PendingEraseRects = cur;
-      Release(gone);
-      if (count < 0)
-        ++merges;
-      else
-        --count;
-      passed = 0;
-      continue;
-    }
-    ++passed;
-    prev = cur;
-    cur = cur->next;
+    passed += k;
+    cur += k;
+    if (k == run) continue;
+    EraseRect* gone = b->node;
+    n->x1 = Min(n->x1, b->x1);
+    n->y1 = Min(n->y1, b->y1);
+    n->x2 = Max(n->x2, b->x2);
+    n->y2 = Max(n->y2, b->y2);
+    n->measure = Measure(*n);
+    // Unlink the node: the one before it in the list is the box after it in the copy.
+    if (cur == 0)
+      PendingEraseRects = gone->next;
+    else
+      boxes[static_cast<size_t>(count - cur)].node->next = gone->next;
+    boxes.erase(boxes.begin() + (count - 1 - cur));
+    Release(gone);
+    --count;
+    passed = 0;
   }
   n->next = PendingEraseRects;
   PendingEraseRects = n;
+  boxes.push_back(BoxOf(n));
 }
 
 void AddDirtyBox(int32_t x, int32_t y, int32_t w, int32_t h, int32_t kind) {
@@ -508,6 +525,8 @@ void EraseExpiredRects() {
     n = next;
   }
   if (!wasFilled) b->ClearFlags(GK_FILLED);
+  gPending.clear();
+  PendingBoxes();
 }
 
 void RedrawHotspotsInErasedRects() {
@@ -534,7 +553,10 @@ void RedrawHotspotsInErasedRects() {
 
 void ReleaseDrawnRects() { ReleaseList(DrawnEraseRects); }
 
-void ReleasePendingRects() { ReleaseList(PendingEraseRects); }
+void ReleasePendingRects() {
+  ReleaseList(PendingEraseRects);
+  gPending.clear();
+}
 
 void RedrawPlayfield() {
   GKBuffer* b = PlayfieldBuffer();

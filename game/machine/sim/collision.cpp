@@ -261,29 +261,48 @@ void TestPart(Detection& d, Part* o) {
 struct PartOrder {
   std::vector<Part*> parts;
   std::size_t statics = 0;
+  bool stale = true;
 };
 PartOrder gOrder;
 
-// Whether the array still is the lists, link for link. Only parts found in
-// the lists are read: a stale entry may be a freed part.
-bool OrderHolds(const PartOrder& o) {
-  const std::size_t n = o.parts.size(), s = o.statics;
-  if ((s > 0 ? o.parts[0] : nullptr) != StaticPartList.next) return false;
-  if ((n > s ? o.parts[s] : nullptr) != MovingPartList.next) return false;
-  for (std::size_t i = 0; i < n; ++i) {
-    Part* const want = (i + 1 == s || i + 1 == n) ? nullptr : o.parts[i + 1];
-    if (o.parts[i]->next != want) return false;
-  }
-  return true;
+void RebuildPartOrder(PartOrder& o) {
+  o.parts.clear();
+  for (Part* p = StaticPartList.next; p; p = p->next) o.parts.push_back(p);
+  o.statics = o.parts.size();
+  for (Part* p = MovingPartList.next; p; p = p->next) o.parts.push_back(p);
+  o.stale = false;
 }
 
-const PartOrder& CurrentPartOrder() {
-  if (OrderHolds(gOrder)) return gOrder;
-  gOrder.parts.clear();
-  for (Part* o = StaticPartList.next; o; o = o->next) gOrder.parts.push_back(o);
-  gOrder.statics = gOrder.parts.size();
-  for (Part* o = MovingPartList.next; o; o = o->next) gOrder.parts.push_back(o);
-  return gOrder;
+// Visits the playfield's parts in walk order. The array is checked against
+// the lists link by link as it is walked, each entry only once the part before
+// it is known to lead to it (a stale entry may be a freed part): where a link
+// differs, the walk goes on along the lists and the array is made again on the
+// next call.
+template <typename Visit>
+void ForEachPlayfieldPart(Visit visit) {
+  PartOrder& o = gOrder;
+  if (o.stale) RebuildPartOrder(o);
+  const std::size_t n = o.parts.size(), s = o.statics;
+  Part* const* parts = o.parts.data();
+  if ((s > 0 ? parts[0] : nullptr) != StaticPartList.next || (n > s ? parts[s] : nullptr) != MovingPartList.next) {
+    RebuildPartOrder(o);
+    return ForEachPlayfieldPart(visit);
+  }
+  for (std::size_t i = 0; i < n; ++i) {
+    Part* const p = parts[i];
+    if (i + 6 < n) {
+      __builtin_prefetch(&parts[i + 6]->x);
+      __builtin_prefetch(&parts[i + 6]->width);
+    }
+    visit(p);
+    Part* const want = (i + 1 == s || i + 1 == n) ? nullptr : parts[i + 1];
+    if (p->next == want) continue;
+    o.stale = true;
+    for (Part* q = p->next; q; q = q->next) visit(q);
+    if (i < s)
+      for (Part* q = MovingPartList.next; q; q = q->next) visit(q);
+    return;
+  }
 }
 
 }  // namespace
@@ -324,6 +343,11 @@ bool IsRider(const Part* lift, const Part* part) {
   return false;
 }
 
+void ForgetCollisionOrder() {
+  gOrder.parts.clear();
+  gOrder.stale = true;
+}
+
 int32_t DetectCollisions(Part* m) {
   if (!m || !m->outline) return 0;
   Detection d{};
@@ -342,18 +366,19 @@ int32_t DetectCollisions(Part* m) {
   if (p && !IsRider(m, p) && p->outline && !(p->extFlags & PX_OUT_OF_PLAY) && !(p->roleFlags & PR_DELAYED))
     TestPart(d, p);
   // The static parts, then the moving ones. The swept box goes first: it
-  // rejects most pairs, and the other tests only choose, never change.
-  auto visit = [&](Part* o) {
+  // rejects most pairs, and the other tests only choose, never change. It is
+  // kept in locals, read again after a test (which may move m).
+  int32_t left = d.left, top = d.top, right = d.right, bottom = d.bottom;
+  ForEachPlayfieldPart([&](Part* o) {
     // Without branches: most pairs miss, and by no pattern the predictor learns.
     const int32_t ol = o->x, ot = o->y, orr = Add(o->x, o->width), ob = Add(o->y, o->height);
-    const bool overlap = (ol < d.right) & (d.left < orr) & (ot < d.bottom) & (d.top < ob);
+    const bool overlap = (ol < right) & (left < orr) & (ot < bottom) & (top < ob);
     if (!overlap || o == m || o == p) return;
     if (!o->outline || (o->extFlags & PX_OUT_OF_PLAY) || (o->roleFlags & PR_DELAYED)) return;
     if (AllowedOverlapPair(m->type, o->type) || IsRider(m, o)) return;
     TestPart(d, o);
-  };
-  const PartOrder& order = CurrentPartOrder();
-  for (Part* o : order.parts) visit(o);
+    left = d.left, top = d.top, right = d.right, bottom = d.bottom;
+  });
   if (!d.found) {
     m->contact = nullptr;
     return 0;

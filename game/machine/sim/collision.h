@@ -10,6 +10,9 @@
 
 // 1 when a contact was found and recorded.
 int32_t DetectCollisions(Part* part);
+// Drops the parts' order that detection keeps from call to call (it is made
+// again from the lists on the next call): for tests.
+void ForgetCollisionOrder();
 // Pairs of types that may overlap (12, 42, 52 among themselves; 54 with 54, 58).
 bool AllowedOverlapPair(int32_t a, int32_t b);
 // Only lifts (types 17 and 108) have riders: whether part is in the lift's

@@ -183,6 +183,45 @@ TEST_F(RedrawTest, MergesAsTheWholeListWalkOnRandomRectangles) {
   }
 }
 
+// Frames of a run: rectangles of the count-down kinds (each with its twin)
+// queued between the redraws that erase the expired ones, a rewind now and
+// then; the queue holds the boxes of the whole-list walk in its order.
+TEST_F(RedrawTest, QueueAcrossRedrawsAsTheWholeListWalk) {
+  uint32_t seed = 77;
+  auto next = [&seed](uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<int32_t>((seed >> 8) % n);
+  };
+  ReleasePendingRects();
+  std::vector<Box> want;
+  for (int32_t frame = 0; frame < 300; ++frame) {
+    const int32_t adds = next(60);
+    for (int32_t i = 0; i < adds; ++i) {
+      const int32_t w = 1 + next(i % 3 ? 24 : 90), h = 1 + next(i % 4 ? 24 : 3);
+      const int32_t x = next(660) - 10, y = next(420) - 10, kind = 1 + next(2);
+      AddDirtyRect(GKRect(x, y, w, h), kind);
+      Box b{std::max(x, 0), std::max(y, 0), std::min(x + w - 1, 639), std::min(y + h - 1, 399), kind + 64};
+      if (b.x2 < b.x1 || b.y2 < b.y1) continue;
+      ReferenceMerge(want, b);
+      b.kind = kind;
+      ReferenceMerge(want, b);
+    }
+    ASSERT_EQ(Nodes(PendingEraseRects), want) << "frame " << frame;
+    if (next(40) == 0) {
+      ReleasePendingRects();
+      want.clear();
+      continue;
+    }
+    EraseExpiredRects();
+    ReleaseDrawnRects();
+    std::vector<Box> kept;
+    for (Box b : want)
+      if (--b.kind != 0 && b.kind != 64) kept.push_back(b);
+    want = kept;
+    ASSERT_EQ(Nodes(PendingEraseRects), want) << "frame " << frame << " after the redraw";
+  }
+}
+
 TEST_F(RedrawTest, SegmentsAndCurvesAreQueuedAlongTheirLine) {
   AddDirtySegment(0, 0, 100, 100, 3);
   std::vector<Box> boxes = Nodes(PendingEraseRects);

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <vector>
+
 #include "game/machine/model/partlist.h"
 #include "pf/headless.h"
 #include "tests/support/machine/machine_fixture.h"
@@ -44,6 +47,65 @@ TEST_F(CollisionTest, FallingOntoAFloor) {
   ASSERT_EQ(DetectCollisions(ball), 1);
   EXPECT_EQ(ball->y, 364);
   EXPECT_TRUE(ball->flags & PF_RESTING);
+}
+
+// Between detections parts leave the lists, are freed, come back and move
+// to other places in them: a detection walking the order kept from an earlier
+// call finds exactly what one walking an order made afresh finds.
+TEST_F(CollisionTest, TheKeptPartOrderFollowsEveryChangeOfTheLists) {
+  uint32_t seed = 3;
+  auto next = [&seed](uint32_t n) {
+    seed = seed * 1664525u + 1013904223u;
+    return static_cast<int32_t>((seed >> 8) % n);
+  };
+  PlacePart(1, 0, 380, 640, 16);
+  Part* ball = PlaceMovingPart(0, 300, 300);
+  std::vector<Part*> others;
+  auto place = [&] {
+    const int32_t type = next(3) == 0 ? 103 : next(2) ? 0 : 2;
+    Part* p = type == 2 ? PlacePart(2, 260 + next(80), 260 + next(80)) : PlaceMovingPart(type, 260 + next(80), 260 + next(80));
+    if (p) others.push_back(p);
+  };
+  for (int32_t i = 0; i < 12; ++i) place();
+  int32_t contacts = 0;
+  for (int32_t round = 0; round < 400; ++round) {
+    switch (next(4)) {
+      case 0:  // out of the lists and freed
+        if (!others.empty()) {
+          const size_t k = static_cast<size_t>(next(static_cast<uint32_t>(others.size())));
+          UnlinkPart(others[k]);
+          FreePart(others[k]);
+          others.erase(others.begin() + static_cast<std::ptrdiff_t>(k));
+        }
+        break;
+      case 1:
+        place();
+        break;
+      case 2:  // somewhere else in its list
+        if (!others.empty()) {
+          Part* p = others[static_cast<size_t>(next(static_cast<uint32_t>(others.size())))];
+          p->startY = next(400);
+          ReinsertPart(p);
+        }
+        break;
+      default:
+        break;
+    }
+    ball->x = ball->prevX = 270 + next(60);
+    ball->y = ball->prevY = 270 + next(60);
+    ball->contact = nullptr;
+    MoveTo(ball, ball->x + next(17) - 8, ball->y + next(17) - 8);
+    const Part saved = *ball;
+    const int32_t kept = DetectCollisions(ball);
+    const Part afterKept = *ball;
+    *ball = saved;
+    ForgetCollisionOrder();
+    const int32_t fresh = DetectCollisions(ball);
+    ASSERT_EQ(kept, fresh) << round;
+    ASSERT_EQ(std::memcmp(&afterKept, ball, sizeof(Part)), 0) << round;
+    contacts += fresh;
+  }
+  EXPECT_GT(contacts, 50);
 }
 
 TEST_F(CollisionTest, NoWholePixelMoveKeepsTheContact) {
