@@ -77,7 +77,11 @@ constexpr int64_t kReach = kMergeSlack + 1;
 // height (the union is at least that tall, and at least as wide as both plus
 // the gap), so a rectangle 20 / height + 1 or more pixels to the left or right
 // of n never merges with it; likewise above and below with n's width.
-int64_t MergeReach(int64_t side) { return kMergeSlack / side + 1; }
+int64_t MergeReach(int64_t side) {
+  static constexpr int8_t kNear[] = {21, 21, 11, 7, 6, 5, 4, 3, 3, 3, 3, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2};
+  static_assert(kNear[7] == kMergeSlack / 7 + 1 && kNear[20] == kMergeSlack / 20 + 1);
+  return side <= kMergeSlack ? kNear[side] : 1;
+}
 
 uint64_t g_stamp = 0;
 
@@ -95,11 +99,11 @@ struct Cells {
 // of the slots set there; buckets and bits only narrow the walk, and what an
 // add does to each rectangle it meets is the same test as the whole-list walk.
 struct GKDirtyIndex {
-  static constexpr int kCellShift = 5;
-  static constexpr uint32_t kBucketBits = 8;
+  static constexpr int kCellShift = 4;
+  static constexpr uint32_t kBucketBits = 9;
   static constexpr uint32_t kBuckets = 1u << kBucketBits;
-  static constexpr int64_t kMaxCells = 64;
-  static constexpr int64_t kMaxQueryCells = 256;
+  static constexpr int64_t kMaxCells = 256;
+  static constexpr int64_t kMaxQueryCells = 1024;
   struct Slot {
     int32_t left, top, right, bottom;
     uint64_t stamp;
@@ -174,16 +178,18 @@ struct GKDirtyIndex {
     const int64_t l = n.left - rx, t = n.top - ry, r = n.right + rx, b = n.bottom + ry;
     const Cells c = CellsOf(l, t, r, b);
     if (c.Count() > kMaxQueryCells) return false;
-    if (!words) return true;
-    std::copy_n(Row(kBuckets), words, query.begin());
+    // Only the words that hold slots in use.
+    const size_t used = (slots.size() + 63) / 64;
+    if (!used) return true;
+    uint64_t* q = query.data();
+    std::copy_n(Row(kBuckets), used, q);
     for (int64_t y = c.y0; y <= c.y1; ++y)
       for (int64_t x = c.x0; x <= c.x1; ++x) {
         const uint64_t* row = Row(Bucket(x, y));
-        for (size_t w = 0; w < words; ++w) query[w] |= row[w];
+        for (size_t w = 0; w < used; ++w) q[w] |= row[w];
       }
-    const size_t used = (slots.size() + 63) / 64;
     for (size_t w = 0; w < used; ++w)
-      for (uint64_t m = query[w]; m; m &= m - 1) {
+      for (uint64_t m = q[w]; m; m &= m - 1) {
         const Slot& e = slots[w * 64 + static_cast<size_t>(__builtin_ctzll(m))];
         if ((e.left < r) & (l < e.right) & (e.top < b) & (t < e.bottom)) found.push_back(Met{e.stamp, e.node});
       }

@@ -68,27 +68,45 @@ void ReleaseList(EraseRect*& list) {
   }
 }
 
-// The pending list's boxes side by side, oldest first (the list's reverse),
-// so that the merge walk of every queued rectangle and the redraw marks read
-// one small array instead of following the nodes. Only this file changes the
-// pending list, and it keeps the copy in step; the head is checked all the
-// same, and a copy that does not match is made again from the list.
+// The pending list's boxes side by side, one lane per kind, each oldest first
+// (the list's reverse), so that the merge walk of every queued rectangle and
+// the redraw marks read one small array instead of following the nodes; a
+// merge only ever joins nodes of one kind, and the walk passes the others
+// unchanged. Only this file changes the pending list, and it keeps the lanes
+// in step; the head is checked all the same, and lanes that do not match are
+// made again from the list.
 struct PendingBox {
   int32_t x1, y1, x2, y2;
   uint32_t measure;
-  int32_t kind;
   EraseRect* node;
 };
-std::vector<PendingBox> gPending;
+struct PendingLane {
+  int32_t kind;
+  std::vector<PendingBox> boxes;
+};
+std::vector<PendingLane> gLanes;
+EraseRect* gLanesHead = nullptr;  // the list's head the lanes were made for
 
-PendingBox BoxOf(EraseRect* n) { return PendingBox{n->x1, n->y1, n->x2, n->y2, n->measure, n->kind, n}; }
+PendingBox BoxOf(EraseRect* n) { return PendingBox{n->x1, n->y1, n->x2, n->y2, n->measure, n}; }
 
-std::vector<PendingBox>& PendingBoxes() {
-  if (gPending.empty() ? PendingEraseRects == nullptr : gPending.back().node == PendingEraseRects) return gPending;
-  gPending.clear();
-  for (EraseRect* n = PendingEraseRects; n; n = n->next) gPending.push_back(BoxOf(n));
-  std::reverse(gPending.begin(), gPending.end());
-  return gPending;
+std::vector<PendingBox>& LaneBoxes(int32_t kind) {
+  for (PendingLane& l : gLanes)
+    if (l.kind == kind) return l.boxes;
+  gLanes.push_back(PendingLane{kind, {}});
+  return gLanes.back().boxes;
+}
+
+void ClearLanes() {
+  for (PendingLane& l : gLanes) l.boxes.clear();
+  gLanesHead = nullptr;
+}
+
+void SyncLanes(bool force = false) {
+  if (!force && gLanesHead == PendingEraseRects) return;
+  ClearLanes();
+  for (EraseRect* n = PendingEraseRects; n; n = n->next) LaneBoxes(n->kind).push_back(BoxOf(n));
+  for (PendingLane& l : gLanes) std::reverse(l.boxes.begin(), l.boxes.end());
+  gLanesHead = PendingEraseRects;
 }
 
 bool IsPulley(const Part* p) { return p && p->type == 7; }
@@ -127,10 +145,10 @@ void TieBoxes(const RopeRecord* r) {
 
 // The first pending node of kind 1 that the box (inclusive) touches.
 bool TouchesPending(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
-  bool hit = false;
-  for (const PendingBox& n : PendingBoxes())
-    hit |= (n.kind == 1) & (x1 <= n.x2) & (x2 >= n.x1) & (y1 <= n.y2) & (y2 >= n.y1);
-  return hit;
+  SyncLanes();
+  for (const PendingBox& n : LaneBoxes(1))
+    if (x1 <= n.x2 && x2 >= n.x1 && y1 <= n.y2 && y2 >= n.y1) return true;
+  return false;
 }
 
 bool CapsTouchPending(Part* p) {
@@ -173,7 +191,7 @@ bool InitEraseRects(int32_t count) {
 
 void ReleaseEraseRects() {
   FreeEraseRects = PendingEraseRects = DrawnEraseRects = nullptr;
-  gPending.clear();
+  ClearLanes();
   for (EraseRect* b : gBlocks) GKFree(b);
   gBlocks.clear();
   EraseRectAdded = false;
@@ -223,22 +241,23 @@ void AddDirtyRect(const GKRect& rect, int32_t kind) {
   EraseRectAdded = true;
   n->measure = Measure(*n);
   // Merge with any node of the kind where the union costs little more, until
-  // a whole round of the list finds nothing more. The walk reads the boxes'
-  // copy: position j of the list is gPending[size - 1 - j].
-  std::vector<PendingBox>& boxes = PendingBoxes();
+  // a whole round of the list finds nothing more. The walk reads the kind's
+  // lane: its position j is boxes[size - 1 - j].
+  SyncLanes();
+  std::vector<PendingBox>& boxes = LaneBoxes(kind);
   int32_t count = static_cast<int32_t>(boxes.size());
   int32_t cur = 0;
   for (int32_t passed = 0; count > 0 && passed < count;) {
     if (cur == count) cur = 0;
     // The boxes the walk passes before the next merge, tested without a branch
-    // each: kind and cost together.
+    // each.
     const int32_t run = Min(count - passed, count - cur);
     const PendingBox* b = boxes.data() + (count - 1 - cur);
     int32_t k = 0;
     for (; k < run; ++k, --b) {
       const uint32_t um = static_cast<uint32_t>(
           Mul(Sub(Max(n->x2, b->x2), Min(n->x1, b->x1)) / 8, Sub(Max(n->y2, b->y2), Min(n->y1, b->y1))));
-      if ((b->kind == kind) & (b->measure + n->measure + 20u >= um)) break;
+      if (b->measure + n->measure + 20u >= um) break;
     }
     passed += k;
     cur += k;
@@ -249,11 +268,10 @@ void AddDirtyRect(const GKRect& rect, int32_t kind) {
     n->x2 = Max(n->x2, b->x2);
     n->y2 = Max(n->y2, b->y2);
     n->measure = Measure(*n);
-    // Unlink the node: the one before it in the list is the box after it in the copy.
-    if (cur == 0)
-      PendingEraseRects = gone->next;
-    else
-      boxes[static_cast<size_t>(count - cur)].node->next = gone->next;
+    // Merges are rare: the node before the merged one is found along the list.
+    EraseRect* before = nullptr;
+    for (EraseRect* q = PendingEraseRects; q != gone; q = q->next) before = q;
+    (before ? before->next : PendingEraseRects) = gone->next;
     boxes.erase(boxes.begin() + (count - 1 - cur));
     Release(gone);
     --count;
@@ -262,6 +280,7 @@ void AddDirtyRect(const GKRect& rect, int32_t kind) {
   n->next = PendingEraseRects;
   PendingEraseRects = n;
   boxes.push_back(BoxOf(n));
+  gLanesHead = n;
 }
 
 void AddDirtyBox(int32_t x, int32_t y, int32_t w, int32_t h, int32_t kind) {
@@ -525,8 +544,7 @@ void EraseExpiredRects() {
     n = next;
   }
   if (!wasFilled) b->ClearFlags(GK_FILLED);
-  gPending.clear();
-  PendingBoxes();
+  SyncLanes(true);
 }
 
 void RedrawHotspotsInErasedRects() {
@@ -555,7 +573,7 @@ void ReleaseDrawnRects() { ReleaseList(DrawnEraseRects); }
 
 void ReleasePendingRects() {
   ReleaseList(PendingEraseRects);
-  gPending.clear();
+  ClearLanes();
 }
 
 void RedrawPlayfield() {

@@ -255,12 +255,11 @@ void TestPart(Detection& d, Part* o) {
   d.found = before || corner || d.found;
 }
 
-// The playfield's parts in list order (static, then moving), kept from call
-// to call: walked from an array, the parts' boxes load side by side rather
-// than one link after another.
+// The playfield's parts in list order, kept from call to call: the static
+// parts, a null, the moving parts, a null. Walked from an array, the parts'
+// boxes load side by side rather than one link after another.
 struct PartOrder {
   std::vector<Part*> parts;
-  std::size_t statics = 0;
   bool stale = true;
 };
 PartOrder gOrder;
@@ -268,8 +267,9 @@ PartOrder gOrder;
 void RebuildPartOrder(PartOrder& o) {
   o.parts.clear();
   for (Part* p = StaticPartList.next; p; p = p->next) o.parts.push_back(p);
-  o.statics = o.parts.size();
+  o.parts.push_back(nullptr);
   for (Part* p = MovingPartList.next; p; p = p->next) o.parts.push_back(p);
+  o.parts.push_back(nullptr);
   o.stale = false;
 }
 
@@ -282,26 +282,31 @@ template <typename Visit>
 void ForEachPlayfieldPart(Visit visit) {
   PartOrder& o = gOrder;
   if (o.stale) RebuildPartOrder(o);
-  const std::size_t n = o.parts.size(), s = o.statics;
-  Part* const* parts = o.parts.data();
-  if ((s > 0 ? parts[0] : nullptr) != StaticPartList.next || (n > s ? parts[s] : nullptr) != MovingPartList.next) {
+  Part* const* a = o.parts.data();
+  if (a[0] != StaticPartList.next) {
     RebuildPartOrder(o);
-    return ForEachPlayfieldPart(visit);
+    a = o.parts.data();
   }
-  for (std::size_t i = 0; i < n; ++i) {
-    Part* const p = parts[i];
-    if (i + 6 < n) {
-      __builtin_prefetch(&parts[i + 6]->x);
-      __builtin_prefetch(&parts[i + 6]->width);
+  bool inStatic = true;
+  for (;;) {
+    for (Part* p = *a; p; p = *++a) {
+      visit(p);
+      if (p->next == a[1]) continue;
+      o.stale = true;
+      for (Part* q = p->next; q; q = q->next) visit(q);
+      if (inStatic)
+        for (Part* q = MovingPartList.next; q; q = q->next) visit(q);
+      return;
     }
-    visit(p);
-    Part* const want = (i + 1 == s || i + 1 == n) ? nullptr : parts[i + 1];
-    if (p->next == want) continue;
-    o.stale = true;
-    for (Part* q = p->next; q; q = q->next) visit(q);
-    if (i < s)
+    if (!inStatic) return;
+    inStatic = false;
+    // Past the static parts' null: the moving list's head must lead to the rest.
+    ++a;
+    if (*a != MovingPartList.next) {
+      o.stale = true;
       for (Part* q = MovingPartList.next; q; q = q->next) visit(q);
-    return;
+      return;
+    }
   }
 }
 
