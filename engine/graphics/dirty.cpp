@@ -172,10 +172,13 @@ struct GKDirtyIndex {
   // newest first; false when the query covers too many cells (the caller walks
   // the whole list).
   bool Gather(const GKDirtyRect& n, bool mergeOnly) {
-    found.clear();
     const int64_t rx = mergeOnly ? MergeReach(static_cast<int64_t>(n.bottom) - n.top) : kReach;
     const int64_t ry = mergeOnly ? MergeReach(static_cast<int64_t>(n.right) - n.left) : kReach;
-    const int64_t l = n.left - rx, t = n.top - ry, r = n.right + rx, b = n.bottom + ry;
+    return GatherIn(n.left - rx, n.top - ry, n.right + rx, n.bottom + ry);
+  }
+  // The rectangles that meet the box (l, t) to (r, b), newest first.
+  bool GatherIn(int64_t l, int64_t t, int64_t r, int64_t b) {
+    found.clear();
     const Cells c = CellsOf(l, t, r, b);
     if (c.Count() > kMaxQueryCells) return false;
     // Only the words that hold slots in use.
@@ -450,6 +453,112 @@ bool GKDirty::Walk(GKDirtyRect* n) {
 }
 
 void GKDirty::AddLine(const GKLine& line, const GKRect* clip) { AddLineAt(line, clip, 0); }
+
+namespace {
+
+// The box AddLine adds for a line that it does not split; false for a line it
+// splits.
+bool UnsplitLineBox(const GKLine& line, GKRect& box) {
+  const int32_t minX = std::min(line.x1, line.x2), maxX = std::max(line.x1, line.x2);
+  const int32_t minY = std::min(line.y1, line.y2), maxY = std::max(line.y1, line.y2);
+  int32_t x = minX, y = minY;
+  int32_t w = GKWrapAdd(GKWrapSub(maxX, minX), 1), h = GKWrapAdd(GKWrapSub(maxY, minY), 1);
+  if (w < h) {
+    x = GKWrapSub(x, 1);
+    w = GKWrapAdd(w, 2);
+  } else {
+    y = GKWrapSub(y, 1);
+    h = GKWrapAdd(h, 2);
+  }
+  if (w > 16 && h > 16) return false;
+  box = GKRect(x, y, w, h);
+  return true;
+}
+
+bool Inside(const GKRect& r, int64_t l, int64_t t, int64_t rr, int64_t b) {
+  return l <= r.x && t <= r.y && r.Right() <= rr && r.Bottom() <= b;
+}
+
+bool Merges(int64_t l, int64_t t, int64_t r, int64_t b, const GKDirtyRect& e) {
+  return AreaOf(static_cast<int32_t>(l), static_cast<int32_t>(t), static_cast<int32_t>(r), static_cast<int32_t>(b)) +
+             AreaOf(e.left, e.top, e.right, e.bottom) + kMergeSlack >=
+         AreaOf(static_cast<int32_t>(std::min<int64_t>(l, e.left)), static_cast<int32_t>(std::min<int64_t>(t, e.top)),
+                static_cast<int32_t>(std::max<int64_t>(r, e.right)),
+                static_cast<int32_t>(std::max<int64_t>(b, e.bottom)));
+}
+
+}  // namespace
+
+void GKDirty::AddLines(const GKLine* lines, int32_t count, const GKRect* clip) {
+  if (flags_ & GK_DIRTY_OFF) return;
+  constexpr int32_t kMost = 8;
+  GKRect boxes[kMost];
+  bool whole = count <= kMost;
+  for (int32_t i = 0; whole && i < count; ++i) whole = UnsplitLineBox(lines[i], boxes[i]);
+  if (whole && AddAtOnce(boxes, count, clip)) return;
+  for (int32_t i = 0; i < count; ++i) AddLine(lines[i], clip);
+}
+
+// The boxes added one by one to a list that only merges, where each lies
+// inside the newest rectangle or merges with it, and no rectangle on the way
+// merges with any other of the list: then the newest rectangle only grows to
+// take them in. false (nothing done) in every other case.
+bool GKDirty::AddAtOnce(const GKRect* boxes, int32_t count, const GKRect* clip) {
+  if ((flags_ & (GK_DIRTY_TRIM | GK_DIRTY_MERGE)) != GK_DIRTY_MERGE || !settled_ || !first_ || !ThePool().free)
+    return false;
+  constexpr int32_t kMost = 8;
+  if (count > kMost) return false;
+  struct Box {
+    int64_t l, t, r, b;
+  };
+  Box steps[kMost];
+  int32_t n = 0;
+  Box cur{first_->left, first_->top, first_->right, first_->bottom};
+  for (int32_t i = 0; i < count; ++i) {
+    GKRect r = boxes[i];
+    if (clip) r.Intersect(*clip);
+    if (r.IsEmpty() || Inside(r, cur.l, cur.t, cur.r, cur.b)) continue;
+    GKDirtyRect e;
+    e.left = r.x, e.top = r.y, e.right = r.Right(), e.bottom = r.Bottom();
+    if (!Merges(cur.l, cur.t, cur.r, cur.b, e)) return false;
+    cur = Box{std::min<int64_t>(cur.l, e.left), std::min<int64_t>(cur.t, e.top), std::max<int64_t>(cur.r, e.right),
+              std::max<int64_t>(cur.b, e.bottom)};
+    steps[n++] = cur;
+  }
+  if (n == 0) return true;
+  // No step may merge with a rectangle after the newest. Each step holds the
+  // first, so reaches no further from the last than the first reaches.
+  auto mergesAny = [&](const GKDirtyRect& e) {
+    for (int32_t k = 0; k < n; ++k)
+      if (Merges(steps[k].l, steps[k].t, steps[k].r, steps[k].b, e)) return true;
+    return false;
+  };
+  const Box& s0 = steps[0];
+  const int64_t rx = MergeReach(s0.b - s0.t), ry = MergeReach(s0.r - s0.l);
+  if (indexed_ && index_->GatherIn(cur.l - rx, cur.t - ry, cur.r + rx, cur.b + ry)) {
+    for (const GKDirtyIndex::Met& m : index_->found)
+      if (m.node != first_ && mergesAny(*m.node)) return false;
+  } else {
+    for (const GKDirtyRect* e = first_->next; e; e = e->next)
+      if (mergesAny(*e)) return false;
+  }
+  GKDirtyRect* f = first_;
+  Unindex(f);
+  area_ -= f->area;
+  f->left = static_cast<int32_t>(cur.l);
+  f->top = static_cast<int32_t>(cur.t);
+  f->right = static_cast<int32_t>(cur.r);
+  f->bottom = static_cast<int32_t>(cur.b);
+  f->area = AreaField(*f);
+  area_ += f->area;
+  left_ = std::min(left_, f->left);
+  top_ = std::min(top_, f->top);
+  right_ = std::max(right_, f->right);
+  bottom_ = std::max(bottom_, f->bottom);
+  f->stamp = ++g_stamp;
+  Index(f);
+  return true;
+}
 
 void GKDirty::AddLineAt(const GKLine& line, const GKRect* clip, int32_t depth) {
   if (flags_ & GK_DIRTY_OFF) return;

@@ -64,6 +64,9 @@ class GKDirty {
   void AddRect(const GKRect& rect, const GKRect* clip) { Add(rect.x, rect.y, rect.w, rect.h, clip); }
   // The box of a line, long slanted lines split in up to nine boxes.
   void AddLine(const GKLine& line, const GKRect* clip);
+  // AddLine of each line in turn (the sides of an outlined box): where the
+  // boxes only grow the newest rectangle one after the other, it grows at once.
+  void AddLines(const GKLine* lines, int32_t count, const GKRect* clip);
   // Every rectangle of other; an empty list takes them over as they are.
   void AddList(const GKDirty& other, const GKRect* clip);
   // Shows every rectangle on buffer (null: the current target), in list order;
@@ -95,6 +98,7 @@ class GKDirty {
   void DropIndex();
   void BuildIndex();
   void AddLineAt(const GKLine& line, const GKRect* clip, int32_t depth);
+  bool AddAtOnce(const GKRect* boxes, int32_t count, const GKRect* clip);
   void CopyFrom(const GKDirty& other, int32_t grow);
 
   GKDirtyRect* first_ = nullptr;

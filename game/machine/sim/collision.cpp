@@ -1,6 +1,8 @@
 #include "game/machine/sim/collision.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "game/machine/model/fixed.h"
@@ -98,8 +100,40 @@ bool EdgeHeightAt(const Segment& shifted, int32_t qx, int32_t qy, int32_t atX, i
   return true;
 }
 
+// The box of a part's outline vertices, relative to its position.
+struct VertexBox {
+  int64_t minX, minY, maxX, maxY;
+};
+VertexBox BoxOfVertices(const Part* p) {
+  VertexBox b{INT64_MAX, INT64_MAX, INT64_MIN, INT64_MIN};
+  for (int32_t i = 0; i < p->vertexCount; ++i) {
+    const OutlineVertex& v = p->outline[i];
+    b.minX = std::min<int64_t>(b.minX, v.x);
+    b.maxX = std::max<int64_t>(b.maxX, v.x);
+    b.minY = std::min<int64_t>(b.minY, v.y);
+    b.maxY = std::max<int64_t>(b.maxY, v.y);
+  }
+  return b;
+}
+
+// Whether every corner's sweep, from (x0, y0) plus the corner to that plus
+// (dx, dy), lies beside the edge (0, 0) to (edge.x2, edge.y2) in x or in y, so
+// that SegmentRangesMeet refuses each of them and the edge can be passed
+// whole. Only where every value lies well inside the 16-bit range the ranges
+// wrap in (there the wrapping ranges are the plain ones); elsewhere false.
+bool SweepsMissEdge(int64_t x0, int64_t y0, const VertexBox& b, int32_t dx, int32_t dy, const Segment& edge) {
+  constexpr int64_t kSafe = 16000;
+  const int64_t sx0 = x0 + b.minX + std::min(dx, 0), sx1 = x0 + b.maxX + std::max(dx, 0);
+  const int64_t sy0 = y0 + b.minY + std::min(dy, 0), sy1 = y0 + b.maxY + std::max(dy, 0);
+  const int64_t ex0 = std::min(edge.x2, 0), ex1 = std::max(edge.x2, 0);
+  const int64_t ey0 = std::min(edge.y2, 0), ey1 = std::max(edge.y2, 0);
+  const bool safe = sx0 >= -kSafe && sx1 <= kSafe && sy0 >= -kSafe && sy1 <= kSafe && ex0 >= -kSafe &&
+                    ex1 <= kSafe && ey0 >= -kSafe && ey1 <= kSafe;
+  return safe && (sx1 < ex0 || ex1 < sx0 || sy1 < ey0 || ey1 < sy0);
+}
+
 // M's corners against O's edges.
-void CornerTest(Detection& d, Part* o) {
+void CornerTest(Detection& d, Part* o, const VertexBox& mBox) {
   Part* m = d.m;
   const int32_t no = o->vertexCount, nm = m->vertexCount;
   if (no <= 0 || nm <= 0) return;
@@ -112,6 +146,9 @@ void CornerTest(Detection& d, Part* o) {
     if (AsS16(d.motionAngle - e + 0x4000) <= 0) continue;
     Segment edge{0, 0, Sub(ex, sx), Sub(ey, sy)};
     ExtendSegment(edge);
+    if (SweepsMissEdge(static_cast<int64_t>(m->prevX) - sx, static_cast<int64_t>(m->prevY) - sy, mBox, d.dx, d.dy,
+                       edge))
+      continue;
     for (int32_t j = 1; j <= nm; ++j) {
       const OutlineVertex& vj = m->outline[j < nm ? j : 0];
       const int32_t pe = m->outline[j - 1].angle & 0xFFFF, ce = vj.angle & 0xFFFF;
@@ -170,7 +207,7 @@ int32_t OneVertexInto(const Part* o) {
 }
 
 // O's corners against M's edges.
-void ReverseTest(Detection& d, Part* o) {
+void ReverseTest(Detection& d, Part* o, const VertexBox& oBox) {
   Part* m = d.m;
   const int32_t no = o->vertexCount, nm = m->vertexCount;
   if (no <= 0 || nm <= 0) return;
@@ -186,6 +223,8 @@ void ReverseTest(Detection& d, Part* o) {
     const int32_t centre = Sub(Add(m->x, m->width / 2), sx);
     Segment edge{0, 0, Sub(ex, sx), Sub(ey, sy)};
     ExtendSegment(edge);
+    if (SweepsMissEdge(static_cast<int64_t>(o->x) - sx, static_cast<int64_t>(o->y) - sy, oBox, d.dx, d.dy, edge))
+      continue;
     for (int32_t j = 1; j <= no; ++j) {
       const OutlineVertex& vj = o->outline[j < no ? j : 0];
       // A part whose only colliding point is its first vertex (the toggle
@@ -242,14 +281,15 @@ void ReverseTest(Detection& d, Part* o) {
 
 void TestPart(Detection& d, Part* o) {
   if (!BoxesOverlap(d, o)) return;
+  if (o->vertexCount <= 0 || d.m->vertexCount <= 0) return;
   const bool before = d.found;
   d.found = false;
-  CornerTest(d, o);
+  CornerTest(d, o, BoxOfVertices(d.m));
   if (d.found) ComputeMotionAngle(d);
   const bool corner = d.found;
   d.found = false;
   if (BoxesOverlap(d, o)) {
-    ReverseTest(d, o);
+    ReverseTest(d, o, BoxOfVertices(o));
     if (d.found) ComputeMotionAngle(d);
   }
   d.found = before || corner || d.found;
