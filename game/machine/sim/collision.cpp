@@ -415,10 +415,12 @@ int32_t DetectCollisions(Part* m) {
   // kept in locals, read again after a test (which may move m).
   int32_t left = d.left, top = d.top, right = d.right, bottom = d.bottom;
   ForEachPlayfieldPart([&](Part* o) {
-    // Without branches: most pairs miss, and by no pattern the predictor learns.
-    const int32_t ol = o->x, ot = o->y, orr = Add(o->x, o->width), ob = Add(o->y, o->height);
-    const bool overlap = (ol < right) & (left < orr) & (ot < bottom) & (top < ob);
-    if (!overlap || o == m || o == p) return;
+    // Across first: the parts lie side by side along the playfield, so most
+    // miss there; each axis without a branch.
+    const int32_t ol = o->x;
+    if (!((ol < right) & (left < Add(ol, o->width)))) return;
+    const int32_t ot = o->y;
+    if (!((ot < bottom) & (top < Add(ot, o->height))) || o == m || o == p) return;
     if (!o->outline || (o->extFlags & PX_OUT_OF_PLAY) || (o->roleFlags & PR_DELAYED)) return;
     if (AllowedOverlapPair(m->type, o->type) || IsRider(m, o)) return;
     TestPart(d, o);
