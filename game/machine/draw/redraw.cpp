@@ -1,6 +1,7 @@
 #include "game/machine/draw/redraw.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
 #include "engine/core/format.h"
@@ -80,33 +81,65 @@ struct PendingBox {
   uint32_t measure;
   EraseRect* node;
 };
+constexpr int32_t kPlainCoord = 1 << 14;
+bool Plain(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+  return x1 >= -kPlainCoord && y1 >= -kPlainCoord && x2 <= kPlainCoord && y2 <= kPlainCoord;
+}
+
 struct PendingLane {
   int32_t kind;
   std::vector<PendingBox> boxes;
+  bool wide = false;  // holds a box beyond the plain range (see ReachOf)
+  void Push(const PendingBox& b) {
+    boxes.push_back(b);
+    wide = wide || !Plain(b.x1, b.y1, b.x2, b.y2);
+  }
 };
 std::vector<PendingLane> gLanes;
 EraseRect* gLanesHead = nullptr;  // the list's head the lanes were made for
 
 PendingBox BoxOf(EraseRect* n) { return PendingBox{n->x1, n->y1, n->x2, n->y2, n->measure, n}; }
 
-std::vector<PendingBox>& LaneBoxes(int32_t kind) {
+PendingLane& Lane(int32_t kind) {
   for (PendingLane& l : gLanes)
-    if (l.kind == kind) return l.boxes;
-  gLanes.push_back(PendingLane{kind, {}});
-  return gLanes.back().boxes;
+    if (l.kind == kind) return l;
+  gLanes.push_back(PendingLane{kind, {}, false});
+  return gLanes.back();
 }
 
 void ClearLanes() {
-  for (PendingLane& l : gLanes) l.boxes.clear();
+  for (PendingLane& l : gLanes) {
+    l.boxes.clear();
+    l.wide = false;
+  }
   gLanesHead = nullptr;
 }
 
 void SyncLanes(bool force = false) {
   if (!force && gLanesHead == PendingEraseRects) return;
   ClearLanes();
-  for (EraseRect* n = PendingEraseRects; n; n = n->next) LaneBoxes(n->kind).push_back(BoxOf(n));
+  for (EraseRect* n = PendingEraseRects; n; n = n->next) Lane(n->kind).Push(BoxOf(n));
   for (PendingLane& l : gLanes) std::reverse(l.boxes.begin(), l.boxes.end());
   gLanesHead = PendingEraseRects;
+}
+
+// How far from n a box of its kind can lie and still merge. With W = x2 - x1
+// and H = y2 - y1 a box measures (W / 8) x H. A box g pixels beside n makes
+// the union at least Wn + Wb + g wide and Hn high, so it measures at least the
+// two plus (g / 8) x Hn: past 8 x (20 / Hn + 1) pixels across it never
+// merges. A box g rows above or below costs at least (Wn / 8) x g more: past
+// 20 / (Wn / 8) + 1 rows it never merges. A box one row high or under 8 pixels
+// wide reaches without limit, and so does one outside the range where these
+// products stay well inside 32 bits.
+struct Reach {
+  int32_t l, t, r, b;
+};
+Reach ReachOf(const EraseRect& n, const PendingLane& lane) {
+  const int32_t h = n.y2 - n.y1, q = (n.x2 - n.x1) / 8;
+  if (h <= 0 || q <= 0 || lane.wide || !Plain(n.x1, n.y1, n.x2, n.y2))
+    return Reach{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX};
+  const int32_t rx = 8 * (20 / h + 1), ry = 20 / q + 1;
+  return Reach{n.x1 - rx, n.y1 - ry, n.x2 + rx, n.y2 + ry};
 }
 
 bool IsPulley(const Part* p) { return p && p->type == 7; }
@@ -146,7 +179,7 @@ void TieBoxes(const RopeRecord* r) {
 // The first pending node of kind 1 that the box (inclusive) touches.
 bool TouchesPending(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
   SyncLanes();
-  for (const PendingBox& n : LaneBoxes(1))
+  for (const PendingBox& n : Lane(1).boxes)
     if (x1 <= n.x2 && x2 >= n.x1 && y1 <= n.y2 && y2 >= n.y1) return true;
   return false;
 }
@@ -244,17 +277,20 @@ void AddDirtyRect(const GKRect& rect, int32_t kind) {
   // a whole round of the list finds nothing more. The walk reads the kind's
   // lane: its position j is boxes[size - 1 - j].
   SyncLanes();
-  std::vector<PendingBox>& boxes = LaneBoxes(kind);
+  PendingLane& lane = Lane(kind);
+  std::vector<PendingBox>& boxes = lane.boxes;
   int32_t count = static_cast<int32_t>(boxes.size());
   int32_t cur = 0;
   for (int32_t passed = 0; count > 0 && passed < count;) {
     if (cur == count) cur = 0;
-    // The boxes the walk passes before the next merge, tested without a branch
-    // each.
+    // The boxes the walk passes before the next merge; those beyond reach are
+    // passed on their edges alone.
+    const Reach near = ReachOf(*n, lane);
     const int32_t run = Min(count - passed, count - cur);
     const PendingBox* b = boxes.data() + (count - 1 - cur);
     int32_t k = 0;
     for (; k < run; ++k, --b) {
+      if (b->x1 > near.r || b->x2 < near.l || b->y1 > near.b || b->y2 < near.t) continue;
       const uint32_t um = static_cast<uint32_t>(
           Mul(Sub(Max(n->x2, b->x2), Min(n->x1, b->x1)) / 8, Sub(Max(n->y2, b->y2), Min(n->y1, b->y1))));
       if (b->measure + n->measure + 20u >= um) break;
@@ -279,7 +315,7 @@ void AddDirtyRect(const GKRect& rect, int32_t kind) {
   }
   n->next = PendingEraseRects;
   PendingEraseRects = n;
-  boxes.push_back(BoxOf(n));
+  lane.Push(BoxOf(n));
   gLanesHead = n;
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstring>
 #include <vector>
@@ -220,6 +221,33 @@ TEST_F(RedrawTest, QueueAcrossRedrawsAsTheWholeListWalk) {
     want = kept;
     ASSERT_EQ(Nodes(PendingEraseRects), want) << "frame " << frame << " after the redraw";
   }
+}
+
+// Two boxes of one kind at every small size and gap across and down: the
+// queue merges them exactly where the whole-list walk does, right up to the
+// farthest gap that still merges.
+TEST_F(RedrawTest, BoxesNearTheMergeReachMergeAsTheWholeListWalk) {
+  uint32_t seed = 5;
+  auto next = [&seed](uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<int32_t>((seed >> 8) % n);
+  };
+  int32_t merged = 0;
+  for (int32_t i = 0; i < 20000; ++i) {
+    ReleasePendingRects();
+    std::vector<Box> want;
+    const int32_t w1 = 1 + next(48), h1 = 1 + next(i % 2 ? 4 : 40), w2 = 1 + next(48), h2 = 1 + next(40);
+    const int32_t x1 = 200 + next(40), y1 = 150 + next(40);
+    int32_t x2 = x1 + next(40) - 20, y2 = y1 + next(40) - 20;
+    if (next(2)) x2 = x1 + w1 + next(200); else y2 = y1 + h1 + next(i % 3 ? 30 : 120);
+    for (const auto& [x, y, w, h] : {std::array<int32_t, 4>{x1, y1, w1, h1}, std::array<int32_t, 4>{x2, y2, w2, h2}}) {
+      AddDirtyRect(GKRect(x, y, w, h), 3);
+      ReferenceMerge(want, Box{x, y, x + w - 1, y + h - 1, 3});
+    }
+    ASSERT_EQ(Nodes(PendingEraseRects), want) << i;
+    merged += want.size() == 1;
+  }
+  EXPECT_GT(merged, 200);
 }
 
 TEST_F(RedrawTest, SegmentsAndCurvesAreQueuedAlongTheirLine) {
