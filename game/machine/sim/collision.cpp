@@ -116,27 +116,53 @@ VertexBox BoxOfVertices(const Part* p) {
   return b;
 }
 
-// Whether every corner's sweep, from (x0, y0) plus the corner to that plus
-// (dx, dy), lies beside the edge (0, 0) to (edge.x2, edge.y2) in x or in y, so
-// that SegmentRangesMeet refuses each of them and the edge can be passed
-// whole. Only where every value lies well inside the 16-bit range the ranges
-// wrap in (there the wrapping ranges are the plain ones); elsewhere false.
-bool SweepsMissEdge(int64_t x0, int64_t y0, const VertexBox& b, int32_t dx, int32_t dy, const Segment& edge) {
-  constexpr int64_t kSafe = 16000;
-  const int64_t sx0 = x0 + b.minX + std::min(dx, 0), sx1 = x0 + b.maxX + std::max(dx, 0);
-  const int64_t sy0 = y0 + b.minY + std::min(dy, 0), sy1 = y0 + b.maxY + std::max(dy, 0);
-  const int64_t ex0 = std::min(edge.x2, 0), ex1 = std::max(edge.x2, 0);
-  const int64_t ey0 = std::min(edge.y2, 0), ey1 = std::max(edge.y2, 0);
-  const bool safe = sx0 >= -kSafe && sx1 <= kSafe && sy0 >= -kSafe && sy1 <= kSafe && ex0 >= -kSafe &&
-                    ex1 <= kSafe && ey0 >= -kSafe && ey1 <= kSafe;
-  return safe && (sx1 < ex0 || ex1 < sx0 || sy1 < ey0 || ey1 < sy0);
+// Values in playfield pixels this close to 0: ranges compared relative to
+// any edge start among them stay well inside the 16-bit range the ranges wrap
+// in, where the wrapping ranges are the plain ones.
+constexpr int64_t kPlainPixels = 8000;
+
+// The corners' sweeps in playfield pixels: the corners' box at (px, py),
+// widened by the move.
+struct Hull {
+  int64_t x0, y0, x1, y1;
+  bool plain;
+};
+Hull HullOf(int64_t px, int64_t py, const VertexBox& b, int32_t dx, int32_t dy) {
+  Hull h{px + b.minX + std::min(dx, 0), py + b.minY + std::min(dy, 0), px + b.maxX + std::max(dx, 0),
+         py + b.maxY + std::max(dy, 0), false};
+  h.plain = h.x0 >= -kPlainPixels && h.y0 >= -kPlainPixels && h.x1 <= kPlainPixels && h.y1 <= kPlainPixels;
+  return h;
+}
+bool PlainAt(int64_t px, int64_t py, const VertexBox& b) {
+  return px + b.minX >= -kPlainPixels && py + b.minY >= -kPlainPixels && px + b.maxX <= kPlainPixels &&
+         py + b.maxY <= kPlainPixels;
+}
+
+// Whether every sweep lies beside the edge from (sx, sy) to (ex, ey), taken
+// one pixel longer at both ends (the lengthened edge lies inside that), in x
+// or in y: SegmentRangesMeet would refuse each corner, and the edge can be
+// passed whole. Only for plain values (the caller checks the edge's part).
+bool gPassEdges = true;
+
+inline bool Beside(const Hull& h, int32_t sx, int32_t sy, int32_t ex, int32_t ey) {
+  return h.plain && gPassEdges && (h.x1 < static_cast<int64_t>(std::min(sx, ex)) - 1 ||
+                     static_cast<int64_t>(std::max(sx, ex)) + 1 < h.x0 ||
+                     h.y1 < static_cast<int64_t>(std::min(sy, ey)) - 1 ||
+                     static_cast<int64_t>(std::max(sy, ey)) + 1 < h.y0);
 }
 
 // M's corners against O's edges.
-void CornerTest(Detection& d, Part* o, const VertexBox& mBox) {
+void CornerTest(Detection& d, Part* o, const VertexBox& mBox, const VertexBox& oBox) {
   Part* m = d.m;
   const int32_t no = o->vertexCount, nm = m->vertexCount;
   if (no <= 0 || nm <= 0) return;
+  const bool oPlain = PlainAt(o->x, o->y, oBox);
+  auto hullOfM = [&] {
+    Hull h = HullOf(m->prevX, m->prevY, mBox, d.dx, d.dy);
+    h.plain = h.plain && oPlain;
+    return h;
+  };
+  Hull hull = hullOfM();
   for (int32_t i = 1; i <= no; ++i) {
     const OutlineVertex& v0 = o->outline[i - 1];
     const OutlineVertex& v1 = o->outline[i < no ? i : 0];
@@ -144,11 +170,9 @@ void CornerTest(Detection& d, Part* o, const VertexBox& mBox) {
     const int32_t ex = Add(o->x, v1.x), ey = Add(o->y, v1.y);
     const int32_t e = v0.angle & 0xFFFF;
     if (AsS16(d.motionAngle - e + 0x4000) <= 0) continue;
+    if (Beside(hull, sx, sy, ex, ey)) continue;
     Segment edge{0, 0, Sub(ex, sx), Sub(ey, sy)};
     ExtendSegment(edge);
-    if (SweepsMissEdge(static_cast<int64_t>(m->prevX) - sx, static_cast<int64_t>(m->prevY) - sy, mBox, d.dx, d.dy,
-                       edge))
-      continue;
     for (int32_t j = 1; j <= nm; ++j) {
       const OutlineVertex& vj = m->outline[j < nm ? j : 0];
       const int32_t pe = m->outline[j - 1].angle & 0xFFFF, ce = vj.angle & 0xFFFF;
@@ -184,6 +208,7 @@ void CornerTest(Detection& d, Part* o, const VertexBox& mBox) {
       }
       UpdateDrawPosition(m);
       ComputeMotion(d);
+      hull = hullOfM();
       SetContactKind(m, o);
       m->contact = o;
       m->contactAngle = AsS16(e);
@@ -207,10 +232,16 @@ int32_t OneVertexInto(const Part* o) {
 }
 
 // O's corners against M's edges.
-void ReverseTest(Detection& d, Part* o, const VertexBox& oBox) {
+void ReverseTest(Detection& d, Part* o, const VertexBox& mBox, const VertexBox& oBox) {
   Part* m = d.m;
   const int32_t no = o->vertexCount, nm = m->vertexCount;
   if (no <= 0 || nm <= 0) return;
+  auto hullOfO = [&] {
+    Hull h = HullOf(o->x, o->y, oBox, d.dx, d.dy);
+    h.plain = h.plain && PlainAt(m->x, m->y, mBox);
+    return h;
+  };
+  Hull hull = hullOfO();
   for (int32_t i = 1; i <= nm; ++i) {
     const OutlineVertex& v0 = m->outline[i - 1];
     const OutlineVertex& v1 = m->outline[i < nm ? i : 0];
@@ -218,13 +249,12 @@ void ReverseTest(Detection& d, Part* o, const VertexBox& oBox) {
     const int32_t ex = Add(m->x, v1.x), ey = Add(m->y, v1.y);
     const int32_t oa = v0.angle & 0xFFFF;
     const int32_t t = (oa - 0x8000) & 0xFFFF;
-    const int32_t q = EdgeQuadrant(t);
     if (((d.motionAngle - oa - 0x4001) & 0xFFFF) >= 0x7FFF) continue;
+    if (Beside(hull, sx, sy, ex, ey)) continue;
+    const int32_t q = EdgeQuadrant(t);
     const int32_t centre = Sub(Add(m->x, m->width / 2), sx);
     Segment edge{0, 0, Sub(ex, sx), Sub(ey, sy)};
     ExtendSegment(edge);
-    if (SweepsMissEdge(static_cast<int64_t>(o->x) - sx, static_cast<int64_t>(o->y) - sy, oBox, d.dx, d.dy, edge))
-      continue;
     for (int32_t j = 1; j <= no; ++j) {
       const OutlineVertex& vj = o->outline[j < no ? j : 0];
       // A part whose only colliding point is its first vertex (the toggle
@@ -261,6 +291,7 @@ void ReverseTest(Detection& d, Part* o, const VertexBox& oBox) {
       }
       UpdateDrawPosition(m);
       ComputeMotion(d);
+      hull = hullOfO();
       SetContactKind(m, o);
       m->extFlags |= PX_REVERSE_CONTACT;
       m->contact = o;
@@ -284,12 +315,13 @@ void TestPart(Detection& d, Part* o) {
   if (o->vertexCount <= 0 || d.m->vertexCount <= 0) return;
   const bool before = d.found;
   d.found = false;
-  CornerTest(d, o, BoxOfVertices(d.m));
+  const VertexBox mBox = BoxOfVertices(d.m), oBox = BoxOfVertices(o);
+  CornerTest(d, o, mBox, oBox);
   if (d.found) ComputeMotionAngle(d);
   const bool corner = d.found;
   d.found = false;
   if (BoxesOverlap(d, o)) {
-    ReverseTest(d, o, BoxOfVertices(o));
+    ReverseTest(d, o, mBox, oBox);
     if (d.found) ComputeMotionAngle(d);
   }
   d.found = before || corner || d.found;
@@ -387,6 +419,8 @@ bool IsRider(const Part* lift, const Part* part) {
     if (p == part) return true;
   return false;
 }
+
+void PassEdgesBesideSweeps(bool on) { gPassEdges = on; }
 
 void ForgetCollisionOrder() {
   gOrder.parts.clear();

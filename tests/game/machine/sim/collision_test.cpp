@@ -108,6 +108,48 @@ TEST_F(CollisionTest, TheKeptPartOrderFollowsEveryChangeOfTheLists) {
   EXPECT_GT(contacts, 50);
 }
 
+// Balls, blocks and ramps thrown at each other from every side, near the
+// playfield and far out where the coordinates wrap: passing the edges the
+// sweeps lie beside finds every contact, push and end byte that testing each
+// corner finds.
+TEST_F(CollisionTest, PassingEdgesBesideTheSweepsFindsWhatEveryCornerFinds) {
+  uint32_t seed = 21;
+  auto next = [&seed](uint32_t n) {
+    seed = seed * 1664525u + 1013904223u;
+    return static_cast<int32_t>((seed >> 8) % n);
+  };
+  int32_t contacts = 0;
+  for (int32_t round = 0; round < 3000; ++round) {
+    FreeAllParts();
+    ForgetCollisionOrder();
+    const int32_t far = round % 4 == 0 ? 7990 - next(20) : round % 4 == 1 ? 32760 - next(40) : 200;
+    const int32_t cx = far, cy = round % 2 ? far : 150;
+    for (int32_t i = 0, n = 1 + next(5); i < n; ++i) {
+      const int32_t type = next(3) == 0 ? 103 : next(2) ? 0 : 2;
+      const int32_t x = cx + next(60) - 30, y = cy + next(60) - 30;
+      if (type == 2)
+        PlacePart(2, x, y);
+      else
+        PlaceMovingPart(type, x, y);
+    }
+    Part* m = PlaceMovingPart(next(2) ? 0 : 103, cx + next(40) - 20, cy + next(40) - 20);
+    if (!m) continue;
+    MoveTo(m, m->x + next(25) - 12, m->y + next(25) - 12);
+    const Part saved = *m;
+    PassEdgesBesideSweeps(true);
+    const int32_t passing = DetectCollisions(m);
+    const Part afterPassing = *m;
+    *m = saved;
+    PassEdgesBesideSweeps(false);
+    const int32_t every = DetectCollisions(m);
+    PassEdgesBesideSweeps(true);
+    ASSERT_EQ(passing, every) << round;
+    ASSERT_EQ(std::memcmp(&afterPassing, m, sizeof(Part)), 0) << round;
+    contacts += every;
+  }
+  EXPECT_GT(contacts, 500);
+}
+
 TEST_F(CollisionTest, NoWholePixelMoveKeepsTheContact) {
   Part* floor = PlacePart(1, 0, 380, 640, 16);
   Part* ball = PlacePart(0, 100, 364);
