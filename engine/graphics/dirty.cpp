@@ -456,9 +456,9 @@ void GKDirty::AddLine(const GKLine& line, const GKRect* clip) { AddLineAt(line, 
 
 namespace {
 
-// The box AddLine adds for a line that it does not split; false for a line it
-// splits.
-bool UnsplitLineBox(const GKLine& line, GKRect& box) {
+// The box of a line: its end points' box widened by a pixel on both sides
+// across the line.
+GKRect LineBox(const GKLine& line) {
   const int32_t minX = std::min(line.x1, line.x2), maxX = std::max(line.x1, line.x2);
   const int32_t minY = std::min(line.y1, line.y2), maxY = std::max(line.y1, line.y2);
   int32_t x = minX, y = minY;
@@ -470,9 +470,17 @@ bool UnsplitLineBox(const GKLine& line, GKRect& box) {
     y = GKWrapSub(y, 1);
     h = GKWrapAdd(h, 2);
   }
-  if (w > 16 && h > 16) return false;
-  box = GKRect(x, y, w, h);
-  return true;
+  return GKRect(x, y, w, h);
+}
+
+// Lines whose boxes are longer than this both ways are split.
+bool SplitsLine(const GKRect& box) { return box.w > 16 && box.h > 16; }
+
+// The box AddLine adds for a line that it does not split; false for a line it
+// splits.
+bool UnsplitLineBox(const GKLine& line, GKRect& box) {
+  box = LineBox(line);
+  return !SplitsLine(box);
 }
 
 bool Inside(const GKRect& r, int64_t l, int64_t t, int64_t rr, int64_t b) {
@@ -562,18 +570,8 @@ bool GKDirty::AddAtOnce(const GKRect* boxes, int32_t count, const GKRect* clip) 
 
 void GKDirty::AddLineAt(const GKLine& line, const GKRect* clip, int32_t depth) {
   if (flags_ & GK_DIRTY_OFF) return;
-  const int32_t minX = std::min(line.x1, line.x2), maxX = std::max(line.x1, line.x2);
-  const int32_t minY = std::min(line.y1, line.y2), maxY = std::max(line.y1, line.y2);
-  int32_t x = minX, y = minY;
-  int32_t w = GKWrapAdd(GKWrapSub(maxX, minX), 1), h = GKWrapAdd(GKWrapSub(maxY, minY), 1);
-  if (w < h) {
-    x = GKWrapSub(x, 1);
-    w = GKWrapAdd(w, 2);
-  } else {
-    y = GKWrapSub(y, 1);
-    h = GKWrapAdd(h, 2);
-  }
-  if (w > 16 && h > 16 && depth < 2) {
+  const GKRect box = LineBox(line);
+  if (SplitsLine(box) && depth < 2) {
     const int32_t dx = GKWrapSub(line.x2, line.x1), dy = GKWrapSub(line.y2, line.y1);
     const GKPoint m(GKWrapAdd(line.x1, dx / 2), GKWrapAdd(line.y1, dy / 2));
     AddLineAt(GKLine(line.x1, line.y1, m.x, m.y), clip, depth + 1);
@@ -583,7 +581,7 @@ void GKDirty::AddLineAt(const GKLine& line, const GKRect* clip, int32_t depth) {
               clip, depth + 1);
     return;
   }
-  Add(x, y, w, h, clip);
+  Add(box.x, box.y, box.w, box.h, clip);
 }
 
 void GKDirty::CopyFrom(const GKDirty& other, int32_t grow) {

@@ -7,6 +7,7 @@
 
 #include "engine/graphics/buffer.h"
 #include "tests/engine/graphics/graphics_fixture.h"
+#include "tests/support/random_sequence.h"
 
 namespace {
 
@@ -340,11 +341,7 @@ TEST_F(DirtyTest, IndexedAddsGiveTheListOfTheWholeWalk) {
 // call leaves the list, its area and its bounds as the four AddLine calls in
 // turn do; so do lines that split and sides left out as a clipped box has.
 TEST_F(DirtyTest, LinesAtOnceGiveTheListOfOneAddAfterAnother) {
-  uint32_t seed = 11;
-  auto next = [&seed](uint32_t n) {
-    seed = seed * 1664525u + 1013904223u;
-    return static_cast<int32_t>((seed >> 8) % n);
-  };
+  RandomSequence next{11};
   const GKRect clip(0, 0, 640, 400);
   int32_t grown = 0;
   for (uint32_t flags : {0x9u, 0x9u, 0x19u, 0x11u, 0x1u}) {

@@ -18,6 +18,7 @@
 #include "game/machine/model/partlist.h"
 #include "game/machine/sim/rope.h"
 #include "pf/headless.h"
+#include "tests/support/random_sequence.h"
 #include "tests/support/machine/playfield_fixture.h"
 
 namespace {
@@ -188,11 +189,7 @@ TEST_F(RedrawTest, MergesAsTheWholeListWalkOnRandomRectangles) {
 // queued between the redraws that erase the expired ones, a rewind now and
 // then; the queue holds the boxes of the whole-list walk in its order.
 TEST_F(RedrawTest, QueueAcrossRedrawsAsTheWholeListWalk) {
-  uint32_t seed = 77;
-  auto next = [&seed](uint32_t n) {
-    seed = seed * 1103515245u + 12345u;
-    return static_cast<int32_t>((seed >> 8) % n);
-  };
+  RandomSequence next{77};
   ReleasePendingRects();
   std::vector<Box> want;
   for (int32_t frame = 0; frame < 300; ++frame) {
@@ -227,11 +224,7 @@ TEST_F(RedrawTest, QueueAcrossRedrawsAsTheWholeListWalk) {
 // queue merges them exactly where the whole-list walk does, right up to the
 // farthest gap that still merges.
 TEST_F(RedrawTest, BoxesNearTheMergeReachMergeAsTheWholeListWalk) {
-  uint32_t seed = 5;
-  auto next = [&seed](uint32_t n) {
-    seed = seed * 1103515245u + 12345u;
-    return static_cast<int32_t>((seed >> 8) % n);
-  };
+  RandomSequence next{5};
   int32_t merged = 0;
   for (int32_t i = 0; i < 20000; ++i) {
     ReleasePendingRects();

@@ -7,6 +7,7 @@
 
 #include "game/machine/model/partlist.h"
 #include "pf/headless.h"
+#include "tests/support/random_sequence.h"
 #include "tests/support/machine/machine_fixture.h"
 #include "tests/support/machine/machine_test.h"
 
@@ -53,11 +54,7 @@ TEST_F(CollisionTest, FallingOntoAFloor) {
 // to other places in them: a detection walking the order kept from an earlier
 // call finds exactly what one walking an order made afresh finds.
 TEST_F(CollisionTest, TheKeptPartOrderFollowsEveryChangeOfTheLists) {
-  uint32_t seed = 3;
-  auto next = [&seed](uint32_t n) {
-    seed = seed * 1664525u + 1013904223u;
-    return static_cast<int32_t>((seed >> 8) % n);
-  };
+  RandomSequence next{3};
   PlacePart(1, 0, 380, 640, 16);
   Part* ball = PlaceMovingPart(0, 300, 300);
   std::vector<Part*> others;
@@ -113,11 +110,7 @@ TEST_F(CollisionTest, TheKeptPartOrderFollowsEveryChangeOfTheLists) {
 // sweeps lie beside finds every contact, push and end byte that testing each
 // corner finds.
 TEST_F(CollisionTest, PassingEdgesBesideTheSweepsFindsWhatEveryCornerFinds) {
-  uint32_t seed = 21;
-  auto next = [&seed](uint32_t n) {
-    seed = seed * 1664525u + 1013904223u;
-    return static_cast<int32_t>((seed >> 8) % n);
-  };
+  RandomSequence next{21};
   int32_t contacts = 0;
   for (int32_t round = 0; round < 3000; ++round) {
     FreeAllParts();
