@@ -294,6 +294,25 @@ void GKDirty::Link(GKDirtyRect* node) {
     BuildIndex();
 }
 
+// The newest rectangle takes the given edges (holding its old ones) and stamp.
+void GKDirty::GrowNewest(int32_t left, int32_t top, int32_t right, int32_t bottom, uint64_t stamp) {
+  GKDirtyRect* f = first_;
+  Unindex(f);
+  area_ -= f->area;
+  f->left = left;
+  f->top = top;
+  f->right = right;
+  f->bottom = bottom;
+  f->area = AreaField(*f);
+  area_ += f->area;
+  left_ = std::min(left_, f->left);
+  top_ = std::min(top_, f->top);
+  right_ = std::max(right_, f->right);
+  bottom_ = std::max(bottom_, f->bottom);
+  f->stamp = stamp;
+  Index(f);
+}
+
 void GKDirty::Add(int32_t x, int32_t y, int32_t w, int32_t h, const GKRect* clip) {
   if (flags_ & GK_DIRTY_OFF) return;
   GKRect r(x, y, w, h);
@@ -309,19 +328,8 @@ void GKDirty::Add(int32_t x, int32_t y, int32_t w, int32_t h, const GKRect* clip
   if (!n) {
     // No node to be had: widen the newest rectangle instead of losing the area.
     if (GKDirtyRect* f = first_) {
-      Unindex(f);
-      area_ -= f->area;
-      f->left = std::min(f->left, r.x);
-      f->top = std::min(f->top, r.y);
-      f->right = std::max(f->right, r.Right());
-      f->bottom = std::max(f->bottom, r.Bottom());
-      f->area = AreaField(*f);
-      area_ += f->area;
-      left_ = std::min(left_, f->left);
-      top_ = std::min(top_, f->top);
-      right_ = std::max(right_, f->right);
-      bottom_ = std::max(bottom_, f->bottom);
-      Index(f);
+      GrowNewest(std::min(f->left, r.x), std::min(f->top, r.y), std::max(f->right, r.Right()),
+                 std::max(f->bottom, r.Bottom()), f->stamp);
       settled_ = false;
     }
     return;
@@ -550,21 +558,8 @@ bool GKDirty::AddAtOnce(const GKRect* boxes, int32_t count, const GKRect* clip) 
     for (const GKDirtyRect* e = first_->next; e; e = e->next)
       if (mergesAny(*e)) return false;
   }
-  GKDirtyRect* f = first_;
-  Unindex(f);
-  area_ -= f->area;
-  f->left = static_cast<int32_t>(cur.l);
-  f->top = static_cast<int32_t>(cur.t);
-  f->right = static_cast<int32_t>(cur.r);
-  f->bottom = static_cast<int32_t>(cur.b);
-  f->area = AreaField(*f);
-  area_ += f->area;
-  left_ = std::min(left_, f->left);
-  top_ = std::min(top_, f->top);
-  right_ = std::max(right_, f->right);
-  bottom_ = std::max(bottom_, f->bottom);
-  f->stamp = ++g_stamp;
-  Index(f);
+  GrowNewest(static_cast<int32_t>(cur.l), static_cast<int32_t>(cur.t), static_cast<int32_t>(cur.r),
+             static_cast<int32_t>(cur.b), ++g_stamp);
   return true;
 }
 

@@ -99,6 +99,7 @@ class GKDirty {
   void BuildIndex();
   void AddLineAt(const GKLine& line, const GKRect* clip, int32_t depth);
   bool AddAtOnce(const GKRect* boxes, int32_t count, const GKRect* clip);
+  void GrowNewest(int32_t left, int32_t top, int32_t right, int32_t bottom, uint64_t stamp);
   void CopyFrom(const GKDirty& other, int32_t grow);
 
   GKDirtyRect* first_ = nullptr;
