@@ -205,6 +205,8 @@ class GKBuffer {
   // The spans in the current colour, between Prepare and Finish.
   void FillSpans(const GKSpanList& list);
   bool Tracking() const { return (flags_ & GK_DIRTY_TRACKING) && dirty_; }
+  // DrawLine without the dirty add: whether anything was drawn.
+  bool StrokeLine(const GKLine& line);
   GKDirty* DirtyList();  // made on demand (list flags 9)
 
   int32_t kind_ = GK_BUFFER_PLAIN;

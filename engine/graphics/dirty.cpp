@@ -72,6 +72,16 @@ constexpr int32_t kIndexFrom = 16;
 // alone costs more than 20 pixels), a trim needs them to overlap: an add only
 // visits rectangles that meet the new one grown by this much on every side.
 constexpr int64_t kReach = kMergeSlack + 1;
+// Closer still for a list that only merges, where the new rectangle n only
+// grows during its walk: a gap of g pixels beside n costs at least g times n's
+// height (the union is at least that tall, and at least as wide as both plus
+// the gap), so a rectangle 20 / height + 1 or more pixels to the left or right
+// of n never merges with it; likewise above and below with n's width.
+int64_t MergeReach(int64_t side) {
+  static constexpr int8_t kNear[] = {21, 21, 11, 7, 6, 5, 4, 3, 3, 3, 3, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2};
+  static_assert(kNear[7] == kMergeSlack / 7 + 1 && kNear[20] == kMergeSlack / 20 + 1);
+  return side <= kMergeSlack ? kNear[side] : 1;
+}
 
 uint64_t g_stamp = 0;
 
@@ -82,97 +92,117 @@ struct Cells {
 
 }  // namespace
 
-// A coarse grid of 64-pixel cells hashed into buckets: each rectangle is listed
-// in the buckets of the cells it covers (large ones in `big`, met by every
-// query). Buckets only narrow the walk; what an add does to each rectangle it
-// meets is the same test as the whole-list walk.
+// A coarse grid of 32-pixel cells hashed into buckets. Each rectangle of the
+// list holds a slot: its edges and stamp side by side in one small array, and
+// one bit in the bucket of every cell it covers (large ones in the last row,
+// met by every query). A query ORs the rows of its cells and tests the edges
+// of the slots set there; buckets and bits only narrow the walk, and what an
+// add does to each rectangle it meets is the same test as the whole-list walk.
 struct GKDirtyIndex {
-  static constexpr int kCellShift = 6;
-  static constexpr uint32_t kBucketBits = 10;
-  static constexpr int64_t kMaxCells = 48;
-  static constexpr int64_t kMaxQueryCells = 256;
-  // A rectangle in one cell: its edges, first cell and stamp beside it, so a
-  // query reads no node; the cell it was listed for, as buckets are shared.
-  struct Entry {
+  static constexpr int kCellShift = 4;
+  static constexpr uint32_t kBucketBits = 9;
+  static constexpr uint32_t kBuckets = 1u << kBucketBits;
+  static constexpr int64_t kMaxCells = 256;
+  static constexpr int64_t kMaxQueryCells = 1024;
+  struct Slot {
     int32_t left, top, right, bottom;
-    int32_t cx, cy, x0, y0;
+    uint64_t stamp;
+    GKDirtyRect* node;  // null: free
+  };
+  struct Met {
     uint64_t stamp;
     GKDirtyRect* node;
   };
-  std::vector<Entry> buckets[1u << kBucketBits];
-  std::vector<Entry> big;
-  std::vector<GKDirtyRect*> found;
-  std::vector<Entry> hits;
+  std::vector<Slot> slots;
+  std::vector<uint32_t> freeSlots;
+  size_t words = 0;            // bit words per bucket row
+  std::vector<uint64_t> bits;  // (kBuckets + 1) rows of `words`; the last: large rectangles
+  std::vector<uint64_t> query;
+  std::vector<Met> found;
 
   static Cells CellsOf(int64_t left, int64_t top, int64_t right, int64_t bottom) {
     return Cells{left >> kCellShift, top >> kCellShift, (right - 1) >> kCellShift, (bottom - 1) >> kCellShift};
   }
-  static Cells CellsOf(const GKDirtyRect& r) { return CellsOf(r.left, r.top, r.right, r.bottom); }
-  std::vector<Entry>& Bucket(int64_t cx, int64_t cy) {
+  static uint32_t Bucket(int64_t cx, int64_t cy) {
     const uint32_t h = static_cast<uint32_t>(cx) * 0x9E3779B1u ^ static_cast<uint32_t>(cy) * 0x85EBCA77u;
-    return buckets[(h ^ (h >> 15)) & ((1u << kBucketBits) - 1)];
+    return (h ^ (h >> 15)) & (kBuckets - 1);
   }
-  static void Drop(std::vector<Entry>& v, const GKDirtyRect* node) {
-    for (size_t i = v.size(); i-- > 0;)
-      if (v[i].node == node) {
-        v[i] = v.back();
-        v.pop_back();
-        return;
-      }
+  uint64_t* Row(uint32_t bucket) { return bits.data() + static_cast<size_t>(bucket) * words; }
+  template <typename F>
+  static void ForRows(const Slot& sl, F f) {
+    const Cells c = CellsOf(sl.left, sl.top, sl.right, sl.bottom);
+    if (c.Count() > kMaxCells) return f(kBuckets);
+    for (int64_t y = c.y0; y <= c.y1; ++y)
+      for (int64_t x = c.x0; x <= c.x1; ++x) f(Bucket(x, y));
+  }
+  void SetBits(uint32_t s) {
+    ForRows(slots[s], [&](uint32_t row) { Row(row)[s >> 6] |= uint64_t{1} << (s & 63); });
+  }
+  void Grow() {
+    words = words ? words * 2 : 4;
+    bits.assign((kBuckets + 1) * words, 0);
+    query.resize(words);
+    for (uint32_t s = 0; s < slots.size(); ++s)
+      if (slots[s].node) SetBits(s);
   }
   void Insert(GKDirtyRect* node) {
-    const Cells c = CellsOf(*node);
-    Entry e{node->left, node->top, node->right, node->bottom, 0, 0, static_cast<int32_t>(c.x0),
-            static_cast<int32_t>(c.y0), node->stamp, node};
-    if (c.Count() > kMaxCells) return big.push_back(e);
-    for (int64_t y = c.y0; y <= c.y1; ++y)
-      for (int64_t x = c.x0; x <= c.x1; ++x) {
-        e.cx = static_cast<int32_t>(x), e.cy = static_cast<int32_t>(y);
-        Bucket(x, y).push_back(e);
-      }
+    if (freeSlots.empty()) {
+      if (slots.size() == words * 64) Grow();
+      freeSlots.push_back(static_cast<uint32_t>(slots.size()));
+      slots.push_back(Slot{});
+    }
+    const uint32_t s = freeSlots.back();
+    freeSlots.pop_back();
+    slots[s] = Slot{node->left, node->top, node->right, node->bottom, node->stamp, node};
+    node->slot = s;
+    SetBits(s);
   }
   void Remove(const GKDirtyRect* node) {
-    const Cells c = CellsOf(*node);
-    if (c.Count() > kMaxCells) return Drop(big, node);
-    for (int64_t y = c.y0; y <= c.y1; ++y)
-      for (int64_t x = c.x0; x <= c.x1; ++x) Drop(Bucket(x, y), node);
+    const uint32_t s = node->slot;
+    ForRows(slots[s], [&](uint32_t row) { Row(row)[s >> 6] &= ~(uint64_t{1} << (s & 63)); });
+    slots[s].node = nullptr;
+    freeSlots.push_back(s);
   }
-  // Empties the buckets the listed rectangles use.
-  void ClearFor(const GKDirtyRect* first) {
-    for (const GKDirtyRect* r = first; r; r = r->next) {
-      const Cells c = CellsOf(*r);
-      if (c.Count() > kMaxCells) continue;
-      for (int64_t y = c.y0; y <= c.y1; ++y)
-        for (int64_t x = c.x0; x <= c.x1; ++x) Bucket(x, y).clear();
-    }
-    big.clear();
+  void Reset() {
+    std::fill(bits.begin(), bits.end(), 0);
+    slots.clear();
+    freeSlots.clear();
   }
-  // The rectangles that may meet n grown by kReach, newest first; false when
-  // the query covers too many cells (the caller walks the whole list). Each is
-  // taken once: from the first query cell it covers.
-  bool Gather(const GKDirtyRect& n) {
+  // The rectangles that may meet n grown by kReach (mergeOnly: by MergeReach),
+  // newest first; false when the query covers too many cells (the caller walks
+  // the whole list).
+  bool Gather(const GKDirtyRect& n, bool mergeOnly) {
+    const int64_t rx = mergeOnly ? MergeReach(static_cast<int64_t>(n.bottom) - n.top) : kReach;
+    const int64_t ry = mergeOnly ? MergeReach(static_cast<int64_t>(n.right) - n.left) : kReach;
+    return GatherIn(n.left - rx, n.top - ry, n.right + rx, n.bottom + ry);
+  }
+  // The rectangles that meet the box (l, t) to (r, b), newest first.
+  bool GatherIn(int64_t l, int64_t t, int64_t r, int64_t b) {
     found.clear();
-    hits.clear();
-    const int64_t l = n.left - kReach, t = n.top - kReach, r = n.right + kReach, b = n.bottom + kReach;
     const Cells c = CellsOf(l, t, r, b);
     if (c.Count() > kMaxQueryCells) return false;
-    auto meets = [&](const Entry& e) { return e.left < r && l < e.right && e.top < b && t < e.bottom; };
+    // Only the words that hold slots in use.
+    const size_t used = (slots.size() + 63) / 64;
+    if (!used) return true;
+    uint64_t* q = query.data();
+    std::copy_n(Row(kBuckets), used, q);
     for (int64_t y = c.y0; y <= c.y1; ++y)
-      for (int64_t x = c.x0; x <= c.x1; ++x)
-        for (const Entry& e : Bucket(x, y))
-          if (e.cx == x && e.cy == y && x == std::max<int64_t>(e.x0, c.x0) && y == std::max<int64_t>(e.y0, c.y0) &&
-              meets(e))
-            hits.push_back(e);
-    for (const Entry& e : big)
-      if (meets(e)) hits.push_back(e);
+      for (int64_t x = c.x0; x <= c.x1; ++x) {
+        const uint64_t* row = Row(Bucket(x, y));
+        for (size_t w = 0; w < used; ++w) q[w] |= row[w];
+      }
+    for (size_t w = 0; w < used; ++w)
+      for (uint64_t m = q[w]; m; m &= m - 1) {
+        const Slot& e = slots[w * 64 + static_cast<size_t>(__builtin_ctzll(m))];
+        if ((e.left < r) & (l < e.right) & (e.top < b) & (t < e.bottom)) found.push_back(Met{e.stamp, e.node});
+      }
     // Few as a rule: an insertion sort by falling stamp.
-    for (size_t i = 1; i < hits.size(); ++i) {
-      const Entry e = hits[i];
+    for (size_t i = 1; i < found.size(); ++i) {
+      const Met e = found[i];
       size_t j = i;
-      for (; j > 0 && hits[j - 1].stamp < e.stamp; --j) hits[j] = hits[j - 1];
-      hits[j] = e;
+      for (; j > 0 && found[j - 1].stamp < e.stamp; --j) found[j] = found[j - 1];
+      found[j] = e;
     }
-    for (const Entry& e : hits) found.push_back(e.node);
     return true;
   }
 };
@@ -229,8 +259,7 @@ void GKDirty::Unindex(GKDirtyRect* node) {
 // another list); it is built again once the list is long.
 void GKDirty::DropIndex() {
   if (!indexed_) return;
-  for (auto& b : index_->buckets) b.clear();
-  index_->big.clear();
+  index_->Reset();
   indexed_ = false;
 }
 
@@ -265,6 +294,25 @@ void GKDirty::Link(GKDirtyRect* node) {
     BuildIndex();
 }
 
+// The newest rectangle takes the given edges (holding its old ones) and stamp.
+void GKDirty::GrowNewest(int32_t left, int32_t top, int32_t right, int32_t bottom, uint64_t stamp) {
+  GKDirtyRect* f = first_;
+  Unindex(f);
+  area_ -= f->area;
+  f->left = left;
+  f->top = top;
+  f->right = right;
+  f->bottom = bottom;
+  f->area = AreaField(*f);
+  area_ += f->area;
+  left_ = std::min(left_, f->left);
+  top_ = std::min(top_, f->top);
+  right_ = std::max(right_, f->right);
+  bottom_ = std::max(bottom_, f->bottom);
+  f->stamp = stamp;
+  Index(f);
+}
+
 void GKDirty::Add(int32_t x, int32_t y, int32_t w, int32_t h, const GKRect* clip) {
   if (flags_ & GK_DIRTY_OFF) return;
   GKRect r(x, y, w, h);
@@ -280,19 +328,8 @@ void GKDirty::Add(int32_t x, int32_t y, int32_t w, int32_t h, const GKRect* clip
   if (!n) {
     // No node to be had: widen the newest rectangle instead of losing the area.
     if (GKDirtyRect* f = first_) {
-      Unindex(f);
-      area_ -= f->area;
-      f->left = std::min(f->left, r.x);
-      f->top = std::min(f->top, r.y);
-      f->right = std::max(f->right, r.Right());
-      f->bottom = std::max(f->bottom, r.Bottom());
-      f->area = AreaField(*f);
-      area_ += f->area;
-      left_ = std::min(left_, f->left);
-      top_ = std::min(top_, f->top);
-      right_ = std::max(right_, f->right);
-      bottom_ = std::max(bottom_, f->bottom);
-      Index(f);
+      GrowNewest(std::min(f->left, r.x), std::min(f->top, r.y), std::max(f->right, r.Right()),
+                 std::max(f->bottom, r.Bottom()), f->stamp);
       settled_ = false;
     }
     return;
@@ -382,18 +419,18 @@ bool GKDirty::Walk(GKDirtyRect* n) {
   // pass unchanged), in list order: newest first, that is by falling stamp.
   // After a merge it goes on past the merged rectangle to the end, then from
   // the front until it is back where that merge was.
-  std::vector<GKDirtyRect*>& met = index_->found;
+  std::vector<GKDirtyIndex::Met>& met = index_->found;
   auto gather = [&] {
-    if (index_->Gather(*n)) return;
+    if (index_->Gather(*n, (flags_ & (GK_DIRTY_TRIM | GK_DIRTY_MERGE)) == GK_DIRTY_MERGE)) return;
     met.clear();
-    for (GKDirtyRect* e = first_; e; e = e->next) met.push_back(e);
+    for (GKDirtyRect* e = first_; e; e = e->next) met.push_back(GKDirtyIndex::Met{e->stamp, e});
   };
   gather();
   bool merged = false, wrapped = false;
   uint64_t lastMerge = 0, before = UINT64_MAX;  // the next visit has a stamp below `before`
   size_t i = 0;
   for (;;) {
-    while (i < met.size() && met[i]->stamp >= before) ++i;
+    while (i < met.size() && met[i].stamp >= before) ++i;
     if (i == met.size()) {
       if (!merged || wrapped) break;
       wrapped = true;
@@ -401,12 +438,12 @@ bool GKDirty::Walk(GKDirtyRect* n) {
       i = 0;
       continue;
     }
-    GKDirtyRect* e = met[i];
-    if (wrapped && e->stamp < lastMerge) break;
+    GKDirtyRect* e = met[i].node;
+    if (wrapped && met[i].stamp < lastMerge) break;
     const Meet m = MeetRect(flags_, *n, *e);
     if (m == Meet::Emptied || m == Meet::Invalid) return refuse(m);
     if (m == Meet::Merge) {
-      lastMerge = before = e->stamp;
+      lastMerge = before = met[i].stamp;
       merged = true;
       wrapped = false;
       index_->Remove(e);
@@ -417,7 +454,7 @@ bool GKDirty::Walk(GKDirtyRect* n) {
       i = 0;
       continue;
     }
-    before = e->stamp;
+    before = met[i].stamp;
     ++i;
   }
   return true;
@@ -425,8 +462,11 @@ bool GKDirty::Walk(GKDirtyRect* n) {
 
 void GKDirty::AddLine(const GKLine& line, const GKRect* clip) { AddLineAt(line, clip, 0); }
 
-void GKDirty::AddLineAt(const GKLine& line, const GKRect* clip, int32_t depth) {
-  if (flags_ & GK_DIRTY_OFF) return;
+namespace {
+
+// The box of a line: its end points' box widened by a pixel on both sides
+// across the line.
+GKRect LineBox(const GKLine& line) {
   const int32_t minX = std::min(line.x1, line.x2), maxX = std::max(line.x1, line.x2);
   const int32_t minY = std::min(line.y1, line.y2), maxY = std::max(line.y1, line.y2);
   int32_t x = minX, y = minY;
@@ -438,7 +478,95 @@ void GKDirty::AddLineAt(const GKLine& line, const GKRect* clip, int32_t depth) {
     y = GKWrapSub(y, 1);
     h = GKWrapAdd(h, 2);
   }
-  if (w > 16 && h > 16 && depth < 2) {
+  return GKRect(x, y, w, h);
+}
+
+// Lines whose boxes are longer than this both ways are split.
+bool SplitsLine(const GKRect& box) { return box.w > 16 && box.h > 16; }
+
+// The box AddLine adds for a line that it does not split; false for a line it
+// splits.
+bool UnsplitLineBox(const GKLine& line, GKRect& box) {
+  box = LineBox(line);
+  return !SplitsLine(box);
+}
+
+bool Inside(const GKRect& r, int64_t l, int64_t t, int64_t rr, int64_t b) {
+  return l <= r.x && t <= r.y && r.Right() <= rr && r.Bottom() <= b;
+}
+
+bool Merges(int64_t l, int64_t t, int64_t r, int64_t b, const GKDirtyRect& e) {
+  return AreaOf(static_cast<int32_t>(l), static_cast<int32_t>(t), static_cast<int32_t>(r), static_cast<int32_t>(b)) +
+             AreaOf(e.left, e.top, e.right, e.bottom) + kMergeSlack >=
+         AreaOf(static_cast<int32_t>(std::min<int64_t>(l, e.left)), static_cast<int32_t>(std::min<int64_t>(t, e.top)),
+                static_cast<int32_t>(std::max<int64_t>(r, e.right)),
+                static_cast<int32_t>(std::max<int64_t>(b, e.bottom)));
+}
+
+}  // namespace
+
+void GKDirty::AddLines(const GKLine* lines, int32_t count, const GKRect* clip) {
+  if (flags_ & GK_DIRTY_OFF) return;
+  constexpr int32_t kMost = 8;
+  GKRect boxes[kMost];
+  bool whole = count <= kMost;
+  for (int32_t i = 0; whole && i < count; ++i) whole = UnsplitLineBox(lines[i], boxes[i]);
+  if (whole && AddAtOnce(boxes, count, clip)) return;
+  for (int32_t i = 0; i < count; ++i) AddLine(lines[i], clip);
+}
+
+// The boxes added one by one to a list that only merges, where each lies
+// inside the newest rectangle or merges with it, and no rectangle on the way
+// merges with any other of the list: then the newest rectangle only grows to
+// take them in. false (nothing done) in every other case.
+bool GKDirty::AddAtOnce(const GKRect* boxes, int32_t count, const GKRect* clip) {
+  if ((flags_ & (GK_DIRTY_TRIM | GK_DIRTY_MERGE)) != GK_DIRTY_MERGE || !settled_ || !first_ || !ThePool().free)
+    return false;
+  constexpr int32_t kMost = 8;
+  if (count > kMost) return false;
+  struct Box {
+    int64_t l, t, r, b;
+  };
+  Box steps[kMost];
+  int32_t n = 0;
+  Box cur{first_->left, first_->top, first_->right, first_->bottom};
+  for (int32_t i = 0; i < count; ++i) {
+    GKRect r = boxes[i];
+    if (clip) r.Intersect(*clip);
+    if (r.IsEmpty() || Inside(r, cur.l, cur.t, cur.r, cur.b)) continue;
+    GKDirtyRect e;
+    e.left = r.x, e.top = r.y, e.right = r.Right(), e.bottom = r.Bottom();
+    if (!Merges(cur.l, cur.t, cur.r, cur.b, e)) return false;
+    cur = Box{std::min<int64_t>(cur.l, e.left), std::min<int64_t>(cur.t, e.top), std::max<int64_t>(cur.r, e.right),
+              std::max<int64_t>(cur.b, e.bottom)};
+    steps[n++] = cur;
+  }
+  if (n == 0) return true;
+  // No step may merge with a rectangle after the newest. Each step holds the
+  // first, so reaches no further from the last than the first reaches.
+  auto mergesAny = [&](const GKDirtyRect& e) {
+    for (int32_t k = 0; k < n; ++k)
+      if (Merges(steps[k].l, steps[k].t, steps[k].r, steps[k].b, e)) return true;
+    return false;
+  };
+  const Box& s0 = steps[0];
+  const int64_t rx = MergeReach(s0.b - s0.t), ry = MergeReach(s0.r - s0.l);
+  if (indexed_ && index_->GatherIn(cur.l - rx, cur.t - ry, cur.r + rx, cur.b + ry)) {
+    for (const GKDirtyIndex::Met& m : index_->found)
+      if (m.node != first_ && mergesAny(*m.node)) return false;
+  } else {
+    for (const GKDirtyRect* e = first_->next; e; e = e->next)
+      if (mergesAny(*e)) return false;
+  }
+  GrowNewest(static_cast<int32_t>(cur.l), static_cast<int32_t>(cur.t), static_cast<int32_t>(cur.r),
+             static_cast<int32_t>(cur.b), ++g_stamp);
+  return true;
+}
+
+void GKDirty::AddLineAt(const GKLine& line, const GKRect* clip, int32_t depth) {
+  if (flags_ & GK_DIRTY_OFF) return;
+  const GKRect box = LineBox(line);
+  if (SplitsLine(box) && depth < 2) {
     const int32_t dx = GKWrapSub(line.x2, line.x1), dy = GKWrapSub(line.y2, line.y1);
     const GKPoint m(GKWrapAdd(line.x1, dx / 2), GKWrapAdd(line.y1, dy / 2));
     AddLineAt(GKLine(line.x1, line.y1, m.x, m.y), clip, depth + 1);
@@ -448,7 +576,7 @@ void GKDirty::AddLineAt(const GKLine& line, const GKRect* clip, int32_t depth) {
               clip, depth + 1);
     return;
   }
-  Add(x, y, w, h, clip);
+  Add(box.x, box.y, box.w, box.h, clip);
 }
 
 void GKDirty::CopyFrom(const GKDirty& other, int32_t grow) {
@@ -523,7 +651,7 @@ void GKDirty::Flush(GKBuffer* buffer) {
 
 void GKDirty::Clear() {
   if (indexed_) {
-    index_->ClearFor(first_);
+    index_->Reset();
     indexed_ = false;
   }
   settled_ = true;

@@ -34,10 +34,12 @@ struct GKDirtyRect {
   int32_t top = 0;
   int32_t right = 0;
   int32_t bottom = 0;
-  // Kept for the list's spatial index: the previous rectangle, and the add's
-  // number (lists hold their rectangles newest first, so in falling numbers).
+  // Kept for the list's spatial index: the previous rectangle, the add's
+  // number (lists hold their rectangles newest first, so in falling numbers)
+  // and the rectangle's slot in the index.
   GKDirtyRect* prev = nullptr;
   uint64_t stamp = 0;
+  uint32_t slot = 0;
   GKRect ToRect() const { return GKRect(left, top, right - left, bottom - top); }
 };
 
@@ -62,6 +64,9 @@ class GKDirty {
   void AddRect(const GKRect& rect, const GKRect* clip) { Add(rect.x, rect.y, rect.w, rect.h, clip); }
   // The box of a line, long slanted lines split in up to nine boxes.
   void AddLine(const GKLine& line, const GKRect* clip);
+  // AddLine of each line in turn (the sides of an outlined box): where the
+  // boxes only grow the newest rectangle one after the other, it grows at once.
+  void AddLines(const GKLine* lines, int32_t count, const GKRect* clip);
   // Every rectangle of other; an empty list takes them over as they are.
   void AddList(const GKDirty& other, const GKRect* clip);
   // Shows every rectangle on buffer (null: the current target), in list order;
@@ -93,6 +98,8 @@ class GKDirty {
   void DropIndex();
   void BuildIndex();
   void AddLineAt(const GKLine& line, const GKRect* clip, int32_t depth);
+  bool AddAtOnce(const GKRect* boxes, int32_t count, const GKRect* clip);
+  void GrowNewest(int32_t left, int32_t top, int32_t right, int32_t bottom, uint64_t stamp);
   void CopyFrom(const GKDirty& other, int32_t grow);
 
   GKDirtyRect* first_ = nullptr;

@@ -361,10 +361,15 @@ void GKBuffer::DrawRect(const GKRect& rect) {
   if (rect.IsEmpty() || IsNull()) return;
   const int32_t right = GKWrapSub(rect.Right(), 1), bottom = GKWrapSub(rect.Bottom(), 1);
   if (!(flags_ & GK_FILLED)) {
-    DrawLine(GKLine(rect.x, rect.y, right, rect.y));
-    DrawLine(GKLine(right, rect.y, right, bottom));
-    DrawLine(GKLine(rect.x, bottom, right, bottom));
-    DrawLine(GKLine(rect.x, rect.y, rect.x, bottom));
+    // The four sides; their dirty boxes go in as one call, which gives the
+    // list of four adds in turn.
+    const GKLine sides[4] = {GKLine(rect.x, rect.y, right, rect.y), GKLine(right, rect.y, right, bottom),
+                             GKLine(rect.x, bottom, right, bottom), GKLine(rect.x, rect.y, rect.x, bottom)};
+    GKLine drawn[4];
+    int32_t n = 0;
+    for (const GKLine& side : sides)
+      if (StrokeLine(side)) drawn[n++] = side;
+    if (n > 0 && Tracking()) dirty_->AddLines(drawn, n, &clip_);
     return;
   }
   GKRect r = rect;
@@ -393,18 +398,22 @@ void GKBuffer::FillSpans(const GKSpanList& list) {
 }
 
 void GKBuffer::DrawLine(const GKLine& line) {
-  if (IsNull() || clip_.IsEmpty()) return;
+  if (StrokeLine(line) && Tracking()) dirty_->AddLine(line, &clip_);
+}
+
+bool GKBuffer::StrokeLine(const GKLine& line) {
+  if (IsNull() || clip_.IsEmpty()) return false;
   GKLine clipped = line;
-  if (!GKClipLine(clipped, GKRect(clip_.x, clip_.y, clip_.Right() - 1, clip_.Bottom() - 1))) return;
+  if (!GKClipLine(clipped, GKRect(clip_.x, clip_.y, clip_.Right() - 1, clip_.Bottom() - 1))) return false;
   GKSpanList& list = GKSpanBuffer;
   list.spans = static_cast<GKSpan*>(GKSpanBlock());
   if (GKBuildLineSpans(list.spans, kSpanRecords, GKPoint(clipped.x1, clipped.y1), GKPoint(clipped.x2, clipped.y2)) <= 0)
-    return;
+    return false;
   list.firstRow = std::min(clipped.y1, clipped.y2);
   list.rowCount = std::abs(clipped.y2 - clipped.y1) + 1;
   list.freeRows = GK_SPAN_BUFFER_ROWS - list.rowCount - 1;
   FillSpans(list);
-  if (Tracking()) dirty_->AddLine(line, &clip_);
+  return true;
 }
 
 void GKBuffer::DrawEllipse(const GKRect& rect) {

@@ -1,5 +1,7 @@
 #include "game/machine/draw/redraw.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <vector>
 
 #include "engine/core/format.h"
@@ -67,6 +69,79 @@ void ReleaseList(EraseRect*& list) {
   }
 }
 
+// The pending list's boxes side by side, one lane per kind, each oldest first
+// (the list's reverse), so that the merge walk of every queued rectangle and
+// the redraw marks read one small array instead of following the nodes; a
+// merge only ever joins nodes of one kind, and the walk passes the others
+// unchanged. Only this file changes the pending list, and it keeps the lanes
+// in step; the head is checked all the same, and lanes that do not match are
+// made again from the list.
+struct PendingBox {
+  int32_t x1, y1, x2, y2;
+  uint32_t measure;
+  EraseRect* node;
+};
+constexpr int32_t kPlainCoord = 1 << 14;
+bool Plain(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+  return x1 >= -kPlainCoord && y1 >= -kPlainCoord && x2 <= kPlainCoord && y2 <= kPlainCoord;
+}
+
+struct PendingLane {
+  int32_t kind;
+  std::vector<PendingBox> boxes;
+  bool wide = false;  // holds a box beyond the plain range (see ReachOf)
+  void Push(const PendingBox& b) {
+    boxes.push_back(b);
+    wide = wide || !Plain(b.x1, b.y1, b.x2, b.y2);
+  }
+};
+std::vector<PendingLane> gLanes;
+EraseRect* gLanesHead = nullptr;  // the list's head the lanes were made for
+
+PendingBox BoxOf(EraseRect* n) { return PendingBox{n->x1, n->y1, n->x2, n->y2, n->measure, n}; }
+
+PendingLane& Lane(int32_t kind) {
+  for (PendingLane& l : gLanes)
+    if (l.kind == kind) return l;
+  gLanes.push_back(PendingLane{kind, {}, false});
+  return gLanes.back();
+}
+
+void ClearLanes() {
+  for (PendingLane& l : gLanes) {
+    l.boxes.clear();
+    l.wide = false;
+  }
+  gLanesHead = nullptr;
+}
+
+void SyncLanes(bool force = false) {
+  if (!force && gLanesHead == PendingEraseRects) return;
+  ClearLanes();
+  for (EraseRect* n = PendingEraseRects; n; n = n->next) Lane(n->kind).Push(BoxOf(n));
+  for (PendingLane& l : gLanes) std::reverse(l.boxes.begin(), l.boxes.end());
+  gLanesHead = PendingEraseRects;
+}
+
+// How far from n a box of its kind can lie and still merge. With W = x2 - x1
+// and H = y2 - y1 a box measures (W / 8) x H. A box g pixels beside n makes
+// the union at least Wn + Wb + g wide and Hn high, so it measures at least the
+// two plus (g / 8) x Hn: past 8 x (20 / Hn + 1) pixels across it never
+// merges. A box g rows above or below costs at least (Wn / 8) x g more: past
+// 20 / (Wn / 8) + 1 rows it never merges. A box one row high or under 8 pixels
+// wide reaches without limit, and so does one outside the range where these
+// products stay well inside 32 bits.
+struct Reach {
+  int32_t l, t, r, b;
+};
+Reach ReachOf(const EraseRect& n, const PendingLane& lane) {
+  const int32_t h = n.y2 - n.y1, q = (n.x2 - n.x1) / 8;
+  if (h <= 0 || q <= 0 || lane.wide || !Plain(n.x1, n.y1, n.x2, n.y2))
+    return Reach{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX};
+  const int32_t rx = 8 * (20 / h + 1), ry = 20 / q + 1;
+  return Reach{n.x1 - rx, n.y1 - ry, n.x2 + rx, n.y2 + ry};
+}
+
 bool IsPulley(const Part* p) { return p && p->type == 7; }
 
 // The spans of a rope: (q, p) pairs from end A through the pulleys. Stops at
@@ -101,14 +176,11 @@ void TieBoxes(const RopeRecord* r) {
   for (const RopePoint& t : r->prevTie) AddDirtyBox(Sub(t.x, 8), Sub(t.y, 8), 16, 16, 1);
 }
 
-bool Touches(int32_t x1, int32_t y1, int32_t x2, int32_t y2, const EraseRect& n) {
-  return x1 <= n.x2 && x2 >= n.x1 && y1 <= n.y2 && y2 >= n.y1;
-}
-
 // The first pending node of kind 1 that the box (inclusive) touches.
 bool TouchesPending(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
-  for (const EraseRect* n = PendingEraseRects; n; n = n->next)
-    if (n->kind == 1 && Touches(x1, y1, x2, y2, *n)) return true;
+  SyncLanes();
+  for (const PendingBox& n : Lane(1).boxes)
+    if (x1 <= n.x2 && x2 >= n.x1 && y1 <= n.y2 && y2 >= n.y1) return true;
   return false;
 }
 
@@ -152,6 +224,7 @@ bool InitEraseRects(int32_t count) {
 
 void ReleaseEraseRects() {
   FreeEraseRects = PendingEraseRects = DrawnEraseRects = nullptr;
+  ClearLanes();
   for (EraseRect* b : gBlocks) GKFree(b);
   gBlocks.clear();
   EraseRectAdded = false;
@@ -201,50 +274,49 @@ void AddDirtyRect(const GKRect& rect, int32_t kind) {
   EraseRectAdded = true;
   n->measure = Measure(*n);
   // Merge with any node of the kind where the union costs little more, until
-  // a whole round of the list finds nothing more.
-  // The list's length is known once the walk first reaches its end; before
-  // that a round cannot be complete, as nodes ahead are still unseen.
-  int32_t seen = 0, merges = 0, count = -1;
-  EraseRect* prev = nullptr;
-  EraseRect* cur = PendingEraseRects;
-  for (int32_t passed = 0; count != 0 && (count < 0 || passed < count);) {
-    if (!cur) {
-      if (count < 0) {
-        count = seen - merges;
-        if (count == 0 || passed >= count) break;
-      }
-      prev = nullptr;
-      cur = PendingEraseRects;
+  // a whole round of the list finds nothing more. The walk reads the kind's
+  // lane: its position j is boxes[size - 1 - j].
+  SyncLanes();
+  PendingLane& lane = Lane(kind);
+  std::vector<PendingBox>& boxes = lane.boxes;
+  int32_t count = static_cast<int32_t>(boxes.size());
+  int32_t cur = 0;
+  for (int32_t passed = 0; count > 0 && passed < count;) {
+    if (cur == count) cur = 0;
+    // The boxes the walk passes before the next merge; those beyond reach are
+    // passed on their edges alone.
+    const Reach near = ReachOf(*n, lane);
+    const int32_t run = Min(count - passed, count - cur);
+    const PendingBox* b = boxes.data() + (count - 1 - cur);
+    int32_t k = 0;
+    for (; k < run; ++k, --b) {
+      if (b->x1 > near.r || b->x2 < near.l || b->y1 > near.b || b->y2 < near.t) continue;
+      const uint32_t um = static_cast<uint32_t>(
+          Mul(Sub(Max(n->x2, b->x2), Min(n->x1, b->x1)) / 8, Sub(Max(n->y2, b->y2), Min(n->y1, b->y1))));
+      if (b->measure + n->measure + 20u >= um) break;
     }
-    if (count < 0) ++seen;
-    EraseRect u{nullptr, Min(n->x1, cur->x1), Min(n->y1, cur->y1), Max(n->x2, cur->x2), Max(n->y2, cur->y2), 0, kind};
-    u.measure = Measure(u);
-    if (cur->kind == kind && cur->measure + n->measure + 20u >= u.measure) {
-      n->x1 = u.x1;
-      n->y1 = u.y1;
-      n->x2 = u.x2;
-      n->y2 = u.y2;
-      n->measure = u.measure;
-      EraseRect* gone = cur;
-      cur = cur->next;
-      if (prev)
-        prev->next = cur;
-      else
-        PendingEraseRects = cur;
-      Release(gone);
-      if (count < 0)
-        ++merges;
-      else
-        --count;
-      passed = 0;
-      continue;
-    }
-    ++passed;
-    prev = cur;
-    cur = cur->next;
+    passed += k;
+    cur += k;
+    if (k == run) continue;
+    EraseRect* gone = b->node;
+    n->x1 = Min(n->x1, b->x1);
+    n->y1 = Min(n->y1, b->y1);
+    n->x2 = Max(n->x2, b->x2);
+    n->y2 = Max(n->y2, b->y2);
+    n->measure = Measure(*n);
+    // Merges are rare: the node before the merged one is found along the list.
+    EraseRect* before = nullptr;
+    for (EraseRect* q = PendingEraseRects; q != gone; q = q->next) before = q;
+    (before ? before->next : PendingEraseRects) = gone->next;
+    boxes.erase(boxes.begin() + (count - 1 - cur));
+    Release(gone);
+    --count;
+    passed = 0;
   }
   n->next = PendingEraseRects;
   PendingEraseRects = n;
+  lane.Push(BoxOf(n));
+  gLanesHead = n;
 }
 
 void AddDirtyBox(int32_t x, int32_t y, int32_t w, int32_t h, int32_t kind) {
@@ -508,6 +580,7 @@ void EraseExpiredRects() {
     n = next;
   }
   if (!wasFilled) b->ClearFlags(GK_FILLED);
+  SyncLanes(true);
 }
 
 void RedrawHotspotsInErasedRects() {
@@ -534,7 +607,10 @@ void RedrawHotspotsInErasedRects() {
 
 void ReleaseDrawnRects() { ReleaseList(DrawnEraseRects); }
 
-void ReleasePendingRects() { ReleaseList(PendingEraseRects); }
+void ReleasePendingRects() {
+  ReleaseList(PendingEraseRects);
+  ClearLanes();
+}
 
 void RedrawPlayfield() {
   GKBuffer* b = PlayfieldBuffer();

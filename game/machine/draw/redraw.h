@@ -24,6 +24,9 @@ struct EraseRect {
 };
 
 extern EraseRect* FreeEraseRects;
+// Only redraw.cpp changes the pending list: it keeps the list's boxes side by
+// side by kind for its merge walk and redraw marks (made again from the list
+// when its head is not the one they were made for).
 extern EraseRect* PendingEraseRects;  // newest first
 extern EraseRect* DrawnEraseRects;    // expired in this frame's redraw
 extern bool EraseRectAdded;

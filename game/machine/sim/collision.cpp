@@ -1,6 +1,8 @@
 #include "game/machine/sim/collision.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "game/machine/model/fixed.h"
@@ -98,11 +100,69 @@ bool EdgeHeightAt(const Segment& shifted, int32_t qx, int32_t qy, int32_t atX, i
   return true;
 }
 
+// The box of a part's outline vertices, relative to its position.
+struct VertexBox {
+  int64_t minX, minY, maxX, maxY;
+};
+VertexBox BoxOfVertices(const Part* p) {
+  VertexBox b{INT64_MAX, INT64_MAX, INT64_MIN, INT64_MIN};
+  for (int32_t i = 0; i < p->vertexCount; ++i) {
+    const OutlineVertex& v = p->outline[i];
+    b.minX = std::min<int64_t>(b.minX, v.x);
+    b.maxX = std::max<int64_t>(b.maxX, v.x);
+    b.minY = std::min<int64_t>(b.minY, v.y);
+    b.maxY = std::max<int64_t>(b.maxY, v.y);
+  }
+  return b;
+}
+
+// Values in playfield pixels this close to 0: ranges compared relative to
+// any edge start among them stay well inside the 16-bit range the ranges wrap
+// in, where the wrapping ranges are the plain ones.
+constexpr int64_t kPlainPixels = 8000;
+
+// The corners' sweeps in playfield pixels: the corners' box at (px, py),
+// widened by the move.
+struct Hull {
+  int64_t x0, y0, x1, y1;
+  bool plain;
+};
+Hull HullOf(int64_t px, int64_t py, const VertexBox& b, int32_t dx, int32_t dy) {
+  Hull h{px + b.minX + std::min(dx, 0), py + b.minY + std::min(dy, 0), px + b.maxX + std::max(dx, 0),
+         py + b.maxY + std::max(dy, 0), false};
+  h.plain = h.x0 >= -kPlainPixels && h.y0 >= -kPlainPixels && h.x1 <= kPlainPixels && h.y1 <= kPlainPixels;
+  return h;
+}
+bool PlainAt(int64_t px, int64_t py, const VertexBox& b) {
+  return px + b.minX >= -kPlainPixels && py + b.minY >= -kPlainPixels && px + b.maxX <= kPlainPixels &&
+         py + b.maxY <= kPlainPixels;
+}
+
+// Whether every sweep lies beside the edge from (sx, sy) to (ex, ey), taken
+// one pixel longer at both ends (the lengthened edge lies inside that), in x
+// or in y: SegmentRangesMeet would refuse each corner, and the edge can be
+// passed whole. Only for plain values (the caller checks the edge's part).
+bool gPassEdges = true;
+
+inline bool Beside(const Hull& h, int32_t sx, int32_t sy, int32_t ex, int32_t ey) {
+  return h.plain && gPassEdges && (h.x1 < static_cast<int64_t>(std::min(sx, ex)) - 1 ||
+                     static_cast<int64_t>(std::max(sx, ex)) + 1 < h.x0 ||
+                     h.y1 < static_cast<int64_t>(std::min(sy, ey)) - 1 ||
+                     static_cast<int64_t>(std::max(sy, ey)) + 1 < h.y0);
+}
+
 // M's corners against O's edges.
-void CornerTest(Detection& d, Part* o) {
+void CornerTest(Detection& d, Part* o, const VertexBox& mBox, const VertexBox& oBox) {
   Part* m = d.m;
   const int32_t no = o->vertexCount, nm = m->vertexCount;
   if (no <= 0 || nm <= 0) return;
+  const bool oPlain = PlainAt(o->x, o->y, oBox);
+  auto hullOfM = [&] {
+    Hull h = HullOf(m->prevX, m->prevY, mBox, d.dx, d.dy);
+    h.plain = h.plain && oPlain;
+    return h;
+  };
+  Hull hull = hullOfM();
   for (int32_t i = 1; i <= no; ++i) {
     const OutlineVertex& v0 = o->outline[i - 1];
     const OutlineVertex& v1 = o->outline[i < no ? i : 0];
@@ -110,6 +170,7 @@ void CornerTest(Detection& d, Part* o) {
     const int32_t ex = Add(o->x, v1.x), ey = Add(o->y, v1.y);
     const int32_t e = v0.angle & 0xFFFF;
     if (AsS16(d.motionAngle - e + 0x4000) <= 0) continue;
+    if (Beside(hull, sx, sy, ex, ey)) continue;
     Segment edge{0, 0, Sub(ex, sx), Sub(ey, sy)};
     ExtendSegment(edge);
     for (int32_t j = 1; j <= nm; ++j) {
@@ -147,6 +208,7 @@ void CornerTest(Detection& d, Part* o) {
       }
       UpdateDrawPosition(m);
       ComputeMotion(d);
+      hull = hullOfM();
       SetContactKind(m, o);
       m->contact = o;
       m->contactAngle = AsS16(e);
@@ -170,10 +232,16 @@ int32_t OneVertexInto(const Part* o) {
 }
 
 // O's corners against M's edges.
-void ReverseTest(Detection& d, Part* o) {
+void ReverseTest(Detection& d, Part* o, const VertexBox& mBox, const VertexBox& oBox) {
   Part* m = d.m;
   const int32_t no = o->vertexCount, nm = m->vertexCount;
   if (no <= 0 || nm <= 0) return;
+  auto hullOfO = [&] {
+    Hull h = HullOf(o->x, o->y, oBox, d.dx, d.dy);
+    h.plain = h.plain && PlainAt(m->x, m->y, mBox);
+    return h;
+  };
+  Hull hull = hullOfO();
   for (int32_t i = 1; i <= nm; ++i) {
     const OutlineVertex& v0 = m->outline[i - 1];
     const OutlineVertex& v1 = m->outline[i < nm ? i : 0];
@@ -181,8 +249,9 @@ void ReverseTest(Detection& d, Part* o) {
     const int32_t ex = Add(m->x, v1.x), ey = Add(m->y, v1.y);
     const int32_t oa = v0.angle & 0xFFFF;
     const int32_t t = (oa - 0x8000) & 0xFFFF;
-    const int32_t q = EdgeQuadrant(t);
     if (((d.motionAngle - oa - 0x4001) & 0xFFFF) >= 0x7FFF) continue;
+    if (Beside(hull, sx, sy, ex, ey)) continue;
+    const int32_t q = EdgeQuadrant(t);
     const int32_t centre = Sub(Add(m->x, m->width / 2), sx);
     Segment edge{0, 0, Sub(ex, sx), Sub(ey, sy)};
     ExtendSegment(edge);
@@ -222,6 +291,7 @@ void ReverseTest(Detection& d, Part* o) {
       }
       UpdateDrawPosition(m);
       ComputeMotion(d);
+      hull = hullOfO();
       SetContactKind(m, o);
       m->extFlags |= PX_REVERSE_CONTACT;
       m->contact = o;
@@ -242,48 +312,74 @@ void ReverseTest(Detection& d, Part* o) {
 
 void TestPart(Detection& d, Part* o) {
   if (!BoxesOverlap(d, o)) return;
+  if (o->vertexCount <= 0 || d.m->vertexCount <= 0) return;
   const bool before = d.found;
   d.found = false;
-  CornerTest(d, o);
+  const VertexBox mBox = BoxOfVertices(d.m), oBox = BoxOfVertices(o);
+  CornerTest(d, o, mBox, oBox);
   if (d.found) ComputeMotionAngle(d);
   const bool corner = d.found;
   d.found = false;
   if (BoxesOverlap(d, o)) {
-    ReverseTest(d, o);
+    ReverseTest(d, o, mBox, oBox);
     if (d.found) ComputeMotionAngle(d);
   }
   d.found = before || corner || d.found;
 }
 
-// The playfield's parts in list order (static, then moving), kept from call
-// to call: walked from an array, the parts' boxes load side by side rather
-// than one link after another.
+// The playfield's parts in list order, kept from call to call: the static
+// parts, a null, the moving parts, a null. Walked from an array, the parts'
+// boxes load side by side rather than one link after another.
 struct PartOrder {
   std::vector<Part*> parts;
-  std::size_t statics = 0;
+  bool stale = true;
 };
 PartOrder gOrder;
 
-// Whether the array still is the lists, link for link. Only parts found in
-// the lists are read: a stale entry may be a freed part.
-bool OrderHolds(const PartOrder& o) {
-  const std::size_t n = o.parts.size(), s = o.statics;
-  if ((s > 0 ? o.parts[0] : nullptr) != StaticPartList.next) return false;
-  if ((n > s ? o.parts[s] : nullptr) != MovingPartList.next) return false;
-  for (std::size_t i = 0; i < n; ++i) {
-    Part* const want = (i + 1 == s || i + 1 == n) ? nullptr : o.parts[i + 1];
-    if (o.parts[i]->next != want) return false;
-  }
-  return true;
+void RebuildPartOrder(PartOrder& o) {
+  o.parts.clear();
+  for (Part* p = StaticPartList.next; p; p = p->next) o.parts.push_back(p);
+  o.parts.push_back(nullptr);
+  for (Part* p = MovingPartList.next; p; p = p->next) o.parts.push_back(p);
+  o.parts.push_back(nullptr);
+  o.stale = false;
 }
 
-const PartOrder& CurrentPartOrder() {
-  if (OrderHolds(gOrder)) return gOrder;
-  gOrder.parts.clear();
-  for (Part* o = StaticPartList.next; o; o = o->next) gOrder.parts.push_back(o);
-  gOrder.statics = gOrder.parts.size();
-  for (Part* o = MovingPartList.next; o; o = o->next) gOrder.parts.push_back(o);
-  return gOrder;
+// Visits the playfield's parts in walk order. The array is checked against
+// the lists link by link as it is walked, each entry only once the part before
+// it is known to lead to it (a stale entry may be a freed part): where a link
+// differs, the walk goes on along the lists and the array is made again on the
+// next call.
+template <typename Visit>
+void ForEachPlayfieldPart(Visit visit) {
+  PartOrder& o = gOrder;
+  if (o.stale) RebuildPartOrder(o);
+  Part* const* a = o.parts.data();
+  if (a[0] != StaticPartList.next) {
+    RebuildPartOrder(o);
+    a = o.parts.data();
+  }
+  bool inStatic = true;
+  for (;;) {
+    for (Part* p = *a; p; p = *++a) {
+      visit(p);
+      if (p->next == a[1]) continue;
+      o.stale = true;
+      for (Part* q = p->next; q; q = q->next) visit(q);
+      if (inStatic)
+        for (Part* q = MovingPartList.next; q; q = q->next) visit(q);
+      return;
+    }
+    if (!inStatic) return;
+    inStatic = false;
+    // Past the static parts' null: the moving list's head must lead to the rest.
+    ++a;
+    if (*a != MovingPartList.next) {
+      o.stale = true;
+      for (Part* q = MovingPartList.next; q; q = q->next) visit(q);
+      return;
+    }
+  }
 }
 
 }  // namespace
@@ -324,6 +420,13 @@ bool IsRider(const Part* lift, const Part* part) {
   return false;
 }
 
+void PassEdgesBesideSweeps(bool on) { gPassEdges = on; }
+
+void ForgetCollisionOrder() {
+  gOrder.parts.clear();
+  gOrder.stale = true;
+}
+
 int32_t DetectCollisions(Part* m) {
   if (!m || !m->outline) return 0;
   Detection d{};
@@ -342,18 +445,21 @@ int32_t DetectCollisions(Part* m) {
   if (p && !IsRider(m, p) && p->outline && !(p->extFlags & PX_OUT_OF_PLAY) && !(p->roleFlags & PR_DELAYED))
     TestPart(d, p);
   // The static parts, then the moving ones. The swept box goes first: it
-  // rejects most pairs, and the other tests only choose, never change.
-  auto visit = [&](Part* o) {
-    // Without branches: most pairs miss, and by no pattern the predictor learns.
-    const int32_t ol = o->x, ot = o->y, orr = Add(o->x, o->width), ob = Add(o->y, o->height);
-    const bool overlap = (ol < d.right) & (d.left < orr) & (ot < d.bottom) & (d.top < ob);
-    if (!overlap || o == m || o == p) return;
+  // rejects most pairs, and the other tests only choose, never change. It is
+  // kept in locals, read again after a test (which may move m).
+  int32_t left = d.left, top = d.top, right = d.right, bottom = d.bottom;
+  ForEachPlayfieldPart([&](Part* o) {
+    // Across first: the parts lie side by side along the playfield, so most
+    // miss there; each axis without a branch.
+    const int32_t ol = o->x;
+    if (!((ol < right) & (left < Add(ol, o->width)))) return;
+    const int32_t ot = o->y;
+    if (!((ot < bottom) & (top < Add(ot, o->height))) || o == m || o == p) return;
     if (!o->outline || (o->extFlags & PX_OUT_OF_PLAY) || (o->roleFlags & PR_DELAYED)) return;
     if (AllowedOverlapPair(m->type, o->type) || IsRider(m, o)) return;
     TestPart(d, o);
-  };
-  const PartOrder& order = CurrentPartOrder();
-  for (Part* o : order.parts) visit(o);
+    left = d.left, top = d.top, right = d.right, bottom = d.bottom;
+  });
   if (!d.found) {
     m->contact = nullptr;
     return 0;

@@ -7,6 +7,7 @@
 
 #include "engine/graphics/buffer.h"
 #include "tests/engine/graphics/graphics_fixture.h"
+#include "tests/support/random_sequence.h"
 
 namespace {
 
@@ -334,4 +335,43 @@ TEST_F(DirtyTest, IndexedAddsGiveTheListOfTheWholeWalk) {
       }
     }
   }
+}
+
+// The sides of outlined boxes over busy lists of every kind: one AddLines
+// call leaves the list, its area and its bounds as the four AddLine calls in
+// turn do; so do lines that split and sides left out as a clipped box has.
+TEST_F(DirtyTest, LinesAtOnceGiveTheListOfOneAddAfterAnother) {
+  RandomSequence next{11};
+  const GKRect clip(0, 0, 640, 400);
+  int32_t grown = 0;
+  for (uint32_t flags : {0x9u, 0x9u, 0x19u, 0x11u, 0x1u}) {
+    for (int round = 0; round < 30; ++round) {
+      GKDirty together(flags), apart(flags);
+      const int32_t cx = next(640), cy = next(400);
+      for (int a = 0, adds = 1 + next(300); a < adds; ++a) {
+        const int32_t x = cx + next(200) - 100, y = cy + next(200) - 100;
+        const int32_t w = 1 + next(next(4) == 0 ? 120 : 24), h = 1 + next(next(4) == 0 ? 120 : 24);
+        const GKRect* c = next(2) ? &clip : nullptr;
+        if (next(3) == 0) {  // a filled box first, as an outlined one in a sprite has
+          together.Add(x, y, w, h, c);
+          apart.Add(x, y, w, h, c);
+        }
+        const int32_t r = x + w - 1, b = y + h - 1;
+        GKLine lines[5] = {GKLine(x, y, r, y), GKLine(r, y, r, b), GKLine(x, b, r, b), GKLine(x, y, x, b),
+                           GKLine(x, y, x + next(80), y + next(80))};
+        GKLine used[5];
+        int32_t n = 0;
+        for (int32_t i = 0; i < 5; ++i)
+          if (next(i == 4 ? 6 : 8) != 0 && (i < 4 || next(4) == 0)) used[n++] = lines[i];
+        const uint32_t before = together.GetArea();
+        together.AddLines(used, n, c);
+        for (int32_t i = 0; i < n; ++i) apart.AddLine(used[i], c);
+        ASSERT_EQ(Rects(together), Rects(apart)) << "flags " << flags << " round " << round << " add " << a;
+        ASSERT_EQ(together.GetArea(), apart.GetArea());
+        ASSERT_EQ(together.GetBounds(), apart.GetBounds());
+        if (together.Count() > 0 && together.GetArea() != before) ++grown;
+      }
+    }
+  }
+  EXPECT_GT(grown, 1000);
 }

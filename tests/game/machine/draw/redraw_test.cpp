@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstring>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "game/machine/model/partlist.h"
 #include "game/machine/sim/rope.h"
 #include "pf/headless.h"
+#include "tests/support/random_sequence.h"
 #include "tests/support/machine/playfield_fixture.h"
 
 namespace {
@@ -181,6 +183,64 @@ TEST_F(RedrawTest, MergesAsTheWholeListWalkOnRandomRectangles) {
       ASSERT_EQ(Nodes(PendingEraseRects), want) << "round " << round << " add " << i;
     }
   }
+}
+
+// Frames of a run: rectangles of the count-down kinds (each with its twin)
+// queued between the redraws that erase the expired ones, a rewind now and
+// then; the queue holds the boxes of the whole-list walk in its order.
+TEST_F(RedrawTest, QueueAcrossRedrawsAsTheWholeListWalk) {
+  RandomSequence next{77};
+  ReleasePendingRects();
+  std::vector<Box> want;
+  for (int32_t frame = 0; frame < 300; ++frame) {
+    const int32_t adds = next(60);
+    for (int32_t i = 0; i < adds; ++i) {
+      const int32_t w = 1 + next(i % 3 ? 24 : 90), h = 1 + next(i % 4 ? 24 : 3);
+      const int32_t x = next(660) - 10, y = next(420) - 10, kind = 1 + next(2);
+      AddDirtyRect(GKRect(x, y, w, h), kind);
+      Box b{std::max(x, 0), std::max(y, 0), std::min(x + w - 1, 639), std::min(y + h - 1, 399), kind + 64};
+      if (b.x2 < b.x1 || b.y2 < b.y1) continue;
+      ReferenceMerge(want, b);
+      b.kind = kind;
+      ReferenceMerge(want, b);
+    }
+    ASSERT_EQ(Nodes(PendingEraseRects), want) << "frame " << frame;
+    if (next(40) == 0) {
+      ReleasePendingRects();
+      want.clear();
+      continue;
+    }
+    EraseExpiredRects();
+    ReleaseDrawnRects();
+    std::vector<Box> kept;
+    for (Box b : want)
+      if (--b.kind != 0 && b.kind != 64) kept.push_back(b);
+    want = kept;
+    ASSERT_EQ(Nodes(PendingEraseRects), want) << "frame " << frame << " after the redraw";
+  }
+}
+
+// Two boxes of one kind at every small size and gap across and down: the
+// queue merges them exactly where the whole-list walk does, right up to the
+// farthest gap that still merges.
+TEST_F(RedrawTest, BoxesNearTheMergeReachMergeAsTheWholeListWalk) {
+  RandomSequence next{5};
+  int32_t merged = 0;
+  for (int32_t i = 0; i < 20000; ++i) {
+    ReleasePendingRects();
+    std::vector<Box> want;
+    const int32_t w1 = 1 + next(48), h1 = 1 + next(i % 2 ? 4 : 40), w2 = 1 + next(48), h2 = 1 + next(40);
+    const int32_t x1 = 200 + next(40), y1 = 150 + next(40);
+    int32_t x2 = x1 + next(40) - 20, y2 = y1 + next(40) - 20;
+    if (next(2)) x2 = x1 + w1 + next(200); else y2 = y1 + h1 + next(i % 3 ? 30 : 120);
+    for (const auto& [x, y, w, h] : {std::array<int32_t, 4>{x1, y1, w1, h1}, std::array<int32_t, 4>{x2, y2, w2, h2}}) {
+      AddDirtyRect(GKRect(x, y, w, h), 3);
+      ReferenceMerge(want, Box{x, y, x + w - 1, y + h - 1, 3});
+    }
+    ASSERT_EQ(Nodes(PendingEraseRects), want) << i;
+    merged += want.size() == 1;
+  }
+  EXPECT_GT(merged, 200);
 }
 
 TEST_F(RedrawTest, SegmentsAndCurvesAreQueuedAlongTheirLine) {

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <vector>
+
 #include "game/machine/model/partlist.h"
 #include "pf/headless.h"
+#include "tests/support/random_sequence.h"
 #include "tests/support/machine/machine_fixture.h"
 #include "tests/support/machine/machine_test.h"
 
@@ -44,6 +48,99 @@ TEST_F(CollisionTest, FallingOntoAFloor) {
   ASSERT_EQ(DetectCollisions(ball), 1);
   EXPECT_EQ(ball->y, 364);
   EXPECT_TRUE(ball->flags & PF_RESTING);
+}
+
+// Between detections parts leave the lists, are freed, come back and move
+// to other places in them: a detection walking the order kept from an earlier
+// call finds exactly what one walking an order made afresh finds.
+TEST_F(CollisionTest, TheKeptPartOrderFollowsEveryChangeOfTheLists) {
+  RandomSequence next{3};
+  PlacePart(1, 0, 380, 640, 16);
+  Part* ball = PlaceMovingPart(0, 300, 300);
+  std::vector<Part*> others;
+  auto place = [&] {
+    const int32_t type = next(3) == 0 ? 103 : next(2) ? 0 : 2;
+    Part* p = type == 2 ? PlacePart(2, 260 + next(80), 260 + next(80)) : PlaceMovingPart(type, 260 + next(80), 260 + next(80));
+    if (p) others.push_back(p);
+  };
+  for (int32_t i = 0; i < 12; ++i) place();
+  int32_t contacts = 0;
+  for (int32_t round = 0; round < 400; ++round) {
+    switch (next(4)) {
+      case 0:  // out of the lists and freed
+        if (!others.empty()) {
+          const size_t k = static_cast<size_t>(next(static_cast<uint32_t>(others.size())));
+          UnlinkPart(others[k]);
+          FreePart(others[k]);
+          others.erase(others.begin() + static_cast<std::ptrdiff_t>(k));
+        }
+        break;
+      case 1:
+        place();
+        break;
+      case 2:  // somewhere else in its list
+        if (!others.empty()) {
+          Part* p = others[static_cast<size_t>(next(static_cast<uint32_t>(others.size())))];
+          p->startY = next(400);
+          ReinsertPart(p);
+        }
+        break;
+      default:
+        break;
+    }
+    ball->x = ball->prevX = 270 + next(60);
+    ball->y = ball->prevY = 270 + next(60);
+    ball->contact = nullptr;
+    MoveTo(ball, ball->x + next(17) - 8, ball->y + next(17) - 8);
+    const Part saved = *ball;
+    const int32_t kept = DetectCollisions(ball);
+    const Part afterKept = *ball;
+    *ball = saved;
+    ForgetCollisionOrder();
+    const int32_t fresh = DetectCollisions(ball);
+    ASSERT_EQ(kept, fresh) << round;
+    ASSERT_EQ(std::memcmp(&afterKept, ball, sizeof(Part)), 0) << round;
+    contacts += fresh;
+  }
+  EXPECT_GT(contacts, 50);
+}
+
+// Balls, blocks and ramps thrown at each other from every side, near the
+// playfield and far out where the coordinates wrap: passing the edges the
+// sweeps lie beside finds every contact, push and end byte that testing each
+// corner finds.
+TEST_F(CollisionTest, PassingEdgesBesideTheSweepsFindsWhatEveryCornerFinds) {
+  RandomSequence next{21};
+  int32_t contacts = 0;
+  for (int32_t round = 0; round < 3000; ++round) {
+    FreeAllParts();
+    ForgetCollisionOrder();
+    const int32_t far = round % 4 == 0 ? 7990 - next(20) : round % 4 == 1 ? 32760 - next(40) : 200;
+    const int32_t cx = far, cy = round % 2 ? far : 150;
+    for (int32_t i = 0, n = 1 + next(5); i < n; ++i) {
+      const int32_t type = next(3) == 0 ? 103 : next(2) ? 0 : 2;
+      const int32_t x = cx + next(60) - 30, y = cy + next(60) - 30;
+      if (type == 2)
+        PlacePart(2, x, y);
+      else
+        PlaceMovingPart(type, x, y);
+    }
+    Part* m = PlaceMovingPart(next(2) ? 0 : 103, cx + next(40) - 20, cy + next(40) - 20);
+    if (!m) continue;
+    MoveTo(m, m->x + next(25) - 12, m->y + next(25) - 12);
+    const Part saved = *m;
+    PassEdgesBesideSweeps(true);
+    const int32_t passing = DetectCollisions(m);
+    const Part afterPassing = *m;
+    *m = saved;
+    PassEdgesBesideSweeps(false);
+    const int32_t every = DetectCollisions(m);
+    PassEdgesBesideSweeps(true);
+    ASSERT_EQ(passing, every) << round;
+    ASSERT_EQ(std::memcmp(&afterPassing, m, sizeof(Part)), 0) << round;
+    contacts += every;
+  }
+  EXPECT_GT(contacts, 500);
 }
 
 TEST_F(CollisionTest, NoWholePixelMoveKeepsTheContact) {
