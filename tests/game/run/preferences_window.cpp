@@ -358,7 +358,7 @@ TEST(PreferencesInAWindow, ChangedByRealInputAndHeard) {
   StartAudioCapture("first-run.raw");
   ScreenDriver d(1200);
   d.SetInput(&xinput);
-  double music75 = 0, music50 = 0, synth50 = 0, synthSilent = 0, synthAgain = 0, sound75 = 0, sound50 = 0;
+  double music75 = 0, music50 = 0, synth50 = 0, synth75 = 0, synthSilent = 0, synthAgain = 0, sound75 = 0, sound50 = 0;
   Picture musicPage, soundPage, mid;
   int midOffset = -1;
   ToPreferences(ToMenu(d), true).Do([] {
@@ -411,9 +411,15 @@ TEST(PreferencesInAWindow, ChangedByRealInputAndHeard) {
       .Do([&] {
         EXPECT_EQ(GameSound.GetMusicMode(), GK_MUSIC_MIDI);
         EXPECT_NE(GameSound.GetCurrentTrack(), 0);
-        synth50 = RecentRms(700);
+        synth50 = RecentRms(1000);
       });
-  // At the bottom: silence; the effects heard over it, at 75 then 50.
+  // Louder at 75; silent at the bottom, where the effects are heard alone,
+  // at 75 then 50.
+  Slider(d, PREF_MUSIC_VOLUME, false).Frames(20).Do([&] {
+    EXPECT_EQ(Profile.musicVolume, 75);
+    synth75 = RecentRms(1000);
+  });
+  Slider(d, PREF_MUSIC_VOLUME, true);
   Slider(d, PREF_MUSIC_VOLUME, true).Frames(20).Do([&] {
     EXPECT_EQ(Profile.musicVolume, 0);
     synthSilent = RecentRms(500);
@@ -448,13 +454,14 @@ TEST(PreferencesInAWindow, ChangedByRealInputAndHeard) {
       });
   Quit(d);
   EXPECT_EQ(RunGame(d), 0);
-  std::printf("music (digital) %.0f at 75, %.0f at 50; sequencer %.0f at 50, %.0f at the bottom, %.0f at 50 again; "
-              "sound %.0f at 75, %.0f at 50\n",
-              music75, music50, synth50, synthSilent, synthAgain, sound75, sound50);
+  std::printf("music (digital) %.0f at 75, %.0f at 50; sequencer %.0f at 50, %.0f at 75, %.0f at the bottom, %.0f at "
+              "50 again; sound %.0f at 75, %.0f at 50\n",
+              music75, music50, synth50, synth75, synthSilent, synthAgain, sound75, sound50);
   EXPECT_GT(music75, 100.0);
   EXPECT_LT(music50, music75 * 0.6);
   EXPECT_GT(music50, 10.0);
   EXPECT_GT(synth50, 30.0);
+  EXPECT_GT(synth75, synth50 * 1.4);
   EXPECT_LT(synthSilent, 5.0);
   EXPECT_GT(synthAgain, 30.0);
   EXPECT_GT(sound75, 100.0);
