@@ -31,6 +31,7 @@
 #include "game/screens/prof_dialog.h"
 #include "game/screens/prof_type_solved.h"
 #include "game/screens/screen_pattern.h"
+#include "game/screens/signin.h"
 #include "pf/constants.h"
 #include "pf/headless.h"
 #include "tests/game/screens/road_steps.h"
@@ -430,4 +431,51 @@ TEST_F(PuzzleDialogsTest, TheHelpCursorOnThePlayfieldShowsAPartsInformationAndAC
   const char* entry = ProfHelpText(static_cast<int32_t>(PLAYFIELD_RUN), 0);
   ASSERT_NE(entry, nullptr);
   EXPECT_EQ(runHelp, ProfHelpBody(entry));
+}
+
+// The puzzle's title over the sign-in screen: the title's text box repaints
+// what lies behind it, the sign-in list's bar among it, whose drawing asks for
+// the sign-in button again; that redraw waits until the dialog has closed
+// instead of painting the button over the dialog's frame.
+TEST_F(PuzzleDialogsTest, TheScreenBeneathADialogDoesNotDrawOverIt) {
+  hl::Image before, during, after;
+  GKRect overlap;
+  ScreenDriver d;
+  road::ToMenu(d)
+      .Do([] { ShowSignIn(4); })
+      .WaitForScreen("SignIn")
+      .Frames(5)
+      .Do([&] { before = hl::Snapshot(Frame()); })
+      .Open([] {
+        FirstPuzzle();
+        RunBlimbleTitle();
+      })
+      .WaitUntil("the title", [] { return DialogDepth > 0 && GKFindHotspot(TITLE_CLOSE_ID, 0); })
+      .Frames(10)
+      .Do([&] {
+        during = hl::Snapshot(Frame());
+        GKHotspot* dialog = GKFindHotspot(DIALOG_BACKGROUND_ID, 0);
+        GKHotspot* button = GKFindHotspot(SIGNIN_OK, 0);
+        ASSERT_TRUE(dialog && button);
+        overlap = GKRect(dialog->x, dialog->y, dialog->w, dialog->h);
+        overlap.Intersect(GKRect(button->x, button->y, button->w, button->h));
+        SetDialogResult(TITLE_CLOSE_ID);
+      })
+      .WaitUntil("the title closed", [] { return DialogDepth == 0; })
+      .Frames(3)
+      .Do([&] { after = hl::Snapshot(Frame()); })
+      .Click(SIGNIN_BACK)
+      .WaitForScreen("MainMenu");
+  road::Quit(d);
+  EXPECT_EQ(Drive(d), 0);
+  ASSERT_GT(overlap.w * overlap.h, 0) << "the button lies partly under the dialog";
+  // Where the dialog covers the button, the dialog shows; the button is whole again after it.
+  int covered = 0, back = 0, all = 0;
+  for (int32_t y = overlap.y; y < overlap.y + overlap.h; ++y)
+    for (int32_t x = overlap.x; x < overlap.x + overlap.w; ++x, ++all) {
+      covered += during.At(x, y) != before.At(x, y);
+      back += after.At(x, y) == before.At(x, y);
+    }
+  EXPECT_GT(covered, all / 2) << covered << " of " << all;
+  EXPECT_EQ(back, all);
 }
