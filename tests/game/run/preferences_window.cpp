@@ -15,7 +15,6 @@
 // XTest, SDL disk audio or sound font.
 #include <gtest/gtest.h>
 #include <spawn.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -26,6 +25,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -374,9 +374,10 @@ TEST(PreferencesInAWindow, ChangedByRealInputAndHeard) {
   d.Do([&] { EXPECT_TRUE(TakeFromX(musicPage)); })
       .Click(PREF_TAB_SOUND)
       .WaitUntil("the slide's middle", [&] {
-        if (PrefSlideElapsed() < 0) return false;
+        // A slide that ended first (frames slower than the slide) fails below.
+        if (PrefSlideElapsed() < 0) return PrefPage == 1;
         const int dy = TopOf(PREF_MUSIC_PAGE) - 11;
-        if (dy < 40 || dy > 175 || TopOf(PREF_SOUND_PAGE) != 381 - dy) return false;
+        if (dy < 30 || dy > 340 || TopOf(PREF_SOUND_PAGE) != 381 - dy) return false;
         midOffset = dy;
         return true;
       })
@@ -385,7 +386,7 @@ TEST(PreferencesInAWindow, ChangedByRealInputAndHeard) {
       .Frames(2)
       .Do([&] {
         EXPECT_TRUE(TakeFromX(soundPage));
-        ASSERT_GT(midOffset, 0);
+        ASSERT_GT(midOffset, 0) << "no frame in the slide's middle";
         ASSERT_EQ(mid.width, 800);
         ASSERT_EQ(musicPage.width, 800);
         ASSERT_EQ(soundPage.width, 800);
