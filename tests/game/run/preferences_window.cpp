@@ -36,14 +36,11 @@
 #include "engine/interface/stringlistbox.h"
 #include "game/framework/loop_hooks.h"
 #include "game/framework/message_dialog.h"
-#include "game/framework/module_strings.h"
 #include "game/framework/profile.h"
 #include "game/framework/program_loop.h"
 #include "game/framework/screens.h"
 #include "game/framework/sound_manager.h"
-#include "game/framework/startup.h"
 #include "game/framework/win_control.h"
-#include "game/screens/game_wiring.h"
 #include "game/screens/loadingparts.h"
 #include "game/screens/mainmenu.h"
 #include "game/screens/preferences.h"
@@ -56,7 +53,6 @@
 #include "tests/support/screens/screen_driver.h"
 
 // After the layer's headers: the X headers define names such as None.
-#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
@@ -185,25 +181,7 @@ double PeakRmsSince(uintmax_t mark) {
 
 using Picture = pf::headless::Image;
 
-bool TakeFromX(Picture& p) {
-  // What SDL sent the server is there once our own request comes back.
-  usleep(150000);
-  XSync(xdisplay, False);
-  const ::Window w = x11_fixture::SdlXWindow();
-  XWindowAttributes a;
-  if (!w || !XGetWindowAttributes(xdisplay, w, &a) || a.map_state != IsViewable) return false;
-  XImage* image = XGetImage(xdisplay, w, 0, 0, static_cast<unsigned>(a.width), static_cast<unsigned>(a.height), AllPlanes,
-                            ZPixmap);
-  if (!image) return false;
-  p.width = a.width;
-  p.height = a.height;
-  p.pixels.resize(static_cast<size_t>(p.width) * p.height);
-  for (int y = 0; y < p.height; ++y)
-    for (int x = 0; x < p.width; ++x)
-      p.pixels[static_cast<size_t>(y) * p.width + x] = static_cast<uint32_t>(XGetPixel(image, x, y)) & 0xFFFFFF;
-  XDestroyImage(image);
-  return true;
-}
+bool TakeFromX(Picture& p) { return x11_fixture::ReadSdlWindow(xdisplay, p); }
 
 uint32_t At(const Picture& p, int x, int y) { return p.pixels[static_cast<size_t>(y) * p.width + x]; }
 
@@ -317,11 +295,7 @@ ScreenDriver* driver = nullptr;
 
 // The game with the driver's steps once a frame until the process exit; its code.
 int RunGame(ScreenDriver& d) {
-  ResetGameState();
-  RegisterModuleStrings();
-  InstallGameWiring();
-  gStartupHooks.exitProcess = [](int code) { throw ExitCalled{code}; };
-  gStartupHooks.abortProcess = [] { throw ExitCalled{134}; };
+  PrepareGameRun([](int code) { throw ExitCalled{code}; }, [] { throw ExitCalled{134}; });
   driver = &d;
   static void (*tooltips)() = nullptr;
   tooltips = ProgramLoopHooks.updateToolTips;
