@@ -410,7 +410,10 @@ int32_t GKDrawHotspots(uint32_t id, uint32_t group) {
     } else if (group != 0) {
       match = h->group == group;
     } else {
-      match = h->redrawCount != 0 || h->group == 0 || ((h->flags & GK_HOT_DRAW_ALWAYS) && h->group >= GKModalGroup);
+      // Beneath a modal dialog a redraw waits until it closes: drawn now, it
+      // would paint over the dialog, which shares the buffer.
+      match = (h->redrawCount != 0 && h->group >= GKModalGroup) || h->group == 0 ||
+              ((h->flags & GK_HOT_DRAW_ALWAYS) && h->group >= GKModalGroup);
     }
     if (!match) {
       h = h->prev;

@@ -173,7 +173,10 @@ bool GKCaptureHotspot(uint32_t id, intptr_t parameter);
 // The redraw pass, bottom up. id != 0: that hotspot; else group != 0: that
 // group; (0, 0): hotspots with a redraw count (decremented), every group-0
 // hotspot and the GK_HOT_DRAW_ALWAYS ones at or above GKModalGroup. Returns
-// the number drawn.
+// the number drawn. Unlike the plain reading of the pass, a counted hotspot
+// below GKModalGroup (a control of the screen under a modal dialog) keeps its
+// count until the dialog closes: drawn meanwhile it would paint over the
+// dialog.
 int32_t GKDrawHotspots(uint32_t id, uint32_t group);
 // Draws the hotspots of the group (or the one with the id) once per rectangle
 // of the list, the target buffer clipped to it. The list takes no rectangles

@@ -29,6 +29,7 @@ namespace {
 
 constexpr uint32_t kPlayfieldRegionId = 25008, kTurnPictureId = 25002, kScreenBackgroundId = 25000;
 constexpr int32_t kHelpCursorOver = 10, kHelpCursorNothing = 5;
+constexpr int32_t kHelpCursorGameMode = 3;
 constexpr int32_t kTwoPlayerMode = 2;
 
 bool volumeOpen = false;
@@ -189,10 +190,13 @@ uint32_t HelpCursorTrack(GKHotspot* h, uint32_t state) {
   int32_t mx = 0, my = 0;
   if (region) GKGetMousePos(region->buffer, &mx, &my);
   if (region && !(region->flags & GK_HOT_HIDDEN) && region->Holds(mx, my)) {
-    const int32_t pick = PickMode, scenery = SceneryDrawerOpen;
+    // Picked as in game mode 3, where the puzzle's own (locked) parts count too.
+    const int32_t pick = PickMode, scenery = SceneryDrawerOpen, mode = GameMode;
     PickMode = PICK_ANY;
     SceneryDrawerOpen = 0;
+    GameMode = kHelpCursorGameMode;
     Part* part = PartUnderCursor(nullptr);
+    GameMode = mode;
     PickMode = pick;
     SceneryDrawerOpen = scenery;
     h->cursorId = part ? kHelpCursorOver : kHelpCursorNothing;

@@ -2,6 +2,10 @@
 // series before its first puzzle, and the playfield help, which explains a
 // control and, through its help cursor, any control or part pointed at.
 //
+// The help cursor picks parts as game mode 3 does (the puzzle's locked parts
+// too). A part's information, like a control's help, ends the cursor: the
+// dialog takes the mouse from it, and "Montre-moi" starts it again.
+//
 // Reading of the introduction's pages: each line of the series' section is a
 // page; the page count the dialog keeps is the index of its last page (the
 // section's length - 1), so a section of one line is one page, which is also

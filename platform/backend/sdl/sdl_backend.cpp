@@ -18,6 +18,7 @@
 #include "platform/backend/backend.h"
 #include "platform/backend/sdl/sdl_audio.h"
 #include "platform/backend/sdl/sdl_keys.h"
+#include "platform/backend/sdl/sdl_xbare.h"
 #include "platform/backend/posix/file_chooser.h"
 #include "platform/backend/sdl/sdl_xshape.h"
 #include "platform/backend/posix/host_info.h"
@@ -163,6 +164,7 @@ class SdlBackend final : public backend::Backend {
           break;
       }
       r->state = s;
+      if (was == ShowState::Hidden && r->fullscreen) FitWithoutWindowManager(*r);
       if (noWindowManager_ && (s == ShowState::Hidden || s == ShowState::Minimized) && focused_ == w) {
         focused_ = 0;
         Queue(EventKind::FocusLost, w);
@@ -215,8 +217,13 @@ class SdlBackend final : public backend::Backend {
   void SetFullscreen(OsWindow w, bool on) override {
     Window* r = Find(w);
     if (!r || r->fullscreen == on) return;
+    if (on) {
+      SDL_GetWindowPosition(r->win, &r->windowed.x, &r->windowed.y);
+      SDL_GetWindowSize(r->win, &r->windowed.w, &r->windowed.h);
+    }
     r->fullscreen = on;
     SDL_SetWindowFullscreen(r->win, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    FitWithoutWindowManager(*r);
   }
 
   // Without a display SDL draws with its software renderer, whose every
@@ -538,10 +545,28 @@ class SdlBackend final : public backend::Backend {
     SDL_Surface* surface = nullptr;  // the window surface when presenting through it
     uint64_t frameKey = 0;           // of that surface as a direct frame
     bool fullscreen = false;
+    SDL_Rect windowed{};  // the OS window's place when it went full screen
     Size size{};
     Point lastMouse{};
     std::vector<Rect> shape;  // SetShape's rectangles (empty: none)
   };
+
+  // Without a window manager the X window keeps its size unless we give it
+  // the one SDL draws for: the screen, or the window's place before it. (A
+  // hidden window takes its full screen when it is shown.)
+  void FitWithoutWindowManager(Window& r) {
+    if (r.state == ShowState::Hidden) return;
+    SDL_Rect place = r.windowed;
+    if (r.fullscreen && SDL_GetDisplayBounds(std::max(SDL_GetWindowDisplayIndex(r.win), 0), &place) != 0) return;
+    if (place.w <= 0 || place.h <= 0) return;
+    const int x = place.x, y = place.y, cw = place.w, ch = place.h;
+    const uint32_t now = NowMs();
+    if (FitBareX11Window(r.win, x, y, cw, ch) && !r.fullscreen) {
+      // Its echo is no move or resize of the user's.
+      r.expectMove = {{x, y}, now, true};
+      r.expectSize = {{cw, ch}, now, true};
+    }
+  }
 
   static void Release(Window& w) {
     if (w.texture) SDL_DestroyTexture(w.texture);
@@ -590,7 +615,11 @@ class SdlBackend final : public backend::Backend {
           case SDL_WINDOWEVENT_MAXIMIZED: OsState(out, r, w, ShowState::Maximized); break;
           case SDL_WINDOWEVENT_RESTORED: OsState(out, r, w, ShowState::Normal); break;
           case SDL_WINDOWEVENT_CLOSE: Emit(out, EventKind::CloseRequested, w); break;
-          case SDL_WINDOWEVENT_EXPOSED: Emit(out, EventKind::Exposed, w); break;
+          case SDL_WINDOWEVENT_EXPOSED:
+            // SDL makes the X window anew for its first renderer, at the windowed size.
+            if (r.fullscreen) FitWithoutWindowManager(r);
+            Emit(out, EventKind::Exposed, w);
+            break;
           case SDL_WINDOWEVENT_MOVED: {
             if (r.fullscreen || IsEcho(r.expectMove, {e.window.data1, e.window.data2})) break;
             RawEvent m = Event(EventKind::Moved, w);

@@ -611,6 +611,32 @@ TEST_F(HotspotTest, DrawPassMatchesBottomUp) {
   (void)plain;
 }
 
+// A control of the screen beneath a modal dialog that asks for a redraw
+// (its own, or one a draw callback of the screen asked for) waits with it
+// until the dialog is gone, instead of painting over the dialog.
+TEST_F(HotspotTest, RedrawsBeneathAModalDialogWaitForItToClose) {
+  Probe* beneath = Add(1, 100, kAll);
+  Probe* button = Add(2, 100, kAll);
+  Probe* dialog = Add(3, 200, kAll);
+  beneath->redrawCount = 1;
+  dialog->redrawCount = 1;
+  // The screen's bar asks for its button each time it is drawn.
+  beneath->onDraw = [](Probe*) { GKSetHotspotRedraw(1, 2, 0); };
+  GKModalGroup = 200;
+  g_log.clear();
+  EXPECT_EQ(GKDrawHotspots(0, 0), 1);
+  EXPECT_EQ(g_log, (std::vector<std::string>{"D3"}));
+  EXPECT_EQ(GKDrawHotspots(0, 0), 0);
+  EXPECT_EQ(beneath->redrawCount, 1);
+  // Closed: the screen's redraws come, the one asked for by the bar after it.
+  GKModalGroup = 0;
+  g_log.clear();
+  GKDrawHotspots(0, 0);
+  GKDrawHotspots(0, 0);
+  EXPECT_EQ(g_log, (std::vector<std::string>{"D1", "D2"}));
+  (void)button;
+}
+
 TEST_F(HotspotTest, DrawCallbacksThatDeleteHotspots) {
   Add(1, 0, kAll);
   Probe* mid = Add(2, 0, kAll);

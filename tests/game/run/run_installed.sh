@@ -145,9 +145,8 @@ if command -v Xvfb > /dev/null && command -v xdotool > /dev/null && [ -n "$xclos
     code=$?
     grep -q "AppFullscreen=1" "$ini" || { result=1; echo "FAIL: full screen not kept ($full): $(cat "$ini")" >&2; }
     grep -q "ChildX=132" "$ini" || { result=1; echo "FAIL: the place was not kept: $(cat "$ini")" >&2; }
-    # Without a window manager X does not resize a full-screen window: what
-    # is checked is what the game made of the keys and kept.
-    echo "  (full screen: window $full)"
+    # Without a window manager the back end gives the window the screen itself.
+    [ "$full" = "1024x768" ] || { result=1; echo "FAIL: full screen gave a window of $full" >&2; }
     [ $code -eq 0 ] || { result=1; echo "FAIL: exit code $code" >&2; }
   fi
   if [ $result -eq 0 ]; then

@@ -226,11 +226,7 @@ bool RunScript(const std::function<bool(Picture&)>& take, std::map<std::string, 
   }
   d.Do([] { throw Done{}; });
 
-  ResetGameState();
-  RegisterModuleStrings();
-  InstallGameWiring();
-  gStartupHooks.exitProcess = [](int code) { throw ExitCalled{code}; };
-  gStartupHooks.abortProcess = [] { throw ExitCalled{134}; };
+  PrepareGameRun([](int code) { throw ExitCalled{code}; }, [] { throw ExitCalled{134}; });
   driver = &d;
   ProgramLoopHooks.updateToolTips = [] {
     driver->Frame();
@@ -259,24 +255,7 @@ std::string Settings(const std::string& installPath) {
 
 // ---- X server ------------------------------------------------------------------------------------
 
-bool TakeFromX(Display* x, Picture& p) {
-  // What SDL sent the server is there once our own request comes back.
-  usleep(150000);
-  XSync(x, False);
-  const ::Window w = x11_fixture::SdlXWindow();
-  XWindowAttributes a;
-  if (!w || !XGetWindowAttributes(x, w, &a) || a.map_state != IsViewable) return false;
-  XImage* image = XGetImage(x, w, 0, 0, static_cast<unsigned>(a.width), static_cast<unsigned>(a.height), AllPlanes, ZPixmap);
-  if (!image) return false;
-  p.width = a.width;
-  p.height = a.height;
-  p.pixels.resize(static_cast<size_t>(p.width) * p.height);
-  for (int yy = 0; yy < p.height; ++yy)
-    for (int xx = 0; xx < p.width; ++xx)
-      p.pixels[static_cast<size_t>(yy) * p.width + xx] = static_cast<uint32_t>(XGetPixel(image, xx, yy)) & 0xFFFFFF;
-  XDestroyImage(image);
-  return true;
-}
+bool TakeFromX(Display* x, Picture& p) { return x11_fixture::ReadSdlWindow(x, p); }
 
 bool TakeHeadless(Picture& p) {
   const pf::headless::Image img = pf::headless::Snapshot(WinControl::Instance().GetFrameWindow());

@@ -19,15 +19,24 @@
 #include "game/machine/model/part.h"
 #include "game/machine/model/partanim.h"
 #include "game/machine/model/parttype.h"
+#include "game/machine/edit/editing.h"
+#include "game/machine/edit/picking.h"
+#include "game/machine/model/partlist.h"
+#include "game/machine/sim/runcontrol.h"
 #include "game/machine/sim/runhooks.h"
 #include "game/screens/blimble_solved.h"
 #include "game/screens/blimble_title.h"
+#include "game/screens/part_info.h"
+#include "game/screens/playfield.h"
 #include "game/screens/prof_dialog.h"
 #include "game/screens/prof_type_solved.h"
 #include "game/screens/screen_pattern.h"
+#include "game/screens/signin.h"
 #include "pf/constants.h"
 #include "pf/headless.h"
+#include "tests/game/screens/road_steps.h"
 #include "tests/game/screens/startup_fixture.h"
+#include "tests/support/screens/screen_driver.h"
 
 namespace {
 
@@ -339,4 +348,134 @@ TEST_F(PuzzleDialogsTest, TheHelpCursorExplainsTheControlClicked) {
   EXPECT_EQ(texts[1].rfind("Voici ton atelier", 0), 0u) << pointed << ": " << texts[1];
   EXPECT_FALSE(cursorInSecond);
   EXPECT_FALSE(ProfHelpCursorOn());
+}
+
+// On the puzzle playfield: the help, "Montre-moi", then a click on the
+// puzzle's own ball (a locked part) shows the ball's information (its type's
+// name and text) with the ball selected while it shows, and the cursor ends
+// with it, as it does for a control; the cursor picked again, a click on the
+// run control explains that control instead of starting the machine.
+TEST_F(PuzzleDialogsTest, TheHelpCursorOnThePlayfieldShowsAPartsInformationAndAControlsHelp) {
+  Part* ball = nullptr;
+  Part* selectedInDialog = nullptr;
+  std::string name, text, runHelp;
+  int32_t type = -1, cursorOverBall = 0, cursorOverRun = 0;
+  bool cursorAfterInfo = false;
+  auto cursorShape = [] {
+    GKHotspot* h = GKFindHotspot(PROFHELP_CURSOR_HOTSPOT_ID, 0);
+    return h ? h->cursorId : -1;
+  };
+  auto ballCentre = [&](int* x, int* y) {
+    ball = nullptr;
+    for (Part* p = FirstPart(kPlayfieldMask); p; p = NextPart(p, kMovingMask))
+      if (p->type == 0) ball = p;
+    if (!ball) return false;
+    GKRect r;
+    GetPartScreenRect(ball, r);
+    *x = r.x + r.w / 2;
+    *y = r.y + r.h / 2;
+    return true;
+  };
+  ScreenDriver d;
+  road::PuzzlePlayfield(road::SignInNewPlayerForPuzzles(road::ToMenu(d), "Ann"))
+      .Click(PLAYFIELD_HELP)
+      .WaitForControl(PROFHELP_CURSOR_ID)
+      .Frames(2)
+      .Click(PROFHELP_CURSOR_ID)
+      .WaitUntil("the help cursor", [] { return DialogDepth == 0 && ProfHelpCursorOn(); })
+      .MoveTo([&](int* x, int* y) { ballCentre(x, y); })
+      .Frames(2)
+      .Do([&] { cursorOverBall = cursorShape(); })
+      .ClickWhere("the ball", ballCentre)
+      .WaitForControl(INFO_CLOSE_ID)
+      .Frames(2)
+      .Do([&] {
+        name = TextOf(INFO_NAME_ID);
+        text = TextOf(INFO_DESCRIPTION_ID);
+        type = InfoPartType();
+        selectedInDialog = SelectedPart;
+      })
+      .Click(INFO_CLOSE_ID)
+      .WaitUntil("the information closed", [] { return DialogDepth == 0; })
+      .Frames(2)
+      .Do([&] { cursorAfterInfo = ProfHelpCursorOn(); })
+      .Click(PLAYFIELD_HELP)
+      .WaitForControl(PROFHELP_CURSOR_ID)
+      .Frames(2)
+      .Click(PROFHELP_CURSOR_ID)
+      .WaitUntil("the help cursor again", [] { return DialogDepth == 0 && ProfHelpCursorOn(); })
+      .Hover(PLAYFIELD_RUN)
+      .Frames(2)
+      .Do([&] { cursorOverRun = cursorShape(); })
+      .Click(PLAYFIELD_RUN)
+      .WaitForControl(PROFHELP_CLOSE_ID)
+      .Frames(2)
+      .Do([&] {
+        runHelp = TextOf(PROFHELP_TEXT_ID);
+        EXPECT_EQ(RunState & RUN_RUNNING, 0) << "the machine did not start";
+        EXPECT_FALSE(ProfHelpCursorOn());
+      })
+      .Click(PROFHELP_CLOSE_ID)
+      .WaitUntil("the help closed", [] { return DialogDepth == 0; })
+      .Frames(2);
+  road::Quit(road::BackToMenu(d));
+  EXPECT_EQ(Drive(d), 0);
+  EXPECT_EQ(cursorOverBall, 10);
+  EXPECT_EQ(type, 0);
+  EXPECT_EQ(name, "Balle");
+  EXPECT_EQ(text.rfind("Une balle de caoutchouc", 0), 0u) << text;
+  EXPECT_EQ(selectedInDialog, ball);
+  EXPECT_NE(SelectedPart, ball);
+  EXPECT_FALSE(cursorAfterInfo);
+  EXPECT_EQ(cursorOverRun, 10);
+  const char* entry = ProfHelpText(static_cast<int32_t>(PLAYFIELD_RUN), 0);
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(runHelp, ProfHelpBody(entry));
+}
+
+// The puzzle's title over the sign-in screen: the title's text box repaints
+// what lies behind it, the sign-in list's bar among it, whose drawing asks for
+// the sign-in button again; that redraw waits until the dialog has closed
+// instead of painting the button over the dialog's frame.
+TEST_F(PuzzleDialogsTest, TheScreenBeneathADialogDoesNotDrawOverIt) {
+  hl::Image before, during, after;
+  GKRect overlap;
+  ScreenDriver d;
+  road::ToMenu(d)
+      .Do([] { ShowSignIn(4); })
+      .WaitForScreen("SignIn")
+      .Frames(5)
+      .Do([&] { before = hl::Snapshot(Frame()); })
+      .Open([] {
+        FirstPuzzle();
+        RunBlimbleTitle();
+      })
+      .WaitUntil("the title", [] { return DialogDepth > 0 && GKFindHotspot(TITLE_CLOSE_ID, 0); })
+      .Frames(10)
+      .Do([&] {
+        during = hl::Snapshot(Frame());
+        GKHotspot* dialog = GKFindHotspot(DIALOG_BACKGROUND_ID, 0);
+        GKHotspot* button = GKFindHotspot(SIGNIN_OK, 0);
+        ASSERT_TRUE(dialog && button);
+        overlap = GKRect(dialog->x, dialog->y, dialog->w, dialog->h);
+        overlap.Intersect(GKRect(button->x, button->y, button->w, button->h));
+        SetDialogResult(TITLE_CLOSE_ID);
+      })
+      .WaitUntil("the title closed", [] { return DialogDepth == 0; })
+      .Frames(3)
+      .Do([&] { after = hl::Snapshot(Frame()); })
+      .Click(SIGNIN_BACK)
+      .WaitForScreen("MainMenu");
+  road::Quit(d);
+  EXPECT_EQ(Drive(d), 0);
+  ASSERT_GT(overlap.w * overlap.h, 0) << "the button lies partly under the dialog";
+  // Where the dialog covers the button, the dialog shows; the button is whole again after it.
+  int covered = 0, back = 0, all = 0;
+  for (int32_t y = overlap.y; y < overlap.y + overlap.h; ++y)
+    for (int32_t x = overlap.x; x < overlap.x + overlap.w; ++x, ++all) {
+      covered += during.At(x, y) != before.At(x, y);
+      back += after.At(x, y) == before.At(x, y);
+    }
+  EXPECT_GT(covered, all / 2) << covered << " of " << all;
+  EXPECT_EQ(back, all);
 }

@@ -111,11 +111,7 @@ std::string StartupTest::Settings() const {
 }
 
 int StartupTest::RunGame(const char* commandLine) {
-  CleanState();
-  RegisterModuleStrings();
-  InstallGameWiring();
-  gStartupHooks.exitProcess = [](int code) { throw ExitCalled{code}; };
-  gStartupHooks.abortProcess = [] { throw ExitCalled{134}; };
+  PrepareGameRun([](int code) { throw ExitCalled{code}; }, [] { throw ExitCalled{134}; });
   frame = 0;
   // The probe runs after the tooltips of the frame.
   static void (*tooltips)() = nullptr;

@@ -115,3 +115,10 @@ void ResetGameState() {
   ResetEditing();
 }
 
+void PrepareGameRun(void (*exitProcess)(int code), void (*abortProcess)()) {
+  ResetGameState();
+  RegisterModuleStrings();
+  InstallGameWiring();
+  gStartupHooks.exitProcess = exitProcess;
+  gStartupHooks.abortProcess = abortProcess;
+}

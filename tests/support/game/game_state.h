@@ -5,5 +5,9 @@
 #pragma once
 
 void ResetGameState();
+// ResetGameState, then what the program's main sets up before WinMain: the
+// module strings and the game's wiring; the process exit and abort go to the
+// caller's handlers (which must not return: they throw out of WinMain).
+void PrepareGameRun(void (*exitProcess)(int code), void (*abortProcess)());
 // Every listed shared resource (fonts, bitmap tables, texts) released.
 void ReleaseGameResources();

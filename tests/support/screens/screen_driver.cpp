@@ -14,7 +14,26 @@ namespace {
 
 pf::Wnd FrameWindow() { return WinControl::Instance().GetFrameWindow(); }
 
+// The view lies at the frame's client origin (a fixed 800 x 600 view).
+class HeadlessInput final : public ScreenInput {
+ public:
+  void MouseMove(int x, int y) override { hl::MouseMove(FrameWindow(), x, y); }
+  void LeftButton(bool down) override { hl::MouseButton(hl::Button::Left, down); }
+  void Text(const std::string& text) override { hl::Text(text.c_str()); }
+  void Key(int vk, const std::string& text) override { hl::Type(vk, text.empty() ? nullptr : text.c_str()); }
+};
+
 }  // namespace
+
+ScreenDriver& ScreenDriver::SetInput(ScreenInput* input) {
+  input_ = input;
+  return *this;
+}
+
+ScreenInput& ScreenDriver::In() const {
+  static HeadlessInput headless;
+  return input_ ? *input_ : headless;
+}
 
 std::string ScreenDriver::Screen() { return CurrentScreenFile(); }
 
@@ -32,44 +51,43 @@ ScreenDriver& ScreenDriver::Add(std::string what, std::function<bool(int)> run, 
 }
 
 ScreenDriver& ScreenDriver::Click(uint32_t id) {
-  Add("press " + std::to_string(id), [id](int) {
+  Add("press " + std::to_string(id), [this, id](int) {
     int x = 0, y = 0;
     if (!ControlCentre(id, &x, &y)) return false;
-    // The view lies at the frame's client origin (a fixed 800 x 600 view).
-    hl::MouseMove(FrameWindow(), x, y);
-    hl::MouseButton(hl::Button::Left, true);
+    In().MouseMove(x, y);
+    In().LeftButton(true);
     return true;
   });
-  return Add("release " + std::to_string(id), [](int) {
-    hl::MouseButton(hl::Button::Left, false);
+  return Add("release " + std::to_string(id), [this](int) {
+    In().LeftButton(false);
     return true;
   });
 }
 
 ScreenDriver& ScreenDriver::Hover(uint32_t id) {
-  return Add("hover " + std::to_string(id), [id](int) {
+  return Add("hover " + std::to_string(id), [this, id](int) {
     int x = 0, y = 0;
     if (!ControlCentre(id, &x, &y)) return false;
-    hl::MouseMove(FrameWindow(), x, y);
+    In().MouseMove(x, y);
     return true;
   });
 }
 
 ScreenDriver& ScreenDriver::HoverAt(int x, int y) {
-  return Add("hover at " + std::to_string(x) + "," + std::to_string(y), [x, y](int) {
-    hl::MouseMove(FrameWindow(), x, y);
+  return Add("hover at " + std::to_string(x) + "," + std::to_string(y), [this, x, y](int) {
+    In().MouseMove(x, y);
     return true;
   });
 }
 
 ScreenDriver& ScreenDriver::ClickAt(int x, int y) {
-  Add("press at " + std::to_string(x) + "," + std::to_string(y), [x, y](int) {
-    hl::MouseMove(FrameWindow(), x, y);
-    hl::MouseButton(hl::Button::Left, true);
+  Add("press at " + std::to_string(x) + "," + std::to_string(y), [this, x, y](int) {
+    In().MouseMove(x, y);
+    In().LeftButton(true);
     return true;
   });
-  return Add("release", [](int) {
-    hl::MouseButton(hl::Button::Left, false);
+  return Add("release", [this](int) {
+    In().LeftButton(false);
     return true;
   });
 }
@@ -85,18 +103,18 @@ ScreenDriver& ScreenDriver::ClickIn(uint32_t id, int dx, int dy) {
 }
 
 ScreenDriver& ScreenDriver::ClickWhere(const std::string& what, std::function<bool(int*, int*)> where) {
-  Add("move to " + what, [where](int) {
+  Add("move to " + what, [this, where](int) {
     int x = 0, y = 0;
     if (!where(&x, &y)) return false;
-    hl::MouseMove(FrameWindow(), x, y);
+    In().MouseMove(x, y);
     return true;
   });
-  Add("press at " + what, [](int) {
-    hl::MouseButton(hl::Button::Left, true);
+  Add("press at " + what, [this](int) {
+    In().LeftButton(true);
     return true;
   });
-  return Add("release at " + what, [](int) {
-    hl::MouseButton(hl::Button::Left, false);
+  return Add("release at " + what, [this](int) {
+    In().LeftButton(false);
     return true;
   });
 }
@@ -109,10 +127,10 @@ ScreenDriver& ScreenDriver::MoveTo(int x, int y) {
 }
 
 ScreenDriver& ScreenDriver::MoveTo(std::function<void(int*, int*)> where) {
-  return Add("move to a point", [where](int) {
+  return Add("move to a point", [this, where](int) {
     int x = 0, y = 0;
     where(&x, &y);
-    hl::MouseMove(FrameWindow(), x, y);
+    In().MouseMove(x, y);
     return true;
   });
 }
@@ -120,8 +138,8 @@ ScreenDriver& ScreenDriver::MoveTo(std::function<void(int*, int*)> where) {
 ScreenDriver& ScreenDriver::Type(const std::string& text) {
   for (char c : text) {
     const std::string one(1, c);
-    Add("type " + one, [one](int) {
-      hl::Text(one.c_str());
+    Add("type " + one, [this, one](int) {
+      In().Text(one);
       return true;
     });
   }
@@ -130,8 +148,8 @@ ScreenDriver& ScreenDriver::Type(const std::string& text) {
 
 ScreenDriver& ScreenDriver::Key(int vk, const char* character) {
   const std::string text = character ? character : "";
-  return Add("key " + std::to_string(vk), [vk, text](int) {
-    hl::Type(vk, text.empty() ? nullptr : text.c_str());
+  return Add("key " + std::to_string(vk), [this, vk, text](int) {
+    In().Key(vk, text);
     return true;
   });
 }

@@ -7,6 +7,8 @@
 // loops keep calling the probe, so a step can act inside a modal dialog; a
 // Do step may open one itself (the steps after it run inside it). Steps that
 // only wait and act (Frames, WaitUntil, Do) need no headless back end.
+// A test in a real window hands the driver another ScreenInput (events of its
+// display server); the steps stay the same.
 #pragma once
 
 #include <cstdint>
@@ -14,10 +16,30 @@
 #include <functional>
 #include <string>
 
+// Where the driver's input goes. Points are in the main buffer's
+// coordinates (the fixed 800 x 600 view); the default sends the headless back
+// end's scripted events to the frame window.
+class ScreenInput {
+ public:
+  virtual ~ScreenInput() = default;
+  virtual void MouseMove(int x, int y) = 0;
+  virtual void LeftButton(bool down) = 0;
+  // Typed characters (code page 1252) and a key down and up with its
+  // character (may be empty).
+  virtual void Text(const std::string& cp1252) = 0;
+  virtual void Key(int vk, const std::string& cp1252) = 0;
+};
+
 class ScreenDriver {
  public:
   // Each step gets at most this many frames before the driver fails.
   explicit ScreenDriver(int patience = 1500) : patience_(patience) {}
+  ScreenDriver(const ScreenDriver&) = delete;
+  ScreenDriver& operator=(const ScreenDriver&) = delete;
+
+  // Where the steps send their input when they run (null: the headless back
+  // end); it must outlive them. The driver is not copied: its steps use it.
+  ScreenDriver& SetInput(ScreenInput* input);
 
   // The mouse to the centre of control id (it must be shown), pressed in one
   // frame and let go in the next.
@@ -74,6 +96,9 @@ class ScreenDriver {
   };
   ScreenDriver& Add(std::string what, std::function<bool(int)> run, bool detached = false);
 
+  ScreenInput& In() const;
+
+  ScreenInput* input_ = nullptr;
   std::deque<Step> steps_;
   int spent_ = 0;
   bool inStep_ = false;
