@@ -372,22 +372,27 @@ void Fill(const GKFillBlit& a) {
   if constexpr (P::kBytes == 1 && (M & R)) v = GKIndexRemapTable[v];
   uint8_t* d = a.dst;
   constexpr intptr_t db = P::kBytes;
+  // The sizes in locals: the pixel stores may alias the arguments, which would
+  // otherwise be read again after every pixel and keep the rows from vectorising.
+  const int32_t rows = a.rows, width = a.width;
+  const intptr_t skip = a.dstSkip;
   if constexpr (M == 0 || M == R) {
-    for (int32_t j = 0; j < a.rows; ++j) {
+    for (int32_t j = 0; j < rows; ++j) {
       if constexpr (P::kBytes == 1) {
-        std::memset(d, v, static_cast<size_t>(a.width));
+        std::memset(d, v, static_cast<size_t>(width));
       } else {
-        for (int32_t k = 0; k < a.width; ++k) P::Store(d + k * db, v);
+        for (int32_t k = 0; k < width; ++k) P::Store(d + k * db, v);
       }
-      d += a.width * db + a.dstSkip;
+      d += width * db + skip;
     }
     return;
   }
   constexpr int32_t step = (M & L) ? 2 : 1;
-  for (int32_t j = 0; j < a.rows; ++j) {
-    const int32_t k0 = (M & L) ? CheckerStart<false>(j, a.parity) : 0;
-    for (int32_t k = k0; k < a.width; k += step) Put<M, P>(d + k * db, v, false);
-    d += a.width * db + a.dstSkip;
+  const auto parity = a.parity;
+  for (int32_t j = 0; j < rows; ++j) {
+    const int32_t k0 = (M & L) ? CheckerStart<false>(j, parity) : 0;
+    for (int32_t k = k0; k < width; k += step) Put<M, P>(d + k * db, v, false);
+    d += width * db + skip;
   }
 }
 

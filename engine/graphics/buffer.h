@@ -207,6 +207,8 @@ class GKBuffer {
   bool Tracking() const { return (flags_ & GK_DIRTY_TRACKING) && dirty_; }
   // DrawLine without the dirty add: whether anything was drawn.
   bool StrokeLine(const GKLine& line);
+  // StrokeLine's level or upright line, already clipped, without the spans.
+  bool StrokeStraight(const GKLine& clipped);
   GKDirty* DirtyList();  // made on demand (list flags 9)
 
   int32_t kind_ = GK_BUFFER_PLAIN;

@@ -17,6 +17,7 @@
 namespace {
 
 constexpr int32_t kSpanRecords = static_cast<int32_t>(GK_SPAN_BUFFER_BYTES / sizeof(GKSpan));
+bool gStraightLinesDirect = true;
 
 // Columns or rows of a span [pos, pos + size) cut by the clip span [lo, hi).
 struct Cut {
@@ -405,6 +406,7 @@ bool GKBuffer::StrokeLine(const GKLine& line) {
   if (IsNull() || clip_.IsEmpty()) return false;
   GKLine clipped = line;
   if (!GKClipLine(clipped, GKRect(clip_.x, clip_.y, clip_.Right() - 1, clip_.Bottom() - 1))) return false;
+  if (gStraightLinesDirect && (clipped.x1 == clipped.x2 || clipped.y1 == clipped.y2)) return StrokeStraight(clipped);
   GKSpanList& list = GKSpanBuffer;
   list.spans = static_cast<GKSpan*>(GKSpanBlock());
   if (GKBuildLineSpans(list.spans, kSpanRecords, GKPoint(clipped.x1, clipped.y1), GKPoint(clipped.x2, clipped.y2)) <= 0)
@@ -413,6 +415,35 @@ bool GKBuffer::StrokeLine(const GKLine& line) {
   list.rowCount = std::abs(clipped.y2 - clipped.y1) + 1;
   list.freeRows = GK_SPAN_BUFFER_ROWS - list.rowCount - 1;
   FillSpans(list);
+  return true;
+}
+
+void GKDrawStraightLinesDirect(bool on) { gStraightLinesDirect = on; }
+
+bool GKBuffer::StrokeStraight(const GKLine& clipped) {
+  // A level line is one span and an upright one a span per row: the pixels
+  // the spans would give, written straight (the outlined boxes are all such).
+  const int32_t x0 = std::min(clipped.x1, clipped.x2), y0 = std::min(clipped.y1, clipped.y2);
+  const int64_t w = std::abs(int64_t{clipped.x2} - clipped.x1) + 1, h = std::abs(int64_t{clipped.y2} - clipped.y1) + 1;
+  if (h > kSpanRecords) return false;  // more rows than the span block holds: as the spans refuse it
+  Prepare(0);
+  if (pixels_ && (bytesPerPixel_ == 1 || bytesPerPixel_ == 2)) {
+    uint8_t* row = pixels_ + static_cast<intptr_t>(y0) * stride_ + static_cast<intptr_t>(x0) * bytesPerPixel_;
+    if (bytesPerPixel_ == 1) {
+      const uint8_t value = static_cast<uint8_t>(color_);
+      if (h == 1)
+        std::memset(row, value, static_cast<size_t>(w));
+      else
+        for (int64_t j = 0; j < h; ++j, row += stride_) *row = value;
+    } else {
+      const uint16_t value = static_cast<uint16_t>(color_);
+      if (h == 1)
+        for (int64_t i = 0; i < w; ++i) std::memcpy(row + 2 * i, &value, 2);
+      else
+        for (int64_t j = 0; j < h; ++j, row += stride_) std::memcpy(row, &value, 2);
+    }
+  }
+  Finish(0);
   return true;
 }
 

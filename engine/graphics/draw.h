@@ -15,3 +15,8 @@ bool GKClipLine(GKLine& line, const GKRect& edges);
 // ones are cut, the list ends at the first row below; the header's first row
 // and row count follow. False: nothing is visible.
 bool GKClipSpans(GKSpanList& list, const GKRect& clip);
+
+// Whether level and upright lines are written straight rather than through
+// spans (on by default; the same pixels either way): off, every line takes
+// the spans, for tests.
+void GKDrawStraightLinesDirect(bool on);

@@ -274,7 +274,10 @@ void GKFillSpans16(uint8_t* pixels, int32_t stride, const GKSpan* spans, int32_t
   for (const GKSpan* span = spans; span; span = span->next) {
     if (span->flags & GK_SPAN_NEW_ROW) row += stride;
     if (span->flags & GK_SPAN_HIDDEN) continue;
+    // The length in a local: the stores may alias the span, which would
+    // otherwise be read again after every pixel and keep the row from vectorising.
     uint8_t* p = row + static_cast<intptr_t>(span->column) * 2;
-    for (int32_t i = 0; i <= span->lastOffset; ++i, p += 2) std::memcpy(p, &value, 2);
+    const int32_t last = span->lastOffset;
+    for (int32_t i = 0; i <= last; ++i, p += 2) std::memcpy(p, &value, 2);
   }
 }

@@ -90,6 +90,11 @@ struct BeamPoints {
 
 struct Part : PartNode {
   PartNode* prev;
+  // The box first, beside the links: collision's scan over every part reads
+  // these and next, and rejects most parts on them alone, so for most
+  // records it touches one cache line.
+  int32_t x, y;  // subX >> 9, subY >> 9
+  int32_t width, height;
   int32_t type;
   uint32_t flags;
   uint32_t extFlags;
@@ -97,8 +102,7 @@ struct Part : PartNode {
   int32_t state, prevState, prevState2;
   int32_t mode;
   uint8_t redrawLevel;  // low 6 bits: the level
-  int32_t subX, subY;   // SubPixel (1/512 pixel)
-  int32_t x, y;         // subX >> 9, subY >> 9
+  int32_t subX, subY;  // SubPixel (1/512 pixel); x, y above
   int32_t prevX, prevY;
   int32_t drawX, drawY;
   int32_t prevDrawX, prevDrawY;
@@ -109,7 +113,6 @@ struct Part : PartNode {
   int32_t shapeWidth, shapeHeight;
   int32_t prevShapeWidth, prevShapeHeight;
   PartRect drawRect;
-  int32_t width, height;
   BeltRecord* belt;
   int8_t beltAnchorX, beltAnchorY;
   int32_t beltRadius;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "engine/graphics/dirty.h"
 #include "engine/graphics/palette.h"
 #include "tests/engine/graphics/graphics_fixture.h"
+#include "tests/support/random_sequence.h"
 
 namespace {
 
@@ -513,3 +515,55 @@ TEST_F(DrawTest, TileBitmap) {
 }
 
 }  // namespace
+
+// Level and upright lines are written straight, not through spans: the same
+// pixels and dirty lists as the spans give, across random clips, lines far
+// outside, single points and a column taller than the span block.
+TEST_F(DrawTest, StraightLinesMatchTheSpans) {
+  RandomSequence r{17};
+  struct Restore {
+    ~Restore() { GKDrawStraightLinesDirect(true); }
+  } restore;
+  for (int32_t bits : {8, 16}) {
+    GKBuffer fast(70, 50, bits, true), spans(70, 50, bits, true);
+    for (GKBuffer* b : {&fast, &spans}) {
+      b->SetColor(bits == 8 ? 9 : 0x12A5D);
+      b->SetFlags(GK_DIRTY_TRACKING);
+    }
+    for (int i = 0; i < 3000; ++i) {
+      if (i % 50 == 0) {
+        const int32_t x = r(30) - 5, y = r(25) - 5, w = r(60), h = r(45);
+        fast.SetClipRectXYWH(x, y, w, h);
+        spans.SetClipRectXYWH(x, y, w, h);
+      }
+      auto coord = [&](int32_t span) { return r(2) ? r(static_cast<uint32_t>(span) + 20) - 10 : r(1u << 20) - (1 << 19); };
+      const int32_t x = coord(70), y = coord(50);
+      const int32_t kind = r(4);
+      const GKLine line = kind == 0   ? GKLine(x, y, coord(70), y)
+                          : kind == 1 ? GKLine(x, y, x, coord(50))
+                          : kind == 2 ? GKLine(x, y, x, y)
+                                      : GKLine(x, y, coord(70), coord(50));
+      GKDrawStraightLinesDirect(true);
+      fast.DrawLine(line);
+      GKDrawStraightLinesDirect(false);
+      spans.DrawLine(line);
+      ASSERT_EQ(Snapshot(fast), Snapshot(spans)) << bits << "-bit line " << i;
+      const GKDirty* a = fast.GetDirtyList();
+      const GKDirty* b = spans.GetDirtyList();
+      ASSERT_EQ(a == nullptr, b == nullptr);
+      if (a) {
+        ASSERT_EQ(a->GetBounds(), b->GetBounds()) << bits << "-bit line " << i;
+        ASSERT_EQ(a->Count(), b->Count()) << bits << "-bit line " << i;
+        ASSERT_EQ(a->GetArea(), b->GetArea()) << bits << "-bit line " << i;
+      }
+    }
+  }
+  // More rows than the span block holds: refused either way.
+  GKDrawStraightLinesDirect(true);
+  GKBuffer tall(4, 4200, 8, true);
+  tall.SetColor(3);
+  tall.DrawLine(GKLine(1, 0, 1, 4199));
+  EXPECT_EQ(tall.GetPixel(1, 100), 0u);
+  tall.DrawLine(GKLine(2, 0, 2, 4000));
+  EXPECT_EQ(tall.GetPixel(2, 4000), 3u);
+}
