@@ -55,16 +55,6 @@ int32_t DecimalField(const char* p) {
 
 bool FieldThere(const char* line, size_t at) { return std::strlen(line) >= at + 4; }
 
-void SetLongOrShort(uint32_t textId, uint32_t longId, uint32_t shortId) {
-  int32_t lines = 0;
-  if (auto* box = dynamic_cast<GKIEditButton*>(GKFindButton(textId))) lines = box->GetLineCount();
-  const bool longText = lines > 11;
-  const uint32_t other = longText ? shortId : longId;
-  HideControl(other);
-  GKEraseButton(other);
-  ShowControl(longText ? longId : shortId);
-}
-
 void ShowIntroPage(int32_t delayMs) {
   StopVoice();
   const char* line = GKGetText(intro.section + intro.page);
@@ -73,7 +63,7 @@ void ShowIntroPage(int32_t delayMs) {
     QueueVoiceClip(10, intro.shown.voices[i], i == 0 ? delayMs : 0);
   for (int32_t& f : intro.iconFrames) f = 0;
   SetControlText(PROFINTRO_TEXT_ID, intro.shown.text.c_str());
-  SetLongOrShort(PROFINTRO_TEXT_ID, PROFINTRO_LONG_FRAME_ID, PROFINTRO_SHORT_FRAME_ID);
+  ShowLongOrShortFrame(PROFINTRO_TEXT_ID, PROFINTRO_LONG_FRAME_ID, PROFINTRO_SHORT_FRAME_ID);
   GKSetHotspotRedraw(1, PROFINTRO_ICONS_ID, 0);
 }
 
@@ -371,7 +361,7 @@ void ProfHelpInit(ProgInterface*, const char*) {
   }
   GKSetTrackCallback(PROFHELP_PROFESSOR_ID, ProfessorLipSync);
   ResetProfessorLipSync();
-  SetLongOrShort(PROFHELP_TEXT_ID, PROFHELP_LONG_FRAME_ID, PROFHELP_SHORT_FRAME_ID);
+  ShowLongOrShortFrame(PROFHELP_TEXT_ID, PROFHELP_LONG_FRAME_ID, PROFHELP_SHORT_FRAME_ID);
 }
 
 uint32_t ProfHelpProcessLogic(uint32_t id, uint32_t flags) {

@@ -4,7 +4,6 @@
 #include "engine/core/text.h"
 #include "engine/core/volume.h"
 #include "engine/interface/button.h"
-#include "engine/interface/editbox.h"
 #include "game/framework/profile.h"
 #include "game/framework/screens.h"
 #include "game/framework/voice_clips.h"
@@ -32,13 +31,7 @@ void ProfTypeSolvedInit(ProgInterface*, const char*) {
   QueueVoiceClip(11, k + 1, 1000);
   GKSetTrackCallback(TYPESOLVED_PROFESSOR_ID, ProfessorLipSync);
   ResetProfessorLipSync();
-  int32_t lines = 0;
-  if (auto* box = dynamic_cast<GKIEditButton*>(GKFindButton(TYPESOLVED_TEXT_ID))) lines = box->GetLineCount();
-  const bool longText = lines > 11;
-  const uint32_t other = longText ? TYPESOLVED_SHORT_FRAME_ID : TYPESOLVED_LONG_FRAME_ID;
-  HideControl(other);
-  GKEraseButton(other);
-  ShowControl(longText ? TYPESOLVED_LONG_FRAME_ID : TYPESOLVED_SHORT_FRAME_ID);
+  ShowLongOrShortFrame(TYPESOLVED_TEXT_ID, TYPESOLVED_LONG_FRAME_ID, TYPESOLVED_SHORT_FRAME_ID);
 }
 
 uint32_t ProfTypeSolvedProcessLogic(uint32_t id, uint32_t flags) {

@@ -63,6 +63,16 @@ void ToggleControl(uint32_t id) {
 
 void SetControlText(uint32_t id, const char* text) { GKSetEditText(id, text ? text : "", -1); }
 
+void ShowLongOrShortFrame(uint32_t textId, uint32_t longId, uint32_t shortId) {
+  int32_t lines = 0;
+  if (auto* box = dynamic_cast<GKIEditButton*>(GKFindButton(textId))) lines = box->GetLineCount();
+  const bool longText = lines > 11;
+  const uint32_t other = longText ? shortId : longId;
+  HideControl(other);
+  GKEraseButton(other);
+  ShowControl(longText ? longId : shortId);
+}
+
 void SetControlShadow(uint32_t id, int32_t dx, int32_t dy) {
   SetButtonTextShadow(id, static_cast<GKColor>(0x1FFFFFF), dx, dy);
 }

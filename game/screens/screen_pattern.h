@@ -19,6 +19,9 @@ bool IsControlHidden(uint32_t id);
 // Text of a text or edit control; null text puts "".
 void SetControlText(uint32_t id, const char* text);
 void SetControlShadow(uint32_t id, int32_t dx, int32_t dy);
+// The professor's text frames: the long frame shown when text control textId
+// holds more than 11 lines, else the short one; the other hidden and erased.
+void ShowLongOrShortFrame(uint32_t textId, uint32_t longId, uint32_t shortId);
 // The first selected row of string list box id, -1 for none (or no list).
 int32_t SelectedListRow(uint32_t id);
 // Only that row selected (-1: none), and the list redrawn.
