@@ -33,6 +33,14 @@ void Put16(std::vector<uint8_t>& out, uint32_t v) {
 void Put32(std::vector<uint8_t>& out, uint32_t v) {
   for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
+// Grown and copied rather than vector::insert, which GCC's link-time
+// optimiser wrongly reports as an overflow once inlined here.
+void PutBytes(std::vector<uint8_t>& out, const void* bytes, size_t count) {
+  if (count == 0) return;
+  const size_t at = out.size();
+  out.resize(at + count);
+  std::memcpy(out.data() + at, bytes, count);
+}
 
 std::string Upper(const std::string& s) {
   std::string u = s;
@@ -87,11 +95,11 @@ std::vector<uint8_t> BuildVolume(const std::vector<VolumeEntry>& entries, int16_
 
   std::vector<uint8_t> out;
   const char magic[9] = "GKVolume";
-  out.insert(out.end(), magic, magic + 9);
+  PutBytes(out, magic, 9);
   Put16(out, static_cast<uint16_t>(version));
   Put16(out, static_cast<uint32_t>(entries.size()));
-  out.insert(out.end(), chosen.index, chosen.index + 4);
-  out.insert(out.end(), chosen.multipliers, chosen.multipliers + 24);
+  PutBytes(out, chosen.index, 4);
+  PutBytes(out, chosen.multipliers, 24);
   size_t offset = out.size() + 8 * entries.size();
   for (const VolumeEntry& e : entries) {
     Put32(out, GKVolumeHash(e.name.c_str(), chosen.index, chosen.multipliers));
@@ -104,7 +112,7 @@ std::vector<uint8_t> BuildVolume(const std::vector<VolumeEntry>& entries, int16_
     out.resize(at + width, 0);
     std::memcpy(out.data() + at, e.name.data(), e.name.size());
     Put32(out, static_cast<uint32_t>(e.data.size()));
-    out.insert(out.end(), e.data.begin(), e.data.end());
+    PutBytes(out, e.data.data(), e.data.size());
   }
   return out;
 }
