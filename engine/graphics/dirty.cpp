@@ -85,25 +85,19 @@ int64_t MergeReach(int64_t side) {
 
 uint64_t g_stamp = 0;
 
-struct Cells {
-  int64_t x0, y0, x1, y1;
-  int64_t Count() const { return (x1 - x0 + 1) * (y1 - y0 + 1); }
-};
-
 }  // namespace
 
-// A coarse grid of 32-pixel cells hashed into buckets. Each rectangle of the
-// list holds a slot: its edges and stamp side by side in one small array, and
-// one bit in the bucket of every cell it covers (large ones in the last row,
-// met by every query). A query ORs the rows of its cells and tests the edges
-// of the slots set there; buckets and bits only narrow the walk, and what an
-// add does to each rectangle it meets is the same test as the whole-list walk.
+// Strips of 16 pixels across and down the first 2048 x 2048 pixels (the
+// buffers' own area; edges beyond it fall in the strips at its borders). Each
+// rectangle of the list holds a slot: its edges and stamp side by side in one
+// small array, and one bit in every column strip and every row strip it
+// covers. A query ORs the bits of its column strips and of its row strips; the
+// slots set in both cover a cell the query covers, and those that meet the
+// query are kept, each once. What an add does to each rectangle it meets is
+// the same test as the whole-list walk.
 struct GKDirtyIndex {
-  static constexpr int kCellShift = 4;
-  static constexpr uint32_t kBucketBits = 9;
-  static constexpr uint32_t kBuckets = 1u << kBucketBits;
-  static constexpr int64_t kMaxCells = 256;
-  static constexpr int64_t kMaxQueryCells = 1024;
+  static constexpr int kStripShift = 4;
+  static constexpr int64_t kStrips = 128;  // per axis
   struct Slot {
     int32_t left, top, right, bottom;
     uint64_t stamp;
@@ -113,35 +107,34 @@ struct GKDirtyIndex {
     uint64_t stamp;
     GKDirtyRect* node;
   };
+  struct Span {
+    int64_t x0, x1, y0, y1;
+  };
   std::vector<Slot> slots;
   std::vector<uint32_t> freeSlots;
-  size_t words = 0;            // bit words per bucket row
-  std::vector<uint64_t> bits;  // (kBuckets + 1) rows of `words`; the last: large rectangles
-  std::vector<uint64_t> query;
+  size_t words = 0;            // bit words per strip
+  std::vector<uint64_t> cols;  // kStrips strips of `words`, then the rows likewise
   std::vector<Met> found;
 
-  static Cells CellsOf(int64_t left, int64_t top, int64_t right, int64_t bottom) {
-    return Cells{left >> kCellShift, top >> kCellShift, (right - 1) >> kCellShift, (bottom - 1) >> kCellShift};
+  // Clamping both keeps every overlap: intervals that meet still meet.
+  static int64_t StripOf(int64_t v) { return std::clamp<int64_t>(v >> kStripShift, 0, kStrips - 1); }
+  static Span SpanOf(int64_t left, int64_t top, int64_t right, int64_t bottom) {
+    return Span{StripOf(left), StripOf(right - 1), StripOf(top), StripOf(bottom - 1)};
   }
-  static uint32_t Bucket(int64_t cx, int64_t cy) {
-    const uint32_t h = static_cast<uint32_t>(cx) * 0x9E3779B1u ^ static_cast<uint32_t>(cy) * 0x85EBCA77u;
-    return (h ^ (h >> 15)) & (kBuckets - 1);
-  }
-  uint64_t* Row(uint32_t bucket) { return bits.data() + static_cast<size_t>(bucket) * words; }
+  uint64_t* Col(int64_t x) { return cols.data() + static_cast<size_t>(x) * words; }
+  uint64_t* Row(int64_t y) { return cols.data() + static_cast<size_t>(kStrips + y) * words; }
   template <typename F>
-  static void ForRows(const Slot& sl, F f) {
-    const Cells c = CellsOf(sl.left, sl.top, sl.right, sl.bottom);
-    if (c.Count() > kMaxCells) return f(kBuckets);
-    for (int64_t y = c.y0; y <= c.y1; ++y)
-      for (int64_t x = c.x0; x <= c.x1; ++x) f(Bucket(x, y));
+  void ForStrips(const Slot& sl, F f) {
+    const Span sp = SpanOf(sl.left, sl.top, sl.right, sl.bottom);
+    for (int64_t x = sp.x0; x <= sp.x1; ++x) f(Col(x));
+    for (int64_t y = sp.y0; y <= sp.y1; ++y) f(Row(y));
   }
   void SetBits(uint32_t s) {
-    ForRows(slots[s], [&](uint32_t row) { Row(row)[s >> 6] |= uint64_t{1} << (s & 63); });
+    ForStrips(slots[s], [&](uint64_t* strip) { strip[s >> 6] |= uint64_t{1} << (s & 63); });
   }
   void Grow() {
-    words = words ? words * 2 : 4;
-    bits.assign((kBuckets + 1) * words, 0);
-    query.resize(words);
+    words = words ? words * 2 : 2;
+    cols.assign(2 * kStrips * words, 0);
     for (uint32_t s = 0; s < slots.size(); ++s)
       if (slots[s].node) SetBits(s);
   }
@@ -159,18 +152,18 @@ struct GKDirtyIndex {
   }
   void Remove(const GKDirtyRect* node) {
     const uint32_t s = node->slot;
-    ForRows(slots[s], [&](uint32_t row) { Row(row)[s >> 6] &= ~(uint64_t{1} << (s & 63)); });
+    ForStrips(slots[s], [&](uint64_t* strip) { strip[s >> 6] &= ~(uint64_t{1} << (s & 63)); });
     slots[s].node = nullptr;
     freeSlots.push_back(s);
   }
   void Reset() {
-    std::fill(bits.begin(), bits.end(), 0);
+    for (const Slot& sl : slots)
+      if (sl.node) ForStrips(sl, [&](uint64_t* strip) { std::fill_n(strip, words, 0); });
     slots.clear();
     freeSlots.clear();
   }
   // The rectangles that may meet n grown by kReach (mergeOnly: by MergeReach),
-  // newest first; false when the query covers too many cells (the caller walks
-  // the whole list).
+  // newest first.
   bool Gather(const GKDirtyRect& n, bool mergeOnly) {
     const int64_t rx = mergeOnly ? MergeReach(static_cast<int64_t>(n.bottom) - n.top) : kReach;
     const int64_t ry = mergeOnly ? MergeReach(static_cast<int64_t>(n.right) - n.left) : kReach;
@@ -179,23 +172,17 @@ struct GKDirtyIndex {
   // The rectangles that meet the box (l, t) to (r, b), newest first.
   bool GatherIn(int64_t l, int64_t t, int64_t r, int64_t b) {
     found.clear();
-    const Cells c = CellsOf(l, t, r, b);
-    if (c.Count() > kMaxQueryCells) return false;
-    // Only the words that hold slots in use.
-    const size_t used = (slots.size() + 63) / 64;
-    if (!used) return true;
-    uint64_t* q = query.data();
-    std::copy_n(Row(kBuckets), used, q);
-    for (int64_t y = c.y0; y <= c.y1; ++y)
-      for (int64_t x = c.x0; x <= c.x1; ++x) {
-        const uint64_t* row = Row(Bucket(x, y));
-        for (size_t w = 0; w < used; ++w) q[w] |= row[w];
-      }
-    for (size_t w = 0; w < used; ++w)
-      for (uint64_t m = q[w]; m; m &= m - 1) {
+    const Span sp = SpanOf(l, t, r, b);
+    const size_t used = (slots.size() + 63) / 64;  // the words that hold slots in use
+    for (size_t w = 0; w < used; ++w) {
+      uint64_t across = 0, down = 0;
+      for (int64_t x = sp.x0; x <= sp.x1; ++x) across |= Col(x)[w];
+      for (int64_t y = sp.y0; y <= sp.y1; ++y) down |= Row(y)[w];
+      for (uint64_t m = across & down; m; m &= m - 1) {
         const Slot& e = slots[w * 64 + static_cast<size_t>(__builtin_ctzll(m))];
         if ((e.left < r) & (l < e.right) & (e.top < b) & (t < e.bottom)) found.push_back(Met{e.stamp, e.node});
       }
+    }
     // Few as a rule: an insertion sort by falling stamp.
     for (size_t i = 1; i < found.size(); ++i) {
       const Met e = found[i];
