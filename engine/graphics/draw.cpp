@@ -368,8 +368,12 @@ void GKBuffer::DrawRect(const GKRect& rect) {
                              GKLine(rect.x, bottom, right, bottom), GKLine(rect.x, rect.y, rect.x, bottom)};
     GKLine drawn[4];
     int32_t n = 0;
+    // Wholly inside the clip, no side is cut: each is drawn as it stands.
+    const bool inside = gStraightLinesDirect && rect.x >= clip_.x && rect.y >= clip_.y &&
+                        int64_t{rect.x} + rect.w <= int64_t{clip_.x} + clip_.w &&
+                        int64_t{rect.y} + rect.h <= int64_t{clip_.y} + clip_.h;
     for (const GKLine& side : sides)
-      if (StrokeLine(side)) drawn[n++] = side;
+      if (inside ? StrokeStraight(side) : StrokeLine(side)) drawn[n++] = side;
     if (n > 0 && Tracking()) dirty_->AddLines(drawn, n, &clip_);
     return;
   }
