@@ -114,7 +114,12 @@ struct GKDirtyIndex {
   std::vector<uint32_t> freeSlots;
   size_t words = 0;            // bit words per strip
   std::vector<uint64_t> cols;  // kStrips strips of `words`, then the rows likewise
-  std::vector<Met> found;
+  std::vector<Met> found;  // the first `count`: the last gather's
+  size_t count = 0;
+  int64_t boxL = 0, boxT = 0, boxR = 0, boxB = 0;  // of the last gather
+  // A walk gathers this much around the reach, so that a merge that grows
+  // the new rectangle a little finds no more to gather.
+  static constexpr int64_t kMargin = 4;
 
   // Clamping both keeps every overlap: intervals that meet still meet.
   static int64_t StripOf(int64_t v) { return std::clamp<int64_t>(v >> kStripShift, 0, kStrips - 1); }
@@ -143,6 +148,7 @@ struct GKDirtyIndex {
       if (slots.size() == words * 64) Grow();
       freeSlots.push_back(static_cast<uint32_t>(slots.size()));
       slots.push_back(Slot{});
+      found.resize(slots.size());
     }
     const uint32_t s = freeSlots.back();
     freeSlots.pop_back();
@@ -161,36 +167,66 @@ struct GKDirtyIndex {
       if (sl.node) ForStrips(sl, [&](uint64_t* strip) { std::fill_n(strip, words, 0); });
     slots.clear();
     freeSlots.clear();
+    count = 0;
   }
-  // The rectangles that may meet n grown by kReach (mergeOnly: by MergeReach),
-  // newest first.
-  bool Gather(const GKDirtyRect& n, bool mergeOnly) {
-    const int64_t rx = mergeOnly ? MergeReach(static_cast<int64_t>(n.bottom) - n.top) : kReach;
-    const int64_t ry = mergeOnly ? MergeReach(static_cast<int64_t>(n.right) - n.left) : kReach;
-    return GatherIn(n.left - rx, n.top - ry, n.right + rx, n.bottom + ry);
+  // How far from n a rectangle can meet it: kReach (mergeOnly: MergeReach).
+  static void Reach(const GKDirtyRect& n, bool mergeOnly, int64_t& rx, int64_t& ry) {
+    rx = mergeOnly ? MergeReach(static_cast<int64_t>(n.bottom) - n.top) : kReach;
+    ry = mergeOnly ? MergeReach(static_cast<int64_t>(n.right) - n.left) : kReach;
+  }
+  // The rectangles that may meet n, and some more around, newest first.
+  void Gather(const GKDirtyRect& n, bool mergeOnly) {
+    int64_t rx, ry;
+    Reach(n, mergeOnly, rx, ry);
+    GatherIn(n.left - rx - kMargin, n.top - ry - kMargin, n.right + rx + kMargin, n.bottom + ry + kMargin);
+  }
+  // The last gather holds every rectangle that may meet n.
+  bool Covers(const GKDirtyRect& n, bool mergeOnly) const {
+    int64_t rx, ry;
+    Reach(n, mergeOnly, rx, ry);
+    return Covers(n.left - rx, n.top - ry, n.right + rx, n.bottom + ry);
+  }
+  bool Covers(int64_t l, int64_t t, int64_t r, int64_t b) const {
+    return boxL <= l && boxT <= t && r <= boxR && b <= boxB;
   }
   // The rectangles that meet the box (l, t) to (r, b), newest first.
-  bool GatherIn(int64_t l, int64_t t, int64_t r, int64_t b) {
-    found.clear();
+  void GatherIn(int64_t l, int64_t t, int64_t r, int64_t b) {
+    boxL = l, boxT = t, boxR = r, boxB = b;
     const Span sp = SpanOf(l, t, r, b);
     const size_t used = (slots.size() + 63) / 64;  // the words that hold slots in use
-    for (size_t w = 0; w < used; ++w) {
-      uint64_t across = 0, down = 0;
-      for (int64_t x = sp.x0; x <= sp.x1; ++x) across |= Col(x)[w];
-      for (int64_t y = sp.y0; y <= sp.y1; ++y) down |= Row(y)[w];
-      for (uint64_t m = across & down; m; m &= m - 1) {
+    Met* out = found.data();
+    size_t k = 0;
+    auto take = [&](uint64_t m, size_t w) {
+      for (; m; m &= m - 1) {
         const Slot& e = slots[w * 64 + static_cast<size_t>(__builtin_ctzll(m))];
-        if ((e.left < r) & (l < e.right) & (e.top < b) & (t < e.bottom)) found.push_back(Met{e.stamp, e.node});
+        if ((e.left < r) & (l < e.right) & (e.top < b) & (t < e.bottom)) out[k++] = Met{e.stamp, e.node};
       }
+    };
+    // Two words at a time: strips have an even number of words, and those
+    // past the slots are clear.
+    for (size_t w = 0; w < used; w += 2) {
+      uint64_t across0 = 0, across1 = 0, down0 = 0, down1 = 0;
+      for (int64_t x = sp.x0; x <= sp.x1; ++x) {
+        const uint64_t* c = Col(x) + w;
+        across0 |= c[0];
+        across1 |= c[1];
+      }
+      for (int64_t y = sp.y0; y <= sp.y1; ++y) {
+        const uint64_t* c = Row(y) + w;
+        down0 |= c[0];
+        down1 |= c[1];
+      }
+      take(across0 & down0, w);
+      take(across1 & down1, w + 1);
     }
     // Few as a rule: an insertion sort by falling stamp.
-    for (size_t i = 1; i < found.size(); ++i) {
-      const Met e = found[i];
+    for (size_t i = 1; i < k; ++i) {
+      const Met e = out[i];
       size_t j = i;
-      for (; j > 0 && found[j - 1].stamp < e.stamp; --j) found[j] = found[j - 1];
-      found[j] = e;
+      for (; j > 0 && out[j - 1].stamp < e.stamp; --j) out[j] = out[j - 1];
+      out[j] = e;
     }
-    return true;
+    count = k;
   }
 };
 
@@ -245,18 +281,21 @@ void GKDirty::Unindex(GKDirtyRect* node) {
 // Forgets the index without touching the rectangles (they may have moved to
 // another list); it is built again once the list is long.
 void GKDirty::DropIndex() {
+  gathered_ = false;
   if (!indexed_) return;
   index_->Reset();
   indexed_ = false;
 }
 
 void GKDirty::Unlink(GKDirtyRect* node) {
+  gathered_ = false;
   (node->prev ? node->prev->next : first_) = node->next;
   if (node->next) node->next->prev = node->prev;
   --count_;
 }
 
 void GKDirty::Link(GKDirtyRect* node) {
+  gathered_ = false;
   if (!first_) {
     left_ = node->left;
     top_ = node->top;
@@ -284,6 +323,7 @@ void GKDirty::Link(GKDirtyRect* node) {
 // The newest rectangle takes the given edges (holding its old ones) and stamp.
 void GKDirty::GrowNewest(int32_t left, int32_t top, int32_t right, int32_t bottom, uint64_t stamp) {
   GKDirtyRect* f = first_;
+  gathered_ = false;
   Unindex(f);
   area_ -= f->area;
   f->left = left;
@@ -329,8 +369,10 @@ void GKDirty::Add(int32_t x, int32_t y, int32_t w, int32_t h, const GKRect* clip
   // Merging alone keeps a list where no two rectangles merge; trimming or
   // plain adds may not.
   if (!mergeOnly) settled_ = false;
-  if ((flags_ & (GK_DIRTY_TRIM | GK_DIRTY_MERGE)) && !Walk(n)) return;
+  const bool walks = (flags_ & (GK_DIRTY_TRIM | GK_DIRTY_MERGE)) != 0, viaIndex = walks && indexed_;
+  if (walks && !Walk(n)) return;
   Link(n);
+  gathered_ = viaIndex;
 }
 
 namespace {
@@ -339,7 +381,7 @@ enum class Meet { None, Emptied, Merge, Invalid };
 
 // What the walk does with n and an existing rectangle e: trim n (0x10), then
 // test the merge (0x8).
-Meet MeetRect(uint32_t flags, GKDirtyRect& n, const GKDirtyRect& e) {
+[[gnu::always_inline]] inline Meet MeetRect(uint32_t flags, GKDirtyRect& n, const GKDirtyRect& e) {
   if (flags & GK_DIRTY_TRIM) {
     Trim(n, e);
     if (n.right <= n.left || n.bottom <= n.top) return Meet::Emptied;
@@ -370,6 +412,17 @@ bool GKDirty::Walk(GKDirtyRect* n) {
     GiveNode(n);
     return false;
   };
+  // Rectangles beyond the reach of n are passed unchanged, without the test.
+  const bool mergeOnly = (flags_ & (GK_DIRTY_TRIM | GK_DIRTY_MERGE)) == GK_DIRTY_MERGE;
+  int64_t rx, ry;
+  GKDirtyIndex::Reach(*n, mergeOnly, rx, ry);
+  auto meet = [&](const GKDirtyRect& e) {
+    if (e.left >= n->right + rx || n->left - rx >= e.right || e.top >= n->bottom + ry || n->top - ry >= e.bottom)
+      return Meet::None;
+    const Meet m = MeetRect(flags_, *n, e);
+    if (m == Meet::Merge) GKDirtyIndex::Reach(*n, mergeOnly, rx, ry);
+    return m;
+  };
   if (!indexed_) {
     // Walk the list; after a merge the walk goes round again until it has
     // seen every remaining rectangle once without merging.
@@ -384,7 +437,7 @@ bool GKDirty::Walk(GKDirtyRect* n) {
         e = first_;
         if (!e) break;
       }
-      const Meet m = MeetRect(flags_, *n, *e);
+      const Meet m = meet(*e);
       if (m == Meet::Emptied || m == Meet::Invalid) return refuse(m);
       if (m == Meet::Merge) {
         GKDirtyRect* after = e->next;
@@ -406,19 +459,15 @@ bool GKDirty::Walk(GKDirtyRect* n) {
   // pass unchanged), in list order: newest first, that is by falling stamp.
   // After a merge it goes on past the merged rectangle to the end, then from
   // the front until it is back where that merge was.
-  std::vector<GKDirtyIndex::Met>& met = index_->found;
-  auto gather = [&] {
-    if (index_->Gather(*n, (flags_ & (GK_DIRTY_TRIM | GK_DIRTY_MERGE)) == GK_DIRTY_MERGE)) return;
-    met.clear();
-    for (GKDirtyRect* e = first_; e; e = e->next) met.push_back(GKDirtyIndex::Met{e->stamp, e});
-  };
-  gather();
+  const std::vector<GKDirtyIndex::Met>& met = index_->found;
+  const size_t& found = index_->count;
+  index_->Gather(*n, mergeOnly);
   bool merged = false, wrapped = false;
   uint64_t lastMerge = 0, before = UINT64_MAX;  // the next visit has a stamp below `before`
   size_t i = 0;
   for (;;) {
-    while (i < met.size() && met[i].stamp >= before) ++i;
-    if (i == met.size()) {
+    while (i < found && met[i].stamp >= before) ++i;
+    if (i == found) {
       if (!merged || wrapped) break;
       wrapped = true;
       before = UINT64_MAX;
@@ -426,8 +475,12 @@ bool GKDirty::Walk(GKDirtyRect* n) {
       continue;
     }
     GKDirtyRect* e = met[i].node;
+    if (!e) {  // merged already
+      ++i;
+      continue;
+    }
     if (wrapped && met[i].stamp < lastMerge) break;
-    const Meet m = MeetRect(flags_, *n, *e);
+    const Meet m = meet(*e);
     if (m == Meet::Emptied || m == Meet::Invalid) return refuse(m);
     if (m == Meet::Merge) {
       lastMerge = before = met[i].stamp;
@@ -437,8 +490,14 @@ bool GKDirty::Walk(GKDirtyRect* n) {
       Unlink(e);
       area_ -= e->area;
       GiveNode(e);
-      gather();
-      i = 0;
+      // The rest still holds every rectangle that can meet the grown n, or
+      // it is gathered again.
+      if (index_->Covers(*n, mergeOnly)) {
+        index_->found[i++].node = nullptr;
+      } else {
+        index_->Gather(*n, mergeOnly);
+        i = 0;
+      }
       continue;
     }
     before = met[i].stamp;
@@ -538,9 +597,14 @@ bool GKDirty::AddAtOnce(const GKRect* boxes, int32_t count, const GKRect* clip) 
   };
   const Box& s0 = steps[0];
   const int64_t rx = MergeReach(s0.b - s0.t), ry = MergeReach(s0.r - s0.l);
-  if (indexed_ && index_->GatherIn(cur.l - rx, cur.t - ry, cur.r + rx, cur.b + ry)) {
-    for (const GKDirtyIndex::Met& m : index_->found)
-      if (m.node != first_ && mergesAny(*m.node)) return false;
+  if (indexed_) {
+    // The last walk's rectangles serve while the list is as it left it.
+    if (!gathered_ || !index_->Covers(cur.l - rx, cur.t - ry, cur.r + rx, cur.b + ry))
+      index_->GatherIn(cur.l - rx, cur.t - ry, cur.r + rx, cur.b + ry);
+    for (size_t i = 0; i < index_->count; ++i) {
+      const GKDirtyRect* e = index_->found[i].node;
+      if (e && e != first_ && mergesAny(*e)) return false;
+    }
   } else {
     for (const GKDirtyRect* e = first_->next; e; e = e->next)
       if (mergesAny(*e)) return false;
@@ -637,6 +701,7 @@ void GKDirty::Flush(GKBuffer* buffer) {
 }
 
 void GKDirty::Clear() {
+  gathered_ = false;
   if (indexed_) {
     index_->Reset();
     indexed_ = false;

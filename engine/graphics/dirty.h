@@ -113,6 +113,9 @@ class GKDirty {
   // Cells of the rectangles, built once a list grows long (see dirty.cpp).
   GKDirtyIndex* index_ = nullptr;
   bool indexed_ = false;
+  // The index's last gather holds every rectangle of the list that meets its
+  // box, but for the newest maybe (the list is as the last walk left it).
+  bool gathered_ = false;
   // No two rectangles of the list pass the merge test (every add since the
   // list was empty merged only).
   bool settled_ = true;
