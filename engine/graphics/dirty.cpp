@@ -156,6 +156,21 @@ struct GKDirtyIndex {
     node->slot = s;
     SetBits(s);
   }
+  // node took edges holding its old ones: only the strips it newly covers
+  // take its bit.
+  void Widen(const GKDirtyRect* node) {
+    const uint32_t s = node->slot;
+    Slot& sl = slots[s];
+    const Span was = SpanOf(sl.left, sl.top, sl.right, sl.bottom);
+    sl.left = node->left, sl.top = node->top, sl.right = node->right, sl.bottom = node->bottom;
+    sl.stamp = node->stamp;
+    const Span now = SpanOf(sl.left, sl.top, sl.right, sl.bottom);
+    const uint64_t bit = uint64_t{1} << (s & 63);
+    for (int64_t x = now.x0; x <= now.x1; ++x)
+      if (x < was.x0 || x > was.x1) Col(x)[s >> 6] |= bit;
+    for (int64_t y = now.y0; y <= now.y1; ++y)
+      if (y < was.y0 || y > was.y1) Row(y)[s >> 6] |= bit;
+  }
   void Remove(const GKDirtyRect* node) {
     const uint32_t s = node->slot;
     ForStrips(slots[s], [&](uint64_t* strip) { strip[s >> 6] &= ~(uint64_t{1} << (s & 63)); });
@@ -270,14 +285,6 @@ GKDirty::~GKDirty() {
   delete index_;
 }
 
-void GKDirty::Index(GKDirtyRect* node) {
-  if (indexed_) index_->Insert(node);
-}
-
-void GKDirty::Unindex(GKDirtyRect* node) {
-  if (indexed_) index_->Remove(node);
-}
-
 // Forgets the index without touching the rectangles (they may have moved to
 // another list); it is built again once the list is long.
 void GKDirty::DropIndex() {
@@ -324,7 +331,6 @@ void GKDirty::Link(GKDirtyRect* node) {
 void GKDirty::GrowNewest(int32_t left, int32_t top, int32_t right, int32_t bottom, uint64_t stamp) {
   GKDirtyRect* f = first_;
   gathered_ = false;
-  Unindex(f);
   area_ -= f->area;
   f->left = left;
   f->top = top;
@@ -337,7 +343,7 @@ void GKDirty::GrowNewest(int32_t left, int32_t top, int32_t right, int32_t botto
   right_ = std::max(right_, f->right);
   bottom_ = std::max(bottom_, f->bottom);
   f->stamp = stamp;
-  Index(f);
+  if (indexed_) index_->Widen(f);
 }
 
 void GKDirty::Add(int32_t x, int32_t y, int32_t w, int32_t h, const GKRect* clip) {

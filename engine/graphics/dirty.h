@@ -93,8 +93,6 @@ class GKDirty {
   // The trim and merge walk of Add over the rectangles that can touch n; false
   // when n was given back.
   bool Walk(GKDirtyRect* n);
-  void Index(GKDirtyRect* node);
-  void Unindex(GKDirtyRect* node);
   void DropIndex();
   void BuildIndex();
   void AddLineAt(const GKLine& line, const GKRect* clip, int32_t depth);

@@ -388,7 +388,7 @@ void GKBuffer::DrawRect(const GKRect& rect) {
     kernel(GKFillBlit{PixelAddress(r.x, r.y), stride_ - static_cast<intptr_t>(r.w) * bytesPerPixel_, r.w, r.h, color_,
                       static_cast<uint32_t>(r.x + r.y) & 1});
   Finish(0);
-  if (Tracking()) dirty_->Add(r.x, r.y, r.w, r.h, &clip_);
+  if (Tracking()) dirty_->Add(r.x, r.y, r.w, r.h, nullptr);  // r lies in the clip already
 }
 
 void GKBuffer::FillSpans(const GKSpanList& list) {
