@@ -596,13 +596,15 @@ bool GKDirty::AddAtOnce(const GKRect* boxes, int32_t count, const GKRect* clip) 
   if (n == 0) return true;
   // No step may merge with a rectangle after the newest. Each step holds the
   // first, so reaches no further from the last than the first reaches.
+  const Box& s0 = steps[0];
+  const int64_t rx = MergeReach(s0.b - s0.t), ry = MergeReach(s0.r - s0.l);
   auto mergesAny = [&](const GKDirtyRect& e) {
+    // Beyond that reach of the last step, e is beyond the reach of every one.
+    if (e.left >= cur.r + rx || cur.l - rx >= e.right || e.top >= cur.b + ry || cur.t - ry >= e.bottom) return false;
     for (int32_t k = 0; k < n; ++k)
       if (Merges(steps[k].l, steps[k].t, steps[k].r, steps[k].b, e)) return true;
     return false;
   };
-  const Box& s0 = steps[0];
-  const int64_t rx = MergeReach(s0.b - s0.t), ry = MergeReach(s0.r - s0.l);
   if (indexed_) {
     // The last walk's rectangles serve while the list is as it left it.
     if (!gathered_ || !index_->Covers(cur.l - rx, cur.t - ry, cur.r + rx, cur.b + ry))
