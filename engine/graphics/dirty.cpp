@@ -85,25 +85,19 @@ int64_t MergeReach(int64_t side) {
 
 uint64_t g_stamp = 0;
 
-struct Cells {
-  int64_t x0, y0, x1, y1;
-  int64_t Count() const { return (x1 - x0 + 1) * (y1 - y0 + 1); }
-};
-
 }  // namespace
 
-// A coarse grid of 32-pixel cells hashed into buckets. Each rectangle of the
-// list holds a slot: its edges and stamp side by side in one small array, and
-// one bit in the bucket of every cell it covers (large ones in the last row,
-// met by every query). A query ORs the rows of its cells and tests the edges
-// of the slots set there; buckets and bits only narrow the walk, and what an
-// add does to each rectangle it meets is the same test as the whole-list walk.
+// Strips of 16 pixels across and down the first 2048 x 2048 pixels (the
+// buffers' own area; edges beyond it fall in the strips at its borders). Each
+// rectangle of the list holds a slot: its edges and stamp side by side in one
+// small array, and one bit in every column strip and every row strip it
+// covers. A query ORs the bits of its column strips and of its row strips; the
+// slots set in both cover a cell the query covers, and those that meet the
+// query are kept, each once. What an add does to each rectangle it meets is
+// the same test as the whole-list walk.
 struct GKDirtyIndex {
-  static constexpr int kCellShift = 4;
-  static constexpr uint32_t kBucketBits = 9;
-  static constexpr uint32_t kBuckets = 1u << kBucketBits;
-  static constexpr int64_t kMaxCells = 256;
-  static constexpr int64_t kMaxQueryCells = 1024;
+  static constexpr int kStripShift = 4;
+  static constexpr int64_t kStrips = 128;  // per axis
   struct Slot {
     int32_t left, top, right, bottom;
     uint64_t stamp;
@@ -113,35 +107,39 @@ struct GKDirtyIndex {
     uint64_t stamp;
     GKDirtyRect* node;
   };
+  struct Span {
+    int64_t x0, x1, y0, y1;
+  };
   std::vector<Slot> slots;
   std::vector<uint32_t> freeSlots;
-  size_t words = 0;            // bit words per bucket row
-  std::vector<uint64_t> bits;  // (kBuckets + 1) rows of `words`; the last: large rectangles
-  std::vector<uint64_t> query;
-  std::vector<Met> found;
+  size_t words = 0;            // bit words per strip
+  std::vector<uint64_t> cols;  // kStrips strips of `words`, then the rows likewise
+  std::vector<Met> found;  // the first `count`: the last gather's
+  size_t count = 0;
+  int64_t boxL = 0, boxT = 0, boxR = 0, boxB = 0;  // of the last gather
+  // A walk gathers this much around the reach, so that a merge that grows
+  // the new rectangle a little finds no more to gather.
+  static constexpr int64_t kMargin = 4;
 
-  static Cells CellsOf(int64_t left, int64_t top, int64_t right, int64_t bottom) {
-    return Cells{left >> kCellShift, top >> kCellShift, (right - 1) >> kCellShift, (bottom - 1) >> kCellShift};
+  // Clamping both keeps every overlap: intervals that meet still meet.
+  static int64_t StripOf(int64_t v) { return std::clamp<int64_t>(v >> kStripShift, 0, kStrips - 1); }
+  static Span SpanOf(int64_t left, int64_t top, int64_t right, int64_t bottom) {
+    return Span{StripOf(left), StripOf(right - 1), StripOf(top), StripOf(bottom - 1)};
   }
-  static uint32_t Bucket(int64_t cx, int64_t cy) {
-    const uint32_t h = static_cast<uint32_t>(cx) * 0x9E3779B1u ^ static_cast<uint32_t>(cy) * 0x85EBCA77u;
-    return (h ^ (h >> 15)) & (kBuckets - 1);
-  }
-  uint64_t* Row(uint32_t bucket) { return bits.data() + static_cast<size_t>(bucket) * words; }
+  uint64_t* Col(int64_t x) { return cols.data() + static_cast<size_t>(x) * words; }
+  uint64_t* Row(int64_t y) { return cols.data() + static_cast<size_t>(kStrips + y) * words; }
   template <typename F>
-  static void ForRows(const Slot& sl, F f) {
-    const Cells c = CellsOf(sl.left, sl.top, sl.right, sl.bottom);
-    if (c.Count() > kMaxCells) return f(kBuckets);
-    for (int64_t y = c.y0; y <= c.y1; ++y)
-      for (int64_t x = c.x0; x <= c.x1; ++x) f(Bucket(x, y));
+  void ForStrips(const Slot& sl, F f) {
+    const Span sp = SpanOf(sl.left, sl.top, sl.right, sl.bottom);
+    for (int64_t x = sp.x0; x <= sp.x1; ++x) f(Col(x));
+    for (int64_t y = sp.y0; y <= sp.y1; ++y) f(Row(y));
   }
   void SetBits(uint32_t s) {
-    ForRows(slots[s], [&](uint32_t row) { Row(row)[s >> 6] |= uint64_t{1} << (s & 63); });
+    ForStrips(slots[s], [&](uint64_t* strip) { strip[s >> 6] |= uint64_t{1} << (s & 63); });
   }
   void Grow() {
-    words = words ? words * 2 : 4;
-    bits.assign((kBuckets + 1) * words, 0);
-    query.resize(words);
+    words = words ? words * 2 : 2;
+    cols.assign(2 * kStrips * words, 0);
     for (uint32_t s = 0; s < slots.size(); ++s)
       if (slots[s].node) SetBits(s);
   }
@@ -150,6 +148,7 @@ struct GKDirtyIndex {
       if (slots.size() == words * 64) Grow();
       freeSlots.push_back(static_cast<uint32_t>(slots.size()));
       slots.push_back(Slot{});
+      found.resize(slots.size());
     }
     const uint32_t s = freeSlots.back();
     freeSlots.pop_back();
@@ -157,53 +156,92 @@ struct GKDirtyIndex {
     node->slot = s;
     SetBits(s);
   }
+  // node took edges holding its old ones: only the strips it newly covers
+  // take its bit.
+  void Widen(const GKDirtyRect* node) {
+    const uint32_t s = node->slot;
+    Slot& sl = slots[s];
+    const Span was = SpanOf(sl.left, sl.top, sl.right, sl.bottom);
+    sl.left = node->left, sl.top = node->top, sl.right = node->right, sl.bottom = node->bottom;
+    sl.stamp = node->stamp;
+    const Span now = SpanOf(sl.left, sl.top, sl.right, sl.bottom);
+    const uint64_t bit = uint64_t{1} << (s & 63);
+    for (int64_t x = now.x0; x <= now.x1; ++x)
+      if (x < was.x0 || x > was.x1) Col(x)[s >> 6] |= bit;
+    for (int64_t y = now.y0; y <= now.y1; ++y)
+      if (y < was.y0 || y > was.y1) Row(y)[s >> 6] |= bit;
+  }
   void Remove(const GKDirtyRect* node) {
     const uint32_t s = node->slot;
-    ForRows(slots[s], [&](uint32_t row) { Row(row)[s >> 6] &= ~(uint64_t{1} << (s & 63)); });
+    ForStrips(slots[s], [&](uint64_t* strip) { strip[s >> 6] &= ~(uint64_t{1} << (s & 63)); });
     slots[s].node = nullptr;
     freeSlots.push_back(s);
   }
   void Reset() {
-    std::fill(bits.begin(), bits.end(), 0);
+    for (const Slot& sl : slots)
+      if (sl.node) ForStrips(sl, [&](uint64_t* strip) { std::fill_n(strip, words, 0); });
     slots.clear();
     freeSlots.clear();
+    count = 0;
   }
-  // The rectangles that may meet n grown by kReach (mergeOnly: by MergeReach),
-  // newest first; false when the query covers too many cells (the caller walks
-  // the whole list).
-  bool Gather(const GKDirtyRect& n, bool mergeOnly) {
-    const int64_t rx = mergeOnly ? MergeReach(static_cast<int64_t>(n.bottom) - n.top) : kReach;
-    const int64_t ry = mergeOnly ? MergeReach(static_cast<int64_t>(n.right) - n.left) : kReach;
-    return GatherIn(n.left - rx, n.top - ry, n.right + rx, n.bottom + ry);
+  // How far from n a rectangle can meet it: kReach (mergeOnly: MergeReach).
+  static void Reach(const GKDirtyRect& n, bool mergeOnly, int64_t& rx, int64_t& ry) {
+    rx = mergeOnly ? MergeReach(static_cast<int64_t>(n.bottom) - n.top) : kReach;
+    ry = mergeOnly ? MergeReach(static_cast<int64_t>(n.right) - n.left) : kReach;
+  }
+  // The rectangles that may meet n, and some more around, newest first.
+  void Gather(const GKDirtyRect& n, bool mergeOnly) {
+    int64_t rx, ry;
+    Reach(n, mergeOnly, rx, ry);
+    GatherIn(n.left - rx - kMargin, n.top - ry - kMargin, n.right + rx + kMargin, n.bottom + ry + kMargin);
+  }
+  // The last gather holds every rectangle that may meet n.
+  bool Covers(const GKDirtyRect& n, bool mergeOnly) const {
+    int64_t rx, ry;
+    Reach(n, mergeOnly, rx, ry);
+    return Covers(n.left - rx, n.top - ry, n.right + rx, n.bottom + ry);
+  }
+  bool Covers(int64_t l, int64_t t, int64_t r, int64_t b) const {
+    return boxL <= l && boxT <= t && r <= boxR && b <= boxB;
   }
   // The rectangles that meet the box (l, t) to (r, b), newest first.
-  bool GatherIn(int64_t l, int64_t t, int64_t r, int64_t b) {
-    found.clear();
-    const Cells c = CellsOf(l, t, r, b);
-    if (c.Count() > kMaxQueryCells) return false;
-    // Only the words that hold slots in use.
-    const size_t used = (slots.size() + 63) / 64;
-    if (!used) return true;
-    uint64_t* q = query.data();
-    std::copy_n(Row(kBuckets), used, q);
-    for (int64_t y = c.y0; y <= c.y1; ++y)
-      for (int64_t x = c.x0; x <= c.x1; ++x) {
-        const uint64_t* row = Row(Bucket(x, y));
-        for (size_t w = 0; w < used; ++w) q[w] |= row[w];
-      }
-    for (size_t w = 0; w < used; ++w)
-      for (uint64_t m = q[w]; m; m &= m - 1) {
+  void GatherIn(int64_t l, int64_t t, int64_t r, int64_t b) {
+    boxL = l, boxT = t, boxR = r, boxB = b;
+    const Span sp = SpanOf(l, t, r, b);
+    const size_t used = (slots.size() + 63) / 64;  // the words that hold slots in use
+    Met* out = found.data();
+    size_t k = 0;
+    auto take = [&](uint64_t m, size_t w) {
+      for (; m; m &= m - 1) {
         const Slot& e = slots[w * 64 + static_cast<size_t>(__builtin_ctzll(m))];
-        if ((e.left < r) & (l < e.right) & (e.top < b) & (t < e.bottom)) found.push_back(Met{e.stamp, e.node});
+        if ((e.left < r) & (l < e.right) & (e.top < b) & (t < e.bottom)) out[k++] = Met{e.stamp, e.node};
       }
-    // Few as a rule: an insertion sort by falling stamp.
-    for (size_t i = 1; i < found.size(); ++i) {
-      const Met e = found[i];
-      size_t j = i;
-      for (; j > 0 && found[j - 1].stamp < e.stamp; --j) found[j] = found[j - 1];
-      found[j] = e;
+    };
+    // Two words at a time: strips have an even number of words, and those
+    // past the slots are clear.
+    for (size_t w = 0; w < used; w += 2) {
+      uint64_t across0 = 0, across1 = 0, down0 = 0, down1 = 0;
+      for (int64_t x = sp.x0; x <= sp.x1; ++x) {
+        const uint64_t* c = Col(x) + w;
+        across0 |= c[0];
+        across1 |= c[1];
+      }
+      for (int64_t y = sp.y0; y <= sp.y1; ++y) {
+        const uint64_t* c = Row(y) + w;
+        down0 |= c[0];
+        down1 |= c[1];
+      }
+      take(across0 & down0, w);
+      take(across1 & down1, w + 1);
     }
-    return true;
+    // Few as a rule: an insertion sort by falling stamp.
+    for (size_t i = 1; i < k; ++i) {
+      const Met e = out[i];
+      size_t j = i;
+      for (; j > 0 && out[j - 1].stamp < e.stamp; --j) out[j] = out[j - 1];
+      out[j] = e;
+    }
+    count = k;
   }
 };
 
@@ -247,29 +285,24 @@ GKDirty::~GKDirty() {
   delete index_;
 }
 
-void GKDirty::Index(GKDirtyRect* node) {
-  if (indexed_) index_->Insert(node);
-}
-
-void GKDirty::Unindex(GKDirtyRect* node) {
-  if (indexed_) index_->Remove(node);
-}
-
 // Forgets the index without touching the rectangles (they may have moved to
 // another list); it is built again once the list is long.
 void GKDirty::DropIndex() {
+  gathered_ = false;
   if (!indexed_) return;
   index_->Reset();
   indexed_ = false;
 }
 
 void GKDirty::Unlink(GKDirtyRect* node) {
+  gathered_ = false;
   (node->prev ? node->prev->next : first_) = node->next;
   if (node->next) node->next->prev = node->prev;
   --count_;
 }
 
 void GKDirty::Link(GKDirtyRect* node) {
+  gathered_ = false;
   if (!first_) {
     left_ = node->left;
     top_ = node->top;
@@ -297,7 +330,7 @@ void GKDirty::Link(GKDirtyRect* node) {
 // The newest rectangle takes the given edges (holding its old ones) and stamp.
 void GKDirty::GrowNewest(int32_t left, int32_t top, int32_t right, int32_t bottom, uint64_t stamp) {
   GKDirtyRect* f = first_;
-  Unindex(f);
+  gathered_ = false;
   area_ -= f->area;
   f->left = left;
   f->top = top;
@@ -310,7 +343,7 @@ void GKDirty::GrowNewest(int32_t left, int32_t top, int32_t right, int32_t botto
   right_ = std::max(right_, f->right);
   bottom_ = std::max(bottom_, f->bottom);
   f->stamp = stamp;
-  Index(f);
+  if (indexed_) index_->Widen(f);
 }
 
 void GKDirty::Add(int32_t x, int32_t y, int32_t w, int32_t h, const GKRect* clip) {
@@ -342,8 +375,10 @@ void GKDirty::Add(int32_t x, int32_t y, int32_t w, int32_t h, const GKRect* clip
   // Merging alone keeps a list where no two rectangles merge; trimming or
   // plain adds may not.
   if (!mergeOnly) settled_ = false;
-  if ((flags_ & (GK_DIRTY_TRIM | GK_DIRTY_MERGE)) && !Walk(n)) return;
+  const bool walks = (flags_ & (GK_DIRTY_TRIM | GK_DIRTY_MERGE)) != 0, viaIndex = walks && indexed_;
+  if (walks && !Walk(n)) return;
   Link(n);
+  gathered_ = viaIndex;
 }
 
 namespace {
@@ -352,7 +387,7 @@ enum class Meet { None, Emptied, Merge, Invalid };
 
 // What the walk does with n and an existing rectangle e: trim n (0x10), then
 // test the merge (0x8).
-Meet MeetRect(uint32_t flags, GKDirtyRect& n, const GKDirtyRect& e) {
+[[gnu::always_inline]] inline Meet MeetRect(uint32_t flags, GKDirtyRect& n, const GKDirtyRect& e) {
   if (flags & GK_DIRTY_TRIM) {
     Trim(n, e);
     if (n.right <= n.left || n.bottom <= n.top) return Meet::Emptied;
@@ -383,6 +418,17 @@ bool GKDirty::Walk(GKDirtyRect* n) {
     GiveNode(n);
     return false;
   };
+  // Rectangles beyond the reach of n are passed unchanged, without the test.
+  const bool mergeOnly = (flags_ & (GK_DIRTY_TRIM | GK_DIRTY_MERGE)) == GK_DIRTY_MERGE;
+  int64_t rx, ry;
+  GKDirtyIndex::Reach(*n, mergeOnly, rx, ry);
+  auto meet = [&](const GKDirtyRect& e) {
+    if (e.left >= n->right + rx || n->left - rx >= e.right || e.top >= n->bottom + ry || n->top - ry >= e.bottom)
+      return Meet::None;
+    const Meet m = MeetRect(flags_, *n, e);
+    if (m == Meet::Merge) GKDirtyIndex::Reach(*n, mergeOnly, rx, ry);
+    return m;
+  };
   if (!indexed_) {
     // Walk the list; after a merge the walk goes round again until it has
     // seen every remaining rectangle once without merging.
@@ -397,7 +443,7 @@ bool GKDirty::Walk(GKDirtyRect* n) {
         e = first_;
         if (!e) break;
       }
-      const Meet m = MeetRect(flags_, *n, *e);
+      const Meet m = meet(*e);
       if (m == Meet::Emptied || m == Meet::Invalid) return refuse(m);
       if (m == Meet::Merge) {
         GKDirtyRect* after = e->next;
@@ -419,19 +465,15 @@ bool GKDirty::Walk(GKDirtyRect* n) {
   // pass unchanged), in list order: newest first, that is by falling stamp.
   // After a merge it goes on past the merged rectangle to the end, then from
   // the front until it is back where that merge was.
-  std::vector<GKDirtyIndex::Met>& met = index_->found;
-  auto gather = [&] {
-    if (index_->Gather(*n, (flags_ & (GK_DIRTY_TRIM | GK_DIRTY_MERGE)) == GK_DIRTY_MERGE)) return;
-    met.clear();
-    for (GKDirtyRect* e = first_; e; e = e->next) met.push_back(GKDirtyIndex::Met{e->stamp, e});
-  };
-  gather();
+  const std::vector<GKDirtyIndex::Met>& met = index_->found;
+  const size_t& found = index_->count;
+  index_->Gather(*n, mergeOnly);
   bool merged = false, wrapped = false;
   uint64_t lastMerge = 0, before = UINT64_MAX;  // the next visit has a stamp below `before`
   size_t i = 0;
   for (;;) {
-    while (i < met.size() && met[i].stamp >= before) ++i;
-    if (i == met.size()) {
+    while (i < found && met[i].stamp >= before) ++i;
+    if (i == found) {
       if (!merged || wrapped) break;
       wrapped = true;
       before = UINT64_MAX;
@@ -439,8 +481,12 @@ bool GKDirty::Walk(GKDirtyRect* n) {
       continue;
     }
     GKDirtyRect* e = met[i].node;
+    if (!e) {  // merged already
+      ++i;
+      continue;
+    }
     if (wrapped && met[i].stamp < lastMerge) break;
-    const Meet m = MeetRect(flags_, *n, *e);
+    const Meet m = meet(*e);
     if (m == Meet::Emptied || m == Meet::Invalid) return refuse(m);
     if (m == Meet::Merge) {
       lastMerge = before = met[i].stamp;
@@ -450,8 +496,14 @@ bool GKDirty::Walk(GKDirtyRect* n) {
       Unlink(e);
       area_ -= e->area;
       GiveNode(e);
-      gather();
-      i = 0;
+      // The rest still holds every rectangle that can meet the grown n, or
+      // it is gathered again.
+      if (index_->Covers(*n, mergeOnly)) {
+        index_->found[i++].node = nullptr;
+      } else {
+        index_->Gather(*n, mergeOnly);
+        i = 0;
+      }
       continue;
     }
     before = met[i].stamp;
@@ -544,16 +596,23 @@ bool GKDirty::AddAtOnce(const GKRect* boxes, int32_t count, const GKRect* clip) 
   if (n == 0) return true;
   // No step may merge with a rectangle after the newest. Each step holds the
   // first, so reaches no further from the last than the first reaches.
+  const Box& s0 = steps[0];
+  const int64_t rx = MergeReach(s0.b - s0.t), ry = MergeReach(s0.r - s0.l);
   auto mergesAny = [&](const GKDirtyRect& e) {
+    // Beyond that reach of the last step, e is beyond the reach of every one.
+    if (e.left >= cur.r + rx || cur.l - rx >= e.right || e.top >= cur.b + ry || cur.t - ry >= e.bottom) return false;
     for (int32_t k = 0; k < n; ++k)
       if (Merges(steps[k].l, steps[k].t, steps[k].r, steps[k].b, e)) return true;
     return false;
   };
-  const Box& s0 = steps[0];
-  const int64_t rx = MergeReach(s0.b - s0.t), ry = MergeReach(s0.r - s0.l);
-  if (indexed_ && index_->GatherIn(cur.l - rx, cur.t - ry, cur.r + rx, cur.b + ry)) {
-    for (const GKDirtyIndex::Met& m : index_->found)
-      if (m.node != first_ && mergesAny(*m.node)) return false;
+  if (indexed_) {
+    // The last walk's rectangles serve while the list is as it left it.
+    if (!gathered_ || !index_->Covers(cur.l - rx, cur.t - ry, cur.r + rx, cur.b + ry))
+      index_->GatherIn(cur.l - rx, cur.t - ry, cur.r + rx, cur.b + ry);
+    for (size_t i = 0; i < index_->count; ++i) {
+      const GKDirtyRect* e = index_->found[i].node;
+      if (e && e != first_ && mergesAny(*e)) return false;
+    }
   } else {
     for (const GKDirtyRect* e = first_->next; e; e = e->next)
       if (mergesAny(*e)) return false;
@@ -650,6 +709,7 @@ void GKDirty::Flush(GKBuffer* buffer) {
 }
 
 void GKDirty::Clear() {
+  gathered_ = false;
   if (indexed_) {
     index_->Reset();
     indexed_ = false;

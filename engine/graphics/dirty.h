@@ -93,8 +93,6 @@ class GKDirty {
   // The trim and merge walk of Add over the rectangles that can touch n; false
   // when n was given back.
   bool Walk(GKDirtyRect* n);
-  void Index(GKDirtyRect* node);
-  void Unindex(GKDirtyRect* node);
   void DropIndex();
   void BuildIndex();
   void AddLineAt(const GKLine& line, const GKRect* clip, int32_t depth);
@@ -113,6 +111,9 @@ class GKDirty {
   // Cells of the rectangles, built once a list grows long (see dirty.cpp).
   GKDirtyIndex* index_ = nullptr;
   bool indexed_ = false;
+  // The index's last gather holds every rectangle of the list that meets its
+  // box, but for the newest maybe (the list is as the last walk left it).
+  bool gathered_ = false;
   // No two rectangles of the list pass the merge test (every add since the
   // list was empty merged only).
   bool settled_ = true;

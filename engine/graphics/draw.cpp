@@ -368,8 +368,12 @@ void GKBuffer::DrawRect(const GKRect& rect) {
                              GKLine(rect.x, bottom, right, bottom), GKLine(rect.x, rect.y, rect.x, bottom)};
     GKLine drawn[4];
     int32_t n = 0;
+    // Wholly inside the clip, no side is cut: each is drawn as it stands.
+    const bool inside = gStraightLinesDirect && rect.x >= clip_.x && rect.y >= clip_.y &&
+                        int64_t{rect.x} + rect.w <= int64_t{clip_.x} + clip_.w &&
+                        int64_t{rect.y} + rect.h <= int64_t{clip_.y} + clip_.h;
     for (const GKLine& side : sides)
-      if (StrokeLine(side)) drawn[n++] = side;
+      if (inside ? StrokeStraight(side) : StrokeLine(side)) drawn[n++] = side;
     if (n > 0 && Tracking()) dirty_->AddLines(drawn, n, &clip_);
     return;
   }
@@ -384,7 +388,7 @@ void GKBuffer::DrawRect(const GKRect& rect) {
     kernel(GKFillBlit{PixelAddress(r.x, r.y), stride_ - static_cast<intptr_t>(r.w) * bytesPerPixel_, r.w, r.h, color_,
                       static_cast<uint32_t>(r.x + r.y) & 1});
   Finish(0);
-  if (Tracking()) dirty_->Add(r.x, r.y, r.w, r.h, &clip_);
+  if (Tracking()) dirty_->Add(r.x, r.y, r.w, r.h, nullptr);  // r lies in the clip already
 }
 
 void GKBuffer::FillSpans(const GKSpanList& list) {

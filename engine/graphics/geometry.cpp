@@ -1,15 +1,7 @@
 #include "engine/graphics/geometry.h"
 
-#include <algorithm>
-
-namespace {
-
 // Edges are worked out in 64 bits so that rectangles near the ends of the
 // range neither overflow nor wrap into a wrong answer.
-int32_t Narrow(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
-
-}  // namespace
-
 void GKRect::Union(const GKRect& other) {
   int64_t left = x, right = static_cast<int64_t>(x) + w, top = y, bottom = static_cast<int64_t>(y) + h;
   const int64_t oRight = static_cast<int64_t>(other.x) + other.w, oBottom = static_cast<int64_t>(other.y) + other.h;
@@ -17,19 +9,6 @@ void GKRect::Union(const GKRect& other) {
   if (other.x < left) left = other.x;
   if (oBottom > bottom) bottom = oBottom;
   if (other.y < top) top = other.y;
-  x = static_cast<int32_t>(left);
-  y = static_cast<int32_t>(top);
-  w = Narrow(right - left);
-  h = Narrow(bottom - top);
-}
-
-void GKRect::Intersect(const GKRect& other) {
-  int64_t left = x, right = static_cast<int64_t>(x) + w, top = y, bottom = static_cast<int64_t>(y) + h;
-  const int64_t oRight = static_cast<int64_t>(other.x) + other.w, oBottom = static_cast<int64_t>(other.y) + other.h;
-  if (left < other.x) left = other.x;
-  if (right > oRight) right = oRight;
-  if (top < other.y) top = other.y;
-  if (bottom > oBottom) bottom = oBottom;
   x = static_cast<int32_t>(left);
   y = static_cast<int32_t>(top);
   w = Narrow(right - left);

@@ -65,8 +65,23 @@ struct GKRect {
   // Bounding box of both. No special case for empty rectangles: a zero-sized
   // rectangle at 0, 0 still pulls the union to the origin.
   void Union(const GKRect& other);
-  // Cut to other; no overlap leaves w or h at zero or below.
-  void Intersect(const GKRect& other);
+  // Cut to other; no overlap leaves w or h at zero or below. Edges are worked
+  // out in 64 bits so that rectangles near the ends of the range neither
+  // overflow nor wrap into a wrong answer.
+  constexpr void Intersect(const GKRect& other) {
+    const int64_t left = x > other.x ? x : other.x, top = y > other.y ? y : other.y;
+    const int64_t right = static_cast<int64_t>(x) + w, oRight = static_cast<int64_t>(other.x) + other.w;
+    const int64_t bottom = static_cast<int64_t>(y) + h, oBottom = static_cast<int64_t>(other.y) + other.h;
+    x = static_cast<int32_t>(left);
+    y = static_cast<int32_t>(top);
+    w = Narrow((right < oRight ? right : oRight) - left);
+    h = Narrow((bottom < oBottom ? bottom : oBottom) - top);
+  }
 
   friend constexpr bool operator==(const GKRect&, const GKRect&) = default;
+
+ private:
+  static constexpr int32_t Narrow(int64_t v) {
+    return static_cast<int32_t>(v < INT32_MIN ? INT32_MIN : v > INT32_MAX ? INT32_MAX : v);
+  }
 };

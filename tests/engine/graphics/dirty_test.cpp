@@ -289,9 +289,9 @@ struct ReferenceList {
   }
 };
 
-// Scattered and clustered boxes, thin lines, screen-sized areas and boxes far
-// outside the screen, for each list kind, through hundreds of rectangles (the
-// index takes over past a few).
+// Scattered and clustered boxes, thin lines, screen-sized areas, boxes far
+// outside the screen and at both ends of the coordinate range, for each list
+// kind, through hundreds of rectangles (the index takes over past a few).
 TEST_F(DirtyTest, IndexedAddsGiveTheListOfTheWholeWalk) {
   uint32_t seed = 5;
   auto next = [&seed](uint32_t n) {
@@ -307,13 +307,18 @@ TEST_F(DirtyTest, IndexedAddsGiveTheListOfTheWholeWalk) {
       const int32_t cx = next(800), cy = next(600);
       for (int a = 0; a < adds; ++a) {
         int32_t x, y, w, h;
-        switch (next(7)) {
+        switch (next(8)) {
           case 0: x = next(800), y = next(600), w = 1 + next(64), h = 1 + next(64); break;     // scattered
           case 1: x = cx + next(80) - 40, y = cy + next(80) - 40, w = 1 + next(24), h = 1 + next(24); break;
           case 2: x = next(800), y = next(600), w = 1 + next(300), h = 1 + next(3); break;    // lines
           case 3: x = next(800), y = next(600), w = 1 + next(3), h = 1 + next(300); break;
           case 4: x = next(100), y = next(100), w = 400 + next(500), h = 300 + next(400); break;
           case 5: x = cx + next(300), y = cy + next(8), w = 1 + next(2), h = 1; break;  // specks, gaps to 20
+          case 6:  // near one corner of the coordinate range, clustered so that they merge
+            w = 1 + next(40), h = 1 + next(40);
+            x = (round & 1) ? INT32_MIN + next(200) : INT32_MAX - 300 + next(200);
+            y = (round & 2) ? INT32_MIN + next(200) : INT32_MAX - 300 + next(200);
+            break;
           default: x = next(40000) - 20000, y = next(40000) - 20000, w = 1 + next(5000), h = 1 + next(40); break;
         }
         const GKRect* c = next(3) == 0 ? &clip : nullptr;
@@ -374,4 +379,34 @@ TEST_F(DirtyTest, LinesAtOnceGiveTheListOfOneAddAfterAnother) {
     }
   }
   EXPECT_GT(grown, 1000);
+}
+
+// Two boxes of one size side by side, a gap apart, in an indexed list: they
+// merge when the gap costs at most 20 pixels. At the limit of every side the
+// index and its shortcuts leave out only rectangles the whole walk passes by.
+TEST_F(DirtyTest, GapsAtTheMergeLimitGiveTheListOfTheWholeWalk) {
+  for (uint32_t flags : {0x9u, 0x19u}) {
+    for (int32_t side = 1; side <= 23; ++side) {
+      for (int32_t gap = 1; gap <= 22; ++gap) {
+        for (int dir = 0; dir < 4; ++dir) {
+          GKDirty list(flags);
+          ReferenceList want{flags | GK_DIRTY_HEAD, {}};
+          auto add = [&](int32_t x, int32_t y, int32_t w, int32_t h) {
+            list.Add(x, y, w, h, nullptr);
+            want.Add(x, y, w, h, nullptr);
+          };
+          for (int32_t i = 0; i < 20; ++i) add(i * 100, 900, 5, 5);  // far off: the list is indexed
+          const int32_t len = 3 + side % 4;
+          const bool across = dir < 2;  // the gap runs across (left or right) or down
+          const int32_t w = across ? len : side, h = across ? side : len;
+          add(300, 300, w, h);
+          const int32_t step = (across ? w : h) + gap;
+          const int32_t sign = (dir & 1) ? -1 : 1;
+          add(across ? 300 + sign * step : 300, across ? 300 : 300 + sign * step, w, h);
+          ASSERT_EQ(Rects(list), want.Rects()) << "flags " << flags << " side " << side << " gap " << gap << " dir " << dir;
+          ASSERT_EQ(list.Count(), gap * side <= 20 ? 21 : 22) << "side " << side << " gap " << gap;
+        }
+      }
+    }
+  }
 }

@@ -516,9 +516,10 @@ TEST_F(DrawTest, TileBitmap) {
 
 }  // namespace
 
-// Level and upright lines are written straight, not through spans: the same
-// pixels and dirty lists as the spans give, across random clips, lines far
-// outside, single points and a column taller than the span block.
+// Level and upright lines, and the sides of outlined boxes, are written
+// straight, not through spans: the same pixels and dirty lists as the spans
+// give, across random clips, lines and boxes far outside, inside or across
+// the clip, single points and a column taller than the span block.
 TEST_F(DrawTest, StraightLinesMatchTheSpans) {
   RandomSequence r{17};
   struct Restore {
@@ -538,15 +539,16 @@ TEST_F(DrawTest, StraightLinesMatchTheSpans) {
       }
       auto coord = [&](int32_t span) { return r(2) ? r(static_cast<uint32_t>(span) + 20) - 10 : r(1u << 20) - (1 << 19); };
       const int32_t x = coord(70), y = coord(50);
-      const int32_t kind = r(4);
+      const int32_t kind = r(5);
       const GKLine line = kind == 0   ? GKLine(x, y, coord(70), y)
                           : kind == 1 ? GKLine(x, y, x, coord(50))
                           : kind == 2 ? GKLine(x, y, x, y)
                                       : GKLine(x, y, coord(70), coord(50));
+      const GKRect box(r(80) - 5, r(60) - 5, r(40), r(30));
       GKDrawStraightLinesDirect(true);
-      fast.DrawLine(line);
+      kind == 4 ? fast.DrawRect(box) : fast.DrawLine(line);
       GKDrawStraightLinesDirect(false);
-      spans.DrawLine(line);
+      kind == 4 ? spans.DrawRect(box) : spans.DrawLine(line);
       ASSERT_EQ(Snapshot(fast), Snapshot(spans)) << bits << "-bit line " << i;
       const GKDirty* a = fast.GetDirtyList();
       const GKDirty* b = spans.GetDirtyList();
@@ -566,4 +568,8 @@ TEST_F(DrawTest, StraightLinesMatchTheSpans) {
   EXPECT_EQ(tall.GetPixel(1, 100), 0u);
   tall.DrawLine(GKLine(2, 0, 2, 4000));
   EXPECT_EQ(tall.GetPixel(2, 4000), 3u);
+  // A box inside the clip with sides that tall: only its level sides.
+  tall.DrawRect(GKRect(0, 0, 4, 4200));
+  EXPECT_EQ(tall.GetPixel(0, 100), 0u);
+  EXPECT_EQ(tall.GetPixel(3, 4199), 3u);
 }
