@@ -45,6 +45,7 @@ void FreeOwnedRecords(Part* part) {
 }
 
 void PushFree(Part* part) {
+  NotePartLinksChanged();
   *part = Part{};
   part->next = gFreeList;
   gFreeList = part;
@@ -117,6 +118,7 @@ int32_t InitPartPool(int32_t count) {
 void ReleasePartPool() {
   FreeAllParts();
   for (int32_t i = 0; i < gBlockCount; ++i) GKFree(gBlocks[i].records);
+  NotePartLinksChanged();
   gBlockCount = 0;
   gFreeList = nullptr;
   gFreeCount = 0;
@@ -137,6 +139,7 @@ Part* TakePartRecord() {
   if (!p) return nullptr;
   gFreeList = p->next;
   --gFreeCount;
+  NotePartLinksChanged();
   *p = Part{};
   return p;
 }
@@ -204,6 +207,7 @@ Part* ObtainPart(int32_t type) {
     UnlinkPart(found);
     // What the spare owned goes first, or zero-filling would leak it.
     FreeOwnedRecords(found);
+    NotePartLinksChanged();
     *found = Part{};
     if (!InitPart(found, type)) {
       found->extFlags |= PX_OUT_OF_PLAY;

@@ -328,10 +328,13 @@ void TestPart(Detection& d, Part* o) {
 }
 
 // The playfield's parts in list order, kept from call to call: the static
-// parts, a null, the moving parts, a null. Walked from an array, the parts'
-// boxes load side by side rather than one link after another.
+// parts, then the moving parts, then a null. Walked from an array, the parts'
+// boxes load side by side rather than one link after another. It holds while
+// the lists' links are those it was made from: every write of a link changes
+// their generation.
 struct PartOrder {
   std::vector<Part*> parts;
+  uint64_t generation = 0;
   bool stale = true;
 };
 PartOrder gOrder;
@@ -339,47 +342,18 @@ PartOrder gOrder;
 void RebuildPartOrder(PartOrder& o) {
   o.parts.clear();
   for (Part* p = StaticPartList.next; p; p = p->next) o.parts.push_back(p);
-  o.parts.push_back(nullptr);
   for (Part* p = MovingPartList.next; p; p = p->next) o.parts.push_back(p);
   o.parts.push_back(nullptr);
+  o.generation = PartLinksGeneration();
   o.stale = false;
 }
 
-// Visits the playfield's parts in walk order. The array is checked against
-// the lists link by link as it is walked, each entry only once the part before
-// it is known to lead to it (a stale entry may be a freed part): where a link
-// differs, the walk goes on along the lists and the array is made again on the
-// next call.
+// Visits the playfield's parts in walk order. A visit changes no link.
 template <typename Visit>
 void ForEachPlayfieldPart(Visit visit) {
   PartOrder& o = gOrder;
-  if (o.stale) RebuildPartOrder(o);
-  Part* const* a = o.parts.data();
-  if (a[0] != StaticPartList.next) {
-    RebuildPartOrder(o);
-    a = o.parts.data();
-  }
-  bool inStatic = true;
-  for (;;) {
-    for (Part* p = *a; p; p = *++a) {
-      visit(p);
-      if (p->next == a[1]) continue;
-      o.stale = true;
-      for (Part* q = p->next; q; q = q->next) visit(q);
-      if (inStatic)
-        for (Part* q = MovingPartList.next; q; q = q->next) visit(q);
-      return;
-    }
-    if (!inStatic) return;
-    inStatic = false;
-    // Past the static parts' null: the moving list's head must lead to the rest.
-    ++a;
-    if (*a != MovingPartList.next) {
-      o.stale = true;
-      for (Part* q = MovingPartList.next; q; q = q->next) visit(q);
-      return;
-    }
-  }
+  if (o.stale || o.generation != PartLinksGeneration()) RebuildPartOrder(o);
+  for (Part* const* a = o.parts.data(); Part* p = *a; ++a) visit(p);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -50,14 +51,15 @@ TEST_F(CollisionTest, FallingOntoAFloor) {
   EXPECT_TRUE(ball->flags & PF_RESTING);
 }
 
-// Between detections parts leave the lists, are freed, come back and move
-// to other places in them: a detection walking the order kept from an earlier
-// call finds exactly what one walking an order made afresh finds.
+// Between detections parts leave the lists, are freed, come back, go to the
+// bin and back, are taken again as spares and move to other places in the
+// lists, one change at a time: a detection walking the order kept from an
+// earlier call finds exactly what one walking an order made afresh finds.
 TEST_F(CollisionTest, TheKeptPartOrderFollowsEveryChangeOfTheLists) {
   RandomSequence next{3};
   PlacePart(1, 0, 380, 640, 16);
   Part* ball = PlaceMovingPart(0, 300, 300);
-  std::vector<Part*> others;
+  std::vector<Part*> others, loose, binned;
   auto place = [&] {
     const int32_t type = next(3) == 0 ? 103 : next(2) ? 0 : 2;
     Part* p = type == 2 ? PlacePart(2, 260 + next(80), 260 + next(80)) : PlaceMovingPart(type, 260 + next(80), 260 + next(80));
@@ -66,10 +68,14 @@ TEST_F(CollisionTest, TheKeptPartOrderFollowsEveryChangeOfTheLists) {
   for (int32_t i = 0; i < 12; ++i) place();
   int32_t contacts = 0;
   for (int32_t round = 0; round < 400; ++round) {
-    switch (next(4)) {
+    // The ball is thrown where the change was: at the part that came or left.
+    Part* aim = nullptr;
+    int32_t aimX = 270, aimY = 270;
+    switch (next(9)) {
       case 0:  // out of the lists and freed
         if (!others.empty()) {
           const size_t k = static_cast<size_t>(next(static_cast<uint32_t>(others.size())));
+          aimX = others[k]->x, aimY = others[k]->y;
           UnlinkPart(others[k]);
           FreePart(others[k]);
           others.erase(others.begin() + static_cast<std::ptrdiff_t>(k));
@@ -77,19 +83,73 @@ TEST_F(CollisionTest, TheKeptPartOrderFollowsEveryChangeOfTheLists) {
         break;
       case 1:
         place();
+        aim = others.back();
         break;
       case 2:  // somewhere else in its list
         if (!others.empty()) {
           Part* p = others[static_cast<size_t>(next(static_cast<uint32_t>(others.size())))];
           p->startY = next(400);
           ReinsertPart(p);
+          aim = p;
+        }
+        break;
+      case 3:  // out of its list only
+        if (!others.empty()) {
+          Part* p = others[static_cast<size_t>(next(static_cast<uint32_t>(others.size())))];
+          UnlinkPart(p);
+          others.erase(std::find(others.begin(), others.end(), p));
+          loose.push_back(p);
+          aim = p;
+        }
+        break;
+      case 4:  // back into a list only
+        if (!loose.empty()) {
+          Part* p = loose.back();
+          loose.pop_back();
+          InsertPartSorted(p, (p->flags & PF_STATIC_CLASS) ? &StaticPartList : &MovingPartList, 0);
+          others.push_back(p);
+          aim = p;
+        }
+        break;
+      case 5:  // to the bin
+        if (!others.empty()) {
+          Part* p = others[static_cast<size_t>(next(static_cast<uint32_t>(others.size())))];
+          MovePartToBin(p);
+          others.erase(std::find(others.begin(), others.end(), p));
+          binned.push_back(p);
+          aim = p;
+        }
+        break;
+      case 6:  // back from the bin
+        if (!binned.empty()) {
+          Part* p = binned.back();
+          binned.pop_back();
+          ReinsertPart(p);
+          others.push_back(p);
+          aim = p;
+        }
+        break;
+      case 7:  // a spent spare of the moving list taken again, elsewhere
+        for (Part* p : others) {
+          if (!(p->flags & PF_IN_MOVING)) continue;
+          p->extFlags |= PX_OUT_OF_PLAY;
+          p->flags |= PF_SPAWNED;
+          Part* again = ObtainPart(p->type);
+          ASSERT_EQ(again, p);
+          again->x = again->prevX = 260 + next(80);
+          again->y = again->prevY = 260 + next(80);
+          UpdateDrawPosition(again);
+          InsertPartSorted(again, &MovingPartList, next(2));
+          aim = again;
+          break;
         }
         break;
       default:
         break;
     }
-    ball->x = ball->prevX = 270 + next(60);
-    ball->y = ball->prevY = 270 + next(60);
+    if (aim) aimX = aim->x, aimY = aim->y;
+    ball->x = ball->prevX = aimX - 10 + next(40);
+    ball->y = ball->prevY = aimY - 10 + next(40);
     ball->contact = nullptr;
     MoveTo(ball, ball->x + next(17) - 8, ball->y + next(17) - 8);
     const Part saved = *ball;
