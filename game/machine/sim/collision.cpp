@@ -11,6 +11,11 @@
 
 namespace {
 
+// The box of a part's outline vertices, relative to its position.
+struct VertexBox {
+  int64_t minX, minY, maxX, maxY;
+};
+
 // The working values of one detection.
 struct Detection {
   Part* m;
@@ -21,6 +26,10 @@ struct Detection {
   int32_t motionAngle;
   int32_t left, top, right, bottom;  // swept box
   bool found;
+  // The box of m's vertices, made at m's first box test: detection moves m
+  // but changes no outline.
+  bool mBoxKnown;
+  VertexBox mBox;
 };
 
 bool Steep(int32_t a) { return (a >= 0x2001 && a <= 0x5FFF) || (a >= 0xA001 && a <= 0xDFFF); }
@@ -100,10 +109,6 @@ bool EdgeHeightAt(const Segment& shifted, int32_t qx, int32_t qy, int32_t atX, i
   return true;
 }
 
-// The box of a part's outline vertices, relative to its position.
-struct VertexBox {
-  int64_t minX, minY, maxX, maxY;
-};
 VertexBox BoxOfVertices(const Part* p) {
   VertexBox b{INT64_MAX, INT64_MAX, INT64_MIN, INT64_MIN};
   for (int32_t i = 0; i < p->vertexCount; ++i) {
@@ -151,6 +156,14 @@ inline bool Beside(const Hull& h, int32_t sx, int32_t sy, int32_t ex, int32_t ey
                      static_cast<int64_t>(std::max(sy, ey)) + 1 < h.y0);
 }
 
+// Whether the sweeps lie beside the whole outline of vertex box b at (px, py),
+// which holds every edge: Beside holds for each edge, and all can be passed.
+// Plain values only: then each edge's ends are px, py plus a vertex, unwrapped.
+inline bool WhollyBeside(const Hull& h, int64_t px, int64_t py, const VertexBox& b) {
+  return h.plain && gPassEdges &&
+         (h.x1 < px + b.minX - 1 || px + b.maxX + 1 < h.x0 || h.y1 < py + b.minY - 1 || py + b.maxY + 1 < h.y0);
+}
+
 // M's corners against O's edges.
 void CornerTest(Detection& d, Part* o, const VertexBox& mBox, const VertexBox& oBox) {
   Part* m = d.m;
@@ -163,6 +176,7 @@ void CornerTest(Detection& d, Part* o, const VertexBox& mBox, const VertexBox& o
     return h;
   };
   Hull hull = hullOfM();
+  if (WhollyBeside(hull, o->x, o->y, oBox)) return;
   for (int32_t i = 1; i <= no; ++i) {
     const OutlineVertex& v0 = o->outline[i - 1];
     const OutlineVertex& v1 = o->outline[i < no ? i : 0];
@@ -242,6 +256,7 @@ void ReverseTest(Detection& d, Part* o, const VertexBox& mBox, const VertexBox& 
     return h;
   };
   Hull hull = hullOfO();
+  if (WhollyBeside(hull, m->x, m->y, mBox)) return;
   for (int32_t i = 1; i <= nm; ++i) {
     const OutlineVertex& v0 = m->outline[i - 1];
     const OutlineVertex& v1 = m->outline[i < nm ? i : 0];
@@ -315,7 +330,12 @@ void TestPart(Detection& d, Part* o) {
   if (o->vertexCount <= 0 || d.m->vertexCount <= 0) return;
   const bool before = d.found;
   d.found = false;
-  const VertexBox mBox = BoxOfVertices(d.m), oBox = BoxOfVertices(o);
+  if (!d.mBoxKnown) {
+    d.mBox = BoxOfVertices(d.m);
+    d.mBoxKnown = true;
+  }
+  const VertexBox& mBox = d.mBox;
+  const VertexBox oBox = BoxOfVertices(o);
   CornerTest(d, o, mBox, oBox);
   if (d.found) ComputeMotionAngle(d);
   const bool corner = d.found;

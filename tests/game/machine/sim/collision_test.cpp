@@ -166,9 +166,9 @@ TEST_F(CollisionTest, TheKeptPartOrderFollowsEveryChangeOfTheLists) {
 }
 
 // Balls, blocks and ramps thrown at each other from every side, near the
-// playfield and far out where the coordinates wrap: passing the edges the
-// sweeps lie beside finds every contact, push and end byte that testing each
-// corner finds.
+// playfield and far out where the coordinates wrap: passing the edges and the
+// whole outlines the sweeps lie beside finds every contact, push and end byte
+// that testing each corner finds.
 TEST_F(CollisionTest, PassingEdgesBesideTheSweepsFindsWhatEveryCornerFinds) {
   RandomSequence next{21};
   int32_t contacts = 0;
