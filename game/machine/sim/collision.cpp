@@ -26,10 +26,14 @@ struct Detection {
   int32_t motionAngle;
   int32_t left, top, right, bottom;  // swept box
   bool found;
-  // The box of m's vertices, made at m's first box test: detection moves m
-  // but changes no outline.
+  // The boxes of m's vertices and of the last other outline, made at their
+  // first box test: detection moves m but writes no outline, so a box holds
+  // for the detection's length, and parts of one shape share it.
   bool mBoxKnown;
   VertexBox mBox;
+  const OutlineVertex* lastOutline;
+  int32_t lastCount;
+  VertexBox lastBox;
 };
 
 bool Steep(int32_t a) { return (a >= 0x2001 && a <= 0x5FFF) || (a >= 0xA001 && a <= 0xDFFF); }
@@ -335,7 +339,16 @@ void TestPart(Detection& d, Part* o) {
     d.mBoxKnown = true;
   }
   const VertexBox& mBox = d.mBox;
-  const VertexBox oBox = BoxOfVertices(o);
+  if (o->outline == d.m->outline && o->vertexCount == d.m->vertexCount) {
+    d.lastOutline = o->outline;
+    d.lastCount = o->vertexCount;
+    d.lastBox = mBox;
+  } else if (o->outline != d.lastOutline || o->vertexCount != d.lastCount) {
+    d.lastOutline = o->outline;
+    d.lastCount = o->vertexCount;
+    d.lastBox = BoxOfVertices(o);
+  }
+  const VertexBox oBox = d.lastBox;
   CornerTest(d, o, mBox, oBox);
   if (d.found) ComputeMotionAngle(d);
   const bool corner = d.found;
