@@ -386,7 +386,17 @@ template <typename Visit>
 void ForEachPlayfieldPart(Visit visit) {
   PartOrder& o = gOrder;
   if (o.stale || o.generation != PartLinksGeneration()) RebuildPartOrder(o);
-  for (Part* const* a = o.parts.data(); Part* p = *a; ++a) visit(p);
+  // Four at a time: most visits end at the first comparison, and the walk's
+  // own steps would cost as much.
+  Part* const* a = o.parts.data();
+  Part* const* const end = a + (o.parts.size() - 1);
+  for (; end - a >= 4; a += 4) {
+    visit(a[0]);
+    visit(a[1]);
+    visit(a[2]);
+    visit(a[3]);
+  }
+  for (; a != end; ++a) visit(*a);
 }
 
 }  // namespace
