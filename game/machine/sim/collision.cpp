@@ -125,6 +125,23 @@ VertexBox BoxOfVertices(const Part* p) {
   return b;
 }
 
+// The 16-bit circular range of values v for which Between(v, a, b) holds.
+struct Arc {
+  uint32_t start, length;
+};
+inline Arc ArcOf(int32_t a, int32_t b) {
+  if (b < a) return Arc{static_cast<uint32_t>(b) & 0xFFFFu, (static_cast<uint32_t>(a) - static_cast<uint32_t>(b)) & 0xFFFFu};
+  return Arc{static_cast<uint32_t>(a) & 0xFFFFu, (static_cast<uint32_t>(b) - static_cast<uint32_t>(a)) & 0xFFFFu};
+}
+// Two arcs of a circle meet exactly when the start of one lies on the other.
+inline bool ArcsMeet(Arc p, Arc q) {
+  return ((q.start - p.start) & 0xFFFFu) <= p.length || ((p.start - q.start) & 0xFFFFu) <= q.length;
+}
+// SegmentRangesMeet, inlined in the corner tests.
+inline bool RangesMeet(const Segment& s1, const Segment& s2) {
+  return ArcsMeet(ArcOf(s1.x1, s1.x2), ArcOf(s2.x1, s2.x2)) && ArcsMeet(ArcOf(s1.y1, s1.y2), ArcOf(s2.y1, s2.y2));
+}
+
 // Values in playfield pixels this close to 0: ranges compared relative to
 // any edge start among them stay well inside the 16-bit range the ranges wrap
 // in, where the wrapping ranges are the plain ones.
@@ -191,11 +208,15 @@ void CornerTest(Detection& d, Part* o, const VertexBox& mBox, const VertexBox& o
     if (Beside(hull, sx, sy, ex, ey)) continue;
     Segment edge{0, 0, Sub(ex, sx), Sub(ey, sy)};
     ExtendSegment(edge);
+    // The angles of the edges into and out of each corner, relative to the
+    // edge's: the one out of corner j is the one into corner j + 1.
+    int32_t pr = (m->outline[0].angle - e + 0x8000) & 0xFFFF;
     for (int32_t j = 1; j <= nm; ++j) {
       const OutlineVertex& vj = m->outline[j < nm ? j : 0];
-      const int32_t pe = m->outline[j - 1].angle & 0xFFFF, ce = vj.angle & 0xFFFF;
-      const int32_t pr = (pe - e + 0x8000) & 0xFFFF, cr = (ce - e + 0x8000) & 0xFFFF;
-      if (!(pr <= 0x8000 && (cr == 0 || cr >= 0x8000))) continue;
+      const int32_t cr = (vj.angle - e + 0x8000) & 0xFFFF;
+      const bool candidate = pr <= 0x8000 && (cr == 0 || cr >= 0x8000);
+      pr = cr;
+      if (!candidate) continue;
       if (d.dx == 0 && d.dy == 0) continue;
       Segment sweep;
       sweep.x1 = Sub(Add(m->prevX, vj.x), sx);
@@ -203,7 +224,7 @@ void CornerTest(Detection& d, Part* o, const VertexBox& mBox, const VertexBox& o
       sweep.x2 = Add(sweep.x1, d.dx);
       sweep.y2 = Add(sweep.y1, d.dy);
       Point p;
-      if (!SegmentRangesMeet(sweep, edge) || !SegmentsIntersect(sweep, edge, p) || (p.x == edge.x2 && p.y == edge.y2))
+      if (!RangesMeet(sweep, edge) || !SegmentsIntersect(sweep, edge, p) || (p.x == edge.x2 && p.y == edge.y2))
         continue;
       const int32_t q = EdgeQuadrant(e);
       int32_t qx, qy;
@@ -274,19 +295,21 @@ void ReverseTest(Detection& d, Part* o, const VertexBox& mBox, const VertexBox& 
     const int32_t centre = Sub(Add(m->x, m->width / 2), sx);
     Segment edge{0, 0, Sub(ex, sx), Sub(ey, sy)};
     ExtendSegment(edge);
+    // A part whose only colliding point is its first vertex (the toggle
+    // switch's lever tip) keeps the edge into it from its whole shape. The
+    // edge out of corner j is the one into corner j + 1.
+    int32_t pr = (o->outline[no == 1 ? OneVertexInto(o) : 0].angle - oa) & 0xFFFF;
     for (int32_t j = 1; j <= no; ++j) {
       const OutlineVertex& vj = o->outline[j < no ? j : 0];
-      // A part whose only colliding point is its first vertex (the toggle
-      // switch's lever tip) keeps the edge into it from its whole shape.
-      const int32_t into = no == 1 ? OneVertexInto(o) : j - 1;
-      const int32_t pe = o->outline[into].angle & 0xFFFF, ce = vj.angle & 0xFFFF;
-      const int32_t pr = (pe - oa) & 0xFFFF, cr = (ce - oa) & 0xFFFF;
-      if (!(((pr & 0x8000) || pr == 0) && cr <= 0x8000)) continue;
+      const int32_t cr = (vj.angle - oa) & 0xFFFF;
+      const bool candidate = ((pr & 0x8000) || pr == 0) && cr <= 0x8000;
+      pr = cr;
+      if (!candidate) continue;
       if (d.dx == 0 && d.dy == 0) continue;
       const int32_t cx = Sub(Add(o->x, vj.x), sx), cy = Sub(Add(o->y, vj.y), sy);
       const Segment sweep{Add(cx, d.dx), Add(cy, d.dy), cx, cy};
       Point p;
-      if (!SegmentRangesMeet(sweep, edge) || !SegmentsIntersect(sweep, edge, p) || (p.x == edge.x2 && p.y == edge.y2))
+      if (!RangesMeet(sweep, edge) || !SegmentsIntersect(sweep, edge, p) || (p.x == edge.x2 && p.y == edge.y2))
         continue;
       int32_t qx, qy;
       EdgePush(q, qx, qy);
@@ -401,26 +424,7 @@ void ForEachPlayfieldPart(Visit visit) {
 
 }  // namespace
 
-namespace {
-
-// The 16-bit circular range of values v for which Between(v, a, b) holds.
-struct Arc {
-  uint32_t start, length;
-};
-Arc ArcOf(int32_t a, int32_t b) {
-  if (b < a) return Arc{static_cast<uint32_t>(b) & 0xFFFFu, (static_cast<uint32_t>(a) - static_cast<uint32_t>(b)) & 0xFFFFu};
-  return Arc{static_cast<uint32_t>(a) & 0xFFFFu, (static_cast<uint32_t>(b) - static_cast<uint32_t>(a)) & 0xFFFFu};
-}
-// Two arcs of a circle meet exactly when the start of one lies on the other.
-bool ArcsMeet(Arc p, Arc q) {
-  return ((q.start - p.start) & 0xFFFFu) <= p.length || ((p.start - q.start) & 0xFFFFu) <= q.length;
-}
-
-}  // namespace
-
-bool SegmentRangesMeet(const Segment& s1, const Segment& s2) {
-  return ArcsMeet(ArcOf(s1.x1, s1.x2), ArcOf(s2.x1, s2.x2)) && ArcsMeet(ArcOf(s1.y1, s1.y2), ArcOf(s2.y1, s2.y2));
-}
+bool SegmentRangesMeet(const Segment& s1, const Segment& s2) { return RangesMeet(s1, s2); }
 
 bool AllowedOverlapPair(int32_t a, int32_t b) {
   auto group = [](int32_t t) { return t == 12 || t == 42 || t == 52; };
