@@ -459,9 +459,9 @@ int32_t DetectCollisions(Part* m) {
   }
   m->contactEndA = 0;
   m->contactEndB = 0;
-  ComputeMotionAngle(d);
   ComputeMotion(d);
   if (d.dx == 0 && d.dy == 0) return 0;
+  ComputeMotionAngle(d);
   Part* p = d.previous;
   if (p && !IsRider(m, p) && p->outline && !(p->extFlags & PX_OUT_OF_PLAY) && !(p->roleFlags & PR_DELAYED))
     TestPart(d, p);
