@@ -142,13 +142,16 @@ inline bool RangesMeet(const Segment& s1, const Segment& s2) {
   return ArcsMeet(ArcOf(s1.x1, s1.x2), ArcOf(s2.x1, s2.x2)) && ArcsMeet(ArcOf(s1.y1, s1.y2), ArcOf(s2.y1, s2.y2));
 }
 
+bool gPassEdges = true;
+
 // Values in playfield pixels this close to 0: ranges compared relative to
 // any edge start among them stay well inside the 16-bit range the ranges wrap
 // in, where the wrapping ranges are the plain ones.
 constexpr int64_t kPlainPixels = 8000;
 
 // The corners' sweeps in playfield pixels: the corners' box at (px, py),
-// widened by the move.
+// widened by the move. plain: its values and the other part's are plain, and
+// the edges beside it may be passed.
 struct Hull {
   int64_t x0, y0, x1, y1;
   bool plain;
@@ -168,10 +171,9 @@ bool PlainAt(int64_t px, int64_t py, const VertexBox& b) {
 // one pixel longer at both ends (the lengthened edge lies inside that), in x
 // or in y: SegmentRangesMeet would refuse each corner, and the edge can be
 // passed whole. Only for plain values (the caller checks the edge's part).
-bool gPassEdges = true;
 
 inline bool Beside(const Hull& h, int32_t sx, int32_t sy, int32_t ex, int32_t ey) {
-  return h.plain && gPassEdges && (h.x1 < static_cast<int64_t>(std::min(sx, ex)) - 1 ||
+  return h.plain && (h.x1 < static_cast<int64_t>(std::min(sx, ex)) - 1 ||
                      static_cast<int64_t>(std::max(sx, ex)) + 1 < h.x0 ||
                      h.y1 < static_cast<int64_t>(std::min(sy, ey)) - 1 ||
                      static_cast<int64_t>(std::max(sy, ey)) + 1 < h.y0);
@@ -181,7 +183,7 @@ inline bool Beside(const Hull& h, int32_t sx, int32_t sy, int32_t ex, int32_t ey
 // which holds every edge: Beside holds for each edge, and all can be passed.
 // Plain values only: then each edge's ends are px, py plus a vertex, unwrapped.
 inline bool WhollyBeside(const Hull& h, int64_t px, int64_t py, const VertexBox& b) {
-  return h.plain && gPassEdges &&
+  return h.plain &&
          (h.x1 < px + b.minX - 1 || px + b.maxX + 1 < h.x0 || h.y1 < py + b.minY - 1 || py + b.maxY + 1 < h.y0);
 }
 
@@ -193,7 +195,7 @@ void CornerTest(Detection& d, Part* o, const VertexBox& mBox, const VertexBox& o
   const bool oPlain = PlainAt(o->x, o->y, oBox);
   auto hullOfM = [&] {
     Hull h = HullOf(m->prevX, m->prevY, mBox, d.dx, d.dy);
-    h.plain = h.plain && oPlain;
+    h.plain = h.plain && oPlain && gPassEdges;
     return h;
   };
   Hull hull = hullOfM();
@@ -277,7 +279,7 @@ void ReverseTest(Detection& d, Part* o, const VertexBox& mBox, const VertexBox& 
   if (no <= 0 || nm <= 0) return;
   auto hullOfO = [&] {
     Hull h = HullOf(o->x, o->y, oBox, d.dx, d.dy);
-    h.plain = h.plain && PlainAt(m->x, m->y, mBox);
+    h.plain = h.plain && gPassEdges && PlainAt(m->x, m->y, mBox);
     return h;
   };
   Hull hull = hullOfO();
@@ -352,8 +354,9 @@ void ReverseTest(Detection& d, Part* o, const VertexBox& mBox, const VertexBox& 
   }
 }
 
-void TestPart(Detection& d, Part* o) {
-  if (!BoxesOverlap(d, o)) return;
+// boxTested: the scan has found the boxes overlapping.
+void TestPart(Detection& d, Part* o, bool boxTested) {
+  if (!boxTested && !BoxesOverlap(d, o)) return;
   if (o->vertexCount <= 0 || d.m->vertexCount <= 0) return;
   const bool before = d.found;
   d.found = false;
@@ -464,7 +467,7 @@ int32_t DetectCollisions(Part* m) {
   ComputeMotionAngle(d);
   Part* p = d.previous;
   if (p && !IsRider(m, p) && p->outline && !(p->extFlags & PX_OUT_OF_PLAY) && !(p->roleFlags & PR_DELAYED))
-    TestPart(d, p);
+    TestPart(d, p, false);
   // The static parts, then the moving ones. The swept box goes first: it
   // rejects most pairs, and the other tests only choose, never change. It is
   // kept in locals, read again after a test (which may move m).
@@ -478,7 +481,7 @@ int32_t DetectCollisions(Part* m) {
     if (!((ot < bottom) & (top < Add(ot, o->height))) || o == m || o == p) return;
     if (!o->outline || (o->extFlags & PX_OUT_OF_PLAY) || (o->roleFlags & PR_DELAYED)) return;
     if (AllowedOverlapPair(m->type, o->type) || IsRider(m, o)) return;
-    TestPart(d, o);
+    TestPart(d, o, true);
     left = d.left, top = d.top, right = d.right, bottom = d.bottom;
   });
   if (!d.found) {
