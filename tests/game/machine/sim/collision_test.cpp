@@ -66,6 +66,13 @@ TEST_F(CollisionTest, TheKeptPartOrderFollowsEveryChangeOfTheLists) {
     if (p) others.push_back(p);
   };
   for (int32_t i = 0; i < 12; ++i) place();
+  auto pick = [&]() -> Part* {
+    return others.empty() ? nullptr : others[static_cast<size_t>(next(static_cast<uint32_t>(others.size())))];
+  };
+  auto shift = [](std::vector<Part*>& from, std::vector<Part*>& to, Part* p) {
+    from.erase(std::find(from.begin(), from.end(), p));
+    to.push_back(p);
+  };
   int32_t contacts = 0;
   for (int32_t round = 0; round < 400; ++round) {
     // The ball is thrown where the change was: at the part that came or left.
@@ -73,59 +80,51 @@ TEST_F(CollisionTest, TheKeptPartOrderFollowsEveryChangeOfTheLists) {
     int32_t aimX = 270, aimY = 270;
     switch (next(9)) {
       case 0:  // out of the lists and freed
-        if (!others.empty()) {
-          const size_t k = static_cast<size_t>(next(static_cast<uint32_t>(others.size())));
-          aimX = others[k]->x, aimY = others[k]->y;
-          UnlinkPart(others[k]);
-          FreePart(others[k]);
-          others.erase(others.begin() + static_cast<std::ptrdiff_t>(k));
+        if (Part* p = pick()) {
+          aimX = p->x, aimY = p->y;
+          UnlinkPart(p);
+          FreePart(p);
+          others.erase(std::find(others.begin(), others.end(), p));
         }
         break;
       case 1:
         place();
-        aim = others.back();
+        if (!others.empty()) aim = others.back();
         break;
       case 2:  // somewhere else in its list
-        if (!others.empty()) {
-          Part* p = others[static_cast<size_t>(next(static_cast<uint32_t>(others.size())))];
+        if (Part* p = pick()) {
           p->startY = next(400);
           ReinsertPart(p);
           aim = p;
         }
         break;
       case 3:  // out of its list only
-        if (!others.empty()) {
-          Part* p = others[static_cast<size_t>(next(static_cast<uint32_t>(others.size())))];
+        if (Part* p = pick()) {
           UnlinkPart(p);
-          others.erase(std::find(others.begin(), others.end(), p));
-          loose.push_back(p);
+          shift(others, loose, p);
           aim = p;
         }
         break;
       case 4:  // back into a list only
         if (!loose.empty()) {
           Part* p = loose.back();
-          loose.pop_back();
           InsertPartSorted(p, (p->flags & PF_STATIC_CLASS) ? &StaticPartList : &MovingPartList, 0);
-          others.push_back(p);
+          shift(loose, others, p);
           aim = p;
         }
         break;
       case 5:  // to the bin
-        if (!others.empty()) {
-          Part* p = others[static_cast<size_t>(next(static_cast<uint32_t>(others.size())))];
+        if (Part* p = pick()) {
           MovePartToBin(p);
-          others.erase(std::find(others.begin(), others.end(), p));
-          binned.push_back(p);
+          shift(others, binned, p);
           aim = p;
         }
         break;
       case 6:  // back from the bin
         if (!binned.empty()) {
           Part* p = binned.back();
-          binned.pop_back();
           ReinsertPart(p);
-          others.push_back(p);
+          shift(binned, others, p);
           aim = p;
         }
         break;
