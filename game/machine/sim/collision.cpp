@@ -293,7 +293,6 @@ void ReverseTest(Detection& d, Part* o, const VertexBox& mBox, const VertexBox& 
     const int32_t t = (oa - 0x8000) & 0xFFFF;
     if (((d.motionAngle - oa - 0x4001) & 0xFFFF) >= 0x7FFF) continue;
     if (Beside(hull, sx, sy, ex, ey)) continue;
-    const int32_t q = EdgeQuadrant(t);
     const int32_t centre = Sub(Add(m->x, m->width / 2), sx);
     Segment edge{0, 0, Sub(ex, sx), Sub(ey, sy)};
     ExtendSegment(edge);
@@ -314,7 +313,7 @@ void ReverseTest(Detection& d, Part* o, const VertexBox& mBox, const VertexBox& 
       if (!RangesMeet(sweep, edge) || !SegmentsIntersect(sweep, edge, p) || (p.x == edge.x2 && p.y == edge.y2))
         continue;
       int32_t qx, qy;
-      EdgePush(q, qx, qy);
+      EdgePush(EdgeQuadrant(t), qx, qy);
       qx = Neg(qx);
       qy = Neg(qy);
       const Segment shifted{qx, qy, Add(edge.x2, qx), Add(edge.y2, qy)};
