@@ -21,7 +21,10 @@ constexpr uint32_t kPlayfieldMask = 0x3000;
 
 // Changes with every write of a part's or a list head's links: an unlink, an
 // insert, a list emptied, a record freed, taken or reset by the pool. What
-// keeps a copy of the lists' order compares it rather than every link.
+// keeps a copy of the lists' order compares it rather than every link. Code
+// that writes links any other way (a whole record copied over a listed one)
+// calls NotePartLinksChanged, unless it writes back the links the record had,
+// as the edit handles' trial flips do.
 uint64_t PartLinksGeneration();
 void NotePartLinksChanged();
 

@@ -142,6 +142,7 @@ inline bool RangesMeet(const Segment& s1, const Segment& s2) {
   return ArcsMeet(ArcOf(s1.x1, s1.x2), ArcOf(s2.x1, s2.x2)) && ArcsMeet(ArcOf(s1.y1, s1.y2), ArcOf(s2.y1, s2.y2));
 }
 
+// Off (tests): no edge or outline is passed, every corner is tried.
 bool gPassEdges = true;
 
 // Values in playfield pixels this close to 0: ranges compared relative to
@@ -171,7 +172,6 @@ bool PlainAt(int64_t px, int64_t py, const VertexBox& b) {
 // one pixel longer at both ends (the lengthened edge lies inside that), in x
 // or in y: SegmentRangesMeet would refuse each corner, and the edge can be
 // passed whole. Only for plain values (the caller checks the edge's part).
-
 inline bool Beside(const Hull& h, int32_t sx, int32_t sy, int32_t ex, int32_t ey) {
   return h.plain && (h.x1 < static_cast<int64_t>(std::min(sx, ex)) - 1 ||
                      static_cast<int64_t>(std::max(sx, ex)) + 1 < h.x0 ||
