@@ -286,14 +286,3 @@ bool SegmentsIntersect(const Segment& s1, const Segment& s2, Point& p) {
          Between(p.y, s2.y1, s2.y2);
 }
 
-void ExtendSegment(Segment& s) {
-  const int32_t dx = Sub(s.x2, s.x1), dy = Sub(s.y2, s.y1);
-  if (dx > 0)
-    s.x2 = Add(s.x2, 1);
-  else if (dx < 0)
-    s.x2 = Sub(s.x2, 1);
-  if (dy > 0)
-    s.y2 = Add(s.y2, 1);
-  else if (dy < 0)
-    s.y2 = Sub(s.y2, 1);
-}

@@ -68,4 +68,14 @@ struct Point {
 // when it lies on both segments (end points count).
 bool SegmentsIntersect(const Segment& s1, const Segment& s2, Point& p);
 // Moves the end point one unit further along each axis the segment moves in.
-void ExtendSegment(Segment& s);
+inline void ExtendSegment(Segment& s) {
+  const int32_t dx = Sub(s.x2, s.x1), dy = Sub(s.y2, s.y1);
+  if (dx > 0)
+    s.x2 = Add(s.x2, 1);
+  else if (dx < 0)
+    s.x2 = Sub(s.x2, 1);
+  if (dy > 0)
+    s.y2 = Add(s.y2, 1);
+  else if (dy < 0)
+    s.y2 = Sub(s.y2, 1);
+}

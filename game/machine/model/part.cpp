@@ -45,6 +45,7 @@ void FreeOwnedRecords(Part* part) {
 }
 
 void PushFree(Part* part) {
+  NotePartLinksChanged();
   *part = Part{};
   part->next = gFreeList;
   gFreeList = part;
@@ -117,6 +118,7 @@ int32_t InitPartPool(int32_t count) {
 void ReleasePartPool() {
   FreeAllParts();
   for (int32_t i = 0; i < gBlockCount; ++i) GKFree(gBlocks[i].records);
+  NotePartLinksChanged();
   gBlockCount = 0;
   gFreeList = nullptr;
   gFreeCount = 0;
@@ -137,6 +139,7 @@ Part* TakePartRecord() {
   if (!p) return nullptr;
   gFreeList = p->next;
   --gFreeCount;
+  NotePartLinksChanged();
   *p = Part{};
   return p;
 }
@@ -204,6 +207,7 @@ Part* ObtainPart(int32_t type) {
     UnlinkPart(found);
     // What the spare owned goes first, or zero-filling would leak it.
     FreeOwnedRecords(found);
+    NotePartLinksChanged();
     *found = Part{};
     if (!InitPart(found, type)) {
       found->extFlags |= PX_OUT_OF_PLAY;
@@ -319,14 +323,15 @@ void Type54FrameSize(int32_t state, int32_t& w, int32_t& h) {
   h = 11;
 }
 
-void ComputePartSize(Part* p) {
-  if (!p) return;
-  const PartType* t = GetPartType(p->type);
-  if (!t) return;
-  const bool anim = HasPartAnim(p->type);
-  PartRect frame{};
+namespace {
+
+// The sizes and the draw rectangle. state is the frame rectangle of the
+// part's state (found: the animation has that frame), looked up once by the
+// caller for every use here and in the draw position.
+void ComputeSizeWith(Part* p, const PartType* t, bool anim, const PartRect& state, bool found) {
   bool offset = false;
-  switch (RuleOf(p->type)) {
+  const SizeRule rule = RuleOf(p->type);
+  switch (rule) {
     case SizeRule::Placed:
     case SizeRule::PlacedScenery:
       p->shapeWidth = p->spriteWidth = p->width;
@@ -338,25 +343,23 @@ void ComputePartSize(Part* p) {
       offset = true;
       break;
     case SizeRule::Frame:
-      GetPartFrameRect(p->type, p->state, frame);
-      p->shapeWidth = frame.w;
-      p->shapeHeight = frame.h;
+      p->shapeWidth = state.w;
+      p->shapeHeight = state.h;
       if (anim) {
-        p->spriteWidth = frame.w;
-        p->spriteHeight = frame.h;
+        p->spriteWidth = state.w;
+        p->spriteHeight = state.h;
       }
-      p->width = frame.w;
-      p->height = frame.h;
+      p->width = state.w;
+      p->height = state.h;
       offset = true;
       break;
     case SizeRule::None:
       p->shapeWidth = p->shapeHeight = p->spriteWidth = p->spriteHeight = 0;
       break;
     case SizeRule::Union71: {
-      PartRect a{}, b{};
+      PartRect a{};
       GetPartFrameRect(71, p->state + 5, a);
-      GetPartFrameRect(71, p->state, b);
-      const PartRect u = UnionRect(a, b);
+      const PartRect u = UnionRect(a, state);
       p->shapeWidth = p->spriteWidth = p->width = u.w;
       p->shapeHeight = p->spriteHeight = p->height = u.h;
       break;
@@ -364,12 +367,11 @@ void ComputePartSize(Part* p) {
     case SizeRule::Default:
     case SizeRule::DefaultNoOffset:
       if (anim) {
-        GetPartFrameRect(p->type, p->state, frame);
-        p->shapeWidth = frame.w;
-        p->shapeHeight = frame.h;
+        p->shapeWidth = state.w;
+        p->shapeHeight = state.h;
         if (p->roleFlags & PR_SCENERY) {
-          p->spriteWidth = frame.w;
-          p->spriteHeight = frame.h;
+          p->spriteWidth = state.w;
+          p->spriteHeight = state.h;
         } else {
           p->spriteWidth = t->spriteWidth;
           p->spriteHeight = t->spriteHeight;
@@ -384,7 +386,7 @@ void ComputePartSize(Part* p) {
         p->width = p->spriteWidth;
         p->height = p->spriteHeight;
       }
-      offset = RuleOf(p->type) == SizeRule::Default;
+      offset = rule == SizeRule::Default;
       if (p->type == 54) {
         Type54FrameSize(p->state, p->shapeWidth, p->shapeHeight);
         p->spriteWidth = t->spriteWidth;
@@ -395,25 +397,37 @@ void ComputePartSize(Part* p) {
       break;
   }
   p->drawRect = PartRect{p->x, p->y, p->spriteWidth, p->spriteHeight};
-  if (offset && anim) {
-    PartRect f{};
-    if (GetPartFrameRect(p->type, p->state, f)) {
-      p->drawRect.x += (p->extFlags & PX_MIRROR_H) ? p->spriteWidth - f.w - f.x : f.x;
-      p->drawRect.y += (p->extFlags & PX_MIRROR_V) ? p->spriteHeight - f.h - f.y : f.y;
-      p->drawRect.w = f.w;
-      p->drawRect.h = f.h;
-    }
+  if (offset && found) {
+    p->drawRect.x += (p->extFlags & PX_MIRROR_H) ? p->spriteWidth - state.w - state.x : state.x;
+    p->drawRect.y += (p->extFlags & PX_MIRROR_V) ? p->spriteHeight - state.h - state.y : state.y;
+    p->drawRect.w = state.w;
+    p->drawRect.h = state.h;
   }
+}
+
+}  // namespace
+
+void ComputePartSize(Part* p) {
+  if (!p) return;
+  const PartType* t = GetPartType(p->type);
+  if (!t) return;
+  PartRect state{};
+  const bool found = GetPartFrameRect(p->type, p->state, state);
+  ComputeSizeWith(p, t, HasPartAnim(p->type), state, found);
 }
 
 void UpdateDrawPosition(Part* p) {
   if (!p) return;
   p->drawX = p->x;
   p->drawY = p->y;
-  ComputePartSize(p);
-  if (HasPartAnim(p->type)) {
-    PartRect f{};
-    GetPartFrameRect(p->type, p->type == 71 ? p->state + 5 : p->state, f);
+  const bool anim = HasPartAnim(p->type);
+  // One look at the state's frame serves the sizes and the offset below.
+  PartRect state{};
+  const bool found = anim && GetPartFrameRect(p->type, p->state, state);
+  if (const PartType* t = GetPartType(p->type)) ComputeSizeWith(p, t, anim, state, found);
+  if (anim) {
+    PartRect f = state;
+    if (p->type == 71) GetPartFrameRect(71, p->state + 5, f);
     p->drawX += (p->extFlags & PX_MIRROR_H) ? p->spriteWidth - f.x - f.w : f.x;
     p->drawY += (p->extFlags & PX_MIRROR_V) ? p->spriteHeight - f.y - f.h : f.y;
   }

@@ -86,11 +86,17 @@ void ReleasePartAnim(int32_t type) {
   PartAnimTable[type] = nullptr;
 }
 
-bool HasPartAnim(int32_t type) { return type >= 0 && type < kPartTypeCount && PartAnimTable[type]; }
-
 bool GetPartFrameRect(int32_t type, int32_t frame, PartRect& rect) {
   rect = PartRect{0, 0, 0, 0};
   if (!HasPartAnim(type)) return false;
+  // One frame's rectangle straight from its record; the whole animation's
+  // through GetFrameRect.
+  if (frame != GK_ALL_FRAMES) {
+    const GKAnimFrame* f = PartAnimTable[type]->GetFrame(frame);
+    if (!f) return false;
+    rect = PartRect{f->x, f->y, f->w, f->h};
+    return true;
+  }
   GKRect r;
   if (!PartAnimTable[type]->GetFrameRect(frame, r)) return false;
   rect = PartRect{r.x, r.y, r.w, r.h};

@@ -33,7 +33,7 @@ extern PimAnim* PartAnimTable[kPartTypeCount];
 void LoadPartAnim(int32_t type);
 // Releases the type's animation and clears its entry.
 void ReleasePartAnim(int32_t type);
-bool HasPartAnim(int32_t type);
+inline bool HasPartAnim(int32_t type) { return type >= 0 && type < kPartTypeCount && PartAnimTable[type]; }
 // Frame n's rectangle; false, and an empty rectangle, without an animation
 // or such a frame.
 bool GetPartFrameRect(int32_t type, int32_t frame, PartRect& rect);

@@ -14,6 +14,8 @@ bool HolidayFlags[4];
 
 namespace {
 
+uint64_t gLinksGeneration = 0;
+
 int32_t TypeWeight(int32_t type) {
   const PartType* t = GetPartType(type);
   return t ? t->weight : 0;
@@ -39,8 +41,12 @@ bool InList(const PartList& list, const Part* part) {
 
 }  // namespace
 
+uint64_t PartLinksGeneration() { return gLinksGeneration; }
+void NotePartLinksChanged() { ++gLinksGeneration; }
+
 void UnlinkPart(Part* part) {
   if (!part) return;
+  NotePartLinksChanged();
   if (part->prev) part->prev->next = part->next;
   if (part->next) part->next->prev = part->prev;
   part->next = nullptr;
@@ -49,6 +55,7 @@ void UnlinkPart(Part* part) {
 
 void InsertPartSorted(Part* part, PartList* list, int32_t atEnd) {
   if (!part || !list) return;
+  NotePartLinksChanged();
   PartNode* before = list;  // the node the part goes after
   for (Part* e = list->next; e; e = e->next) {
     bool goesBefore;
@@ -117,6 +124,7 @@ Part* NextPart(const Part* part, uint32_t mask) {
 }
 
 void FreeBinParts() {
+  NotePartLinksChanged();
   FreePartChain(BinPartList.next);
   BinPartList.next = nullptr;
 }
@@ -127,6 +135,7 @@ void FreeAllParts() {
   if (carried && (InList(BinPartList, carried) || InList(StaticPartList, carried) ||
                   InList(MovingPartList, carried)))
     carried = nullptr;
+  NotePartLinksChanged();
   FreeBinParts();
   FreePartChain(StaticPartList.next);
   StaticPartList.next = nullptr;

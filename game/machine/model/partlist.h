@@ -19,6 +19,15 @@ constexpr uint32_t kMovingMask = 0x1000;
 constexpr uint32_t kBinMask = 0x800;
 constexpr uint32_t kPlayfieldMask = 0x3000;
 
+// Changes with every write of a part's or a list head's links: an unlink, an
+// insert, a list emptied, a record freed, taken or reset by the pool. What
+// keeps a copy of the lists' order compares it rather than every link. Code
+// that writes links any other way (a whole record copied over a listed one)
+// calls NotePartLinksChanged, unless it writes back the links the record had,
+// as the edit handles' trial flips do.
+uint64_t PartLinksGeneration();
+void NotePartLinksChanged();
+
 void UnlinkPart(Part* part);
 // Inserts by the list's order (see partlist.cpp), then sets the list's bit in
 // flags. atEnd 1 puts a scenery part after every other.

@@ -11,6 +11,11 @@
 
 namespace {
 
+// The box of a part's outline vertices, relative to its position.
+struct VertexBox {
+  int64_t minX, minY, maxX, maxY;
+};
+
 // The working values of one detection.
 struct Detection {
   Part* m;
@@ -21,6 +26,14 @@ struct Detection {
   int32_t motionAngle;
   int32_t left, top, right, bottom;  // swept box
   bool found;
+  // The boxes of m's vertices and of the last other outline, made at their
+  // first box test: detection moves m but writes no outline, so a box holds
+  // for the detection's length, and parts of one shape share it.
+  bool mBoxKnown;
+  VertexBox mBox;
+  const OutlineVertex* lastOutline;
+  int32_t lastCount;
+  VertexBox lastBox;
 };
 
 bool Steep(int32_t a) { return (a >= 0x2001 && a <= 0x5FFF) || (a >= 0xA001 && a <= 0xDFFF); }
@@ -100,10 +113,6 @@ bool EdgeHeightAt(const Segment& shifted, int32_t qx, int32_t qy, int32_t atX, i
   return true;
 }
 
-// The box of a part's outline vertices, relative to its position.
-struct VertexBox {
-  int64_t minX, minY, maxX, maxY;
-};
 VertexBox BoxOfVertices(const Part* p) {
   VertexBox b{INT64_MAX, INT64_MAX, INT64_MIN, INT64_MIN};
   for (int32_t i = 0; i < p->vertexCount; ++i) {
@@ -116,13 +125,34 @@ VertexBox BoxOfVertices(const Part* p) {
   return b;
 }
 
+// The 16-bit circular range of values v for which Between(v, a, b) holds.
+struct Arc {
+  uint32_t start, length;
+};
+inline Arc ArcOf(int32_t a, int32_t b) {
+  if (b < a) return Arc{static_cast<uint32_t>(b) & 0xFFFFu, (static_cast<uint32_t>(a) - static_cast<uint32_t>(b)) & 0xFFFFu};
+  return Arc{static_cast<uint32_t>(a) & 0xFFFFu, (static_cast<uint32_t>(b) - static_cast<uint32_t>(a)) & 0xFFFFu};
+}
+// Two arcs of a circle meet exactly when the start of one lies on the other.
+inline bool ArcsMeet(Arc p, Arc q) {
+  return ((q.start - p.start) & 0xFFFFu) <= p.length || ((p.start - q.start) & 0xFFFFu) <= q.length;
+}
+// SegmentRangesMeet, inlined in the corner tests.
+inline bool RangesMeet(const Segment& s1, const Segment& s2) {
+  return ArcsMeet(ArcOf(s1.x1, s1.x2), ArcOf(s2.x1, s2.x2)) && ArcsMeet(ArcOf(s1.y1, s1.y2), ArcOf(s2.y1, s2.y2));
+}
+
+// Off (tests): no edge or outline is passed, every corner is tried.
+bool gPassEdges = true;
+
 // Values in playfield pixels this close to 0: ranges compared relative to
 // any edge start among them stay well inside the 16-bit range the ranges wrap
 // in, where the wrapping ranges are the plain ones.
 constexpr int64_t kPlainPixels = 8000;
 
 // The corners' sweeps in playfield pixels: the corners' box at (px, py),
-// widened by the move.
+// widened by the move. plain: its values and the other part's are plain, and
+// the edges beside it may be passed.
 struct Hull {
   int64_t x0, y0, x1, y1;
   bool plain;
@@ -142,13 +172,19 @@ bool PlainAt(int64_t px, int64_t py, const VertexBox& b) {
 // one pixel longer at both ends (the lengthened edge lies inside that), in x
 // or in y: SegmentRangesMeet would refuse each corner, and the edge can be
 // passed whole. Only for plain values (the caller checks the edge's part).
-bool gPassEdges = true;
-
 inline bool Beside(const Hull& h, int32_t sx, int32_t sy, int32_t ex, int32_t ey) {
-  return h.plain && gPassEdges && (h.x1 < static_cast<int64_t>(std::min(sx, ex)) - 1 ||
+  return h.plain && (h.x1 < static_cast<int64_t>(std::min(sx, ex)) - 1 ||
                      static_cast<int64_t>(std::max(sx, ex)) + 1 < h.x0 ||
                      h.y1 < static_cast<int64_t>(std::min(sy, ey)) - 1 ||
                      static_cast<int64_t>(std::max(sy, ey)) + 1 < h.y0);
+}
+
+// Whether the sweeps lie beside the whole outline of vertex box b at (px, py),
+// which holds every edge: Beside holds for each edge, and all can be passed.
+// Plain values only: then each edge's ends are px, py plus a vertex, unwrapped.
+inline bool WhollyBeside(const Hull& h, int64_t px, int64_t py, const VertexBox& b) {
+  return h.plain &&
+         (h.x1 < px + b.minX - 1 || px + b.maxX + 1 < h.x0 || h.y1 < py + b.minY - 1 || py + b.maxY + 1 < h.y0);
 }
 
 // M's corners against O's edges.
@@ -159,10 +195,11 @@ void CornerTest(Detection& d, Part* o, const VertexBox& mBox, const VertexBox& o
   const bool oPlain = PlainAt(o->x, o->y, oBox);
   auto hullOfM = [&] {
     Hull h = HullOf(m->prevX, m->prevY, mBox, d.dx, d.dy);
-    h.plain = h.plain && oPlain;
+    h.plain = h.plain && oPlain && gPassEdges;
     return h;
   };
   Hull hull = hullOfM();
+  if (WhollyBeside(hull, o->x, o->y, oBox)) return;
   for (int32_t i = 1; i <= no; ++i) {
     const OutlineVertex& v0 = o->outline[i - 1];
     const OutlineVertex& v1 = o->outline[i < no ? i : 0];
@@ -173,11 +210,15 @@ void CornerTest(Detection& d, Part* o, const VertexBox& mBox, const VertexBox& o
     if (Beside(hull, sx, sy, ex, ey)) continue;
     Segment edge{0, 0, Sub(ex, sx), Sub(ey, sy)};
     ExtendSegment(edge);
+    // The angles of the edges into and out of each corner, relative to the
+    // edge's: the one out of corner j is the one into corner j + 1.
+    int32_t pr = (m->outline[0].angle - e + 0x8000) & 0xFFFF;
     for (int32_t j = 1; j <= nm; ++j) {
       const OutlineVertex& vj = m->outline[j < nm ? j : 0];
-      const int32_t pe = m->outline[j - 1].angle & 0xFFFF, ce = vj.angle & 0xFFFF;
-      const int32_t pr = (pe - e + 0x8000) & 0xFFFF, cr = (ce - e + 0x8000) & 0xFFFF;
-      if (!(pr <= 0x8000 && (cr == 0 || cr >= 0x8000))) continue;
+      const int32_t cr = (vj.angle - e + 0x8000) & 0xFFFF;
+      const bool candidate = pr <= 0x8000 && (cr == 0 || cr >= 0x8000);
+      pr = cr;
+      if (!candidate) continue;
       if (d.dx == 0 && d.dy == 0) continue;
       Segment sweep;
       sweep.x1 = Sub(Add(m->prevX, vj.x), sx);
@@ -185,7 +226,7 @@ void CornerTest(Detection& d, Part* o, const VertexBox& mBox, const VertexBox& o
       sweep.x2 = Add(sweep.x1, d.dx);
       sweep.y2 = Add(sweep.y1, d.dy);
       Point p;
-      if (!SegmentRangesMeet(sweep, edge) || !SegmentsIntersect(sweep, edge, p) || (p.x == edge.x2 && p.y == edge.y2))
+      if (!RangesMeet(sweep, edge) || !SegmentsIntersect(sweep, edge, p) || (p.x == edge.x2 && p.y == edge.y2))
         continue;
       const int32_t q = EdgeQuadrant(e);
       int32_t qx, qy;
@@ -238,10 +279,11 @@ void ReverseTest(Detection& d, Part* o, const VertexBox& mBox, const VertexBox& 
   if (no <= 0 || nm <= 0) return;
   auto hullOfO = [&] {
     Hull h = HullOf(o->x, o->y, oBox, d.dx, d.dy);
-    h.plain = h.plain && PlainAt(m->x, m->y, mBox);
+    h.plain = h.plain && gPassEdges && PlainAt(m->x, m->y, mBox);
     return h;
   };
   Hull hull = hullOfO();
+  if (WhollyBeside(hull, m->x, m->y, mBox)) return;
   for (int32_t i = 1; i <= nm; ++i) {
     const OutlineVertex& v0 = m->outline[i - 1];
     const OutlineVertex& v1 = m->outline[i < nm ? i : 0];
@@ -251,26 +293,27 @@ void ReverseTest(Detection& d, Part* o, const VertexBox& mBox, const VertexBox& 
     const int32_t t = (oa - 0x8000) & 0xFFFF;
     if (((d.motionAngle - oa - 0x4001) & 0xFFFF) >= 0x7FFF) continue;
     if (Beside(hull, sx, sy, ex, ey)) continue;
-    const int32_t q = EdgeQuadrant(t);
     const int32_t centre = Sub(Add(m->x, m->width / 2), sx);
     Segment edge{0, 0, Sub(ex, sx), Sub(ey, sy)};
     ExtendSegment(edge);
+    // A part whose only colliding point is its first vertex (the toggle
+    // switch's lever tip) keeps the edge into it from its whole shape. The
+    // edge out of corner j is the one into corner j + 1.
+    int32_t pr = (o->outline[no == 1 ? OneVertexInto(o) : 0].angle - oa) & 0xFFFF;
     for (int32_t j = 1; j <= no; ++j) {
       const OutlineVertex& vj = o->outline[j < no ? j : 0];
-      // A part whose only colliding point is its first vertex (the toggle
-      // switch's lever tip) keeps the edge into it from its whole shape.
-      const int32_t into = no == 1 ? OneVertexInto(o) : j - 1;
-      const int32_t pe = o->outline[into].angle & 0xFFFF, ce = vj.angle & 0xFFFF;
-      const int32_t pr = (pe - oa) & 0xFFFF, cr = (ce - oa) & 0xFFFF;
-      if (!(((pr & 0x8000) || pr == 0) && cr <= 0x8000)) continue;
+      const int32_t cr = (vj.angle - oa) & 0xFFFF;
+      const bool candidate = ((pr & 0x8000) || pr == 0) && cr <= 0x8000;
+      pr = cr;
+      if (!candidate) continue;
       if (d.dx == 0 && d.dy == 0) continue;
       const int32_t cx = Sub(Add(o->x, vj.x), sx), cy = Sub(Add(o->y, vj.y), sy);
       const Segment sweep{Add(cx, d.dx), Add(cy, d.dy), cx, cy};
       Point p;
-      if (!SegmentRangesMeet(sweep, edge) || !SegmentsIntersect(sweep, edge, p) || (p.x == edge.x2 && p.y == edge.y2))
+      if (!RangesMeet(sweep, edge) || !SegmentsIntersect(sweep, edge, p) || (p.x == edge.x2 && p.y == edge.y2))
         continue;
       int32_t qx, qy;
-      EdgePush(q, qx, qy);
+      EdgePush(EdgeQuadrant(t), qx, qy);
       qx = Neg(qx);
       qy = Neg(qy);
       const Segment shifted{qx, qy, Add(edge.x2, qx), Add(edge.y2, qy)};
@@ -310,12 +353,27 @@ void ReverseTest(Detection& d, Part* o, const VertexBox& mBox, const VertexBox& 
   }
 }
 
-void TestPart(Detection& d, Part* o) {
-  if (!BoxesOverlap(d, o)) return;
+// boxTested: the scan has found the boxes overlapping.
+void TestPart(Detection& d, Part* o, bool boxTested) {
+  if (!boxTested && !BoxesOverlap(d, o)) return;
   if (o->vertexCount <= 0 || d.m->vertexCount <= 0) return;
   const bool before = d.found;
   d.found = false;
-  const VertexBox mBox = BoxOfVertices(d.m), oBox = BoxOfVertices(o);
+  if (!d.mBoxKnown) {
+    d.mBox = BoxOfVertices(d.m);
+    d.mBoxKnown = true;
+  }
+  const VertexBox& mBox = d.mBox;
+  if (o->outline == d.m->outline && o->vertexCount == d.m->vertexCount) {
+    d.lastOutline = o->outline;
+    d.lastCount = o->vertexCount;
+    d.lastBox = mBox;
+  } else if (o->outline != d.lastOutline || o->vertexCount != d.lastCount) {
+    d.lastOutline = o->outline;
+    d.lastCount = o->vertexCount;
+    d.lastBox = BoxOfVertices(o);
+  }
+  const VertexBox oBox = d.lastBox;
   CornerTest(d, o, mBox, oBox);
   if (d.found) ComputeMotionAngle(d);
   const bool corner = d.found;
@@ -328,10 +386,13 @@ void TestPart(Detection& d, Part* o) {
 }
 
 // The playfield's parts in list order, kept from call to call: the static
-// parts, a null, the moving parts, a null. Walked from an array, the parts'
-// boxes load side by side rather than one link after another.
+// parts, then the moving parts, then a null. Walked from an array, the parts'
+// boxes load side by side rather than one link after another. It holds while
+// the lists' links are those it was made from: every write of a link changes
+// their generation.
 struct PartOrder {
   std::vector<Part*> parts;
+  uint64_t generation = 0;
   bool stale = true;
 };
 PartOrder gOrder;
@@ -339,71 +400,33 @@ PartOrder gOrder;
 void RebuildPartOrder(PartOrder& o) {
   o.parts.clear();
   for (Part* p = StaticPartList.next; p; p = p->next) o.parts.push_back(p);
-  o.parts.push_back(nullptr);
   for (Part* p = MovingPartList.next; p; p = p->next) o.parts.push_back(p);
   o.parts.push_back(nullptr);
+  o.generation = PartLinksGeneration();
   o.stale = false;
 }
 
-// Visits the playfield's parts in walk order. The array is checked against
-// the lists link by link as it is walked, each entry only once the part before
-// it is known to lead to it (a stale entry may be a freed part): where a link
-// differs, the walk goes on along the lists and the array is made again on the
-// next call.
+// Visits the playfield's parts in walk order. A visit changes no link.
 template <typename Visit>
 void ForEachPlayfieldPart(Visit visit) {
   PartOrder& o = gOrder;
-  if (o.stale) RebuildPartOrder(o);
+  if (o.stale || o.generation != PartLinksGeneration()) RebuildPartOrder(o);
+  // Four at a time: most visits end at the first comparison, and the walk's
+  // own steps would cost as much.
   Part* const* a = o.parts.data();
-  if (a[0] != StaticPartList.next) {
-    RebuildPartOrder(o);
-    a = o.parts.data();
+  Part* const* const end = a + (o.parts.size() - 1);
+  for (; end - a >= 4; a += 4) {
+    visit(a[0]);
+    visit(a[1]);
+    visit(a[2]);
+    visit(a[3]);
   }
-  bool inStatic = true;
-  for (;;) {
-    for (Part* p = *a; p; p = *++a) {
-      visit(p);
-      if (p->next == a[1]) continue;
-      o.stale = true;
-      for (Part* q = p->next; q; q = q->next) visit(q);
-      if (inStatic)
-        for (Part* q = MovingPartList.next; q; q = q->next) visit(q);
-      return;
-    }
-    if (!inStatic) return;
-    inStatic = false;
-    // Past the static parts' null: the moving list's head must lead to the rest.
-    ++a;
-    if (*a != MovingPartList.next) {
-      o.stale = true;
-      for (Part* q = MovingPartList.next; q; q = q->next) visit(q);
-      return;
-    }
-  }
+  for (; a != end; ++a) visit(*a);
 }
 
 }  // namespace
 
-namespace {
-
-// The 16-bit circular range of values v for which Between(v, a, b) holds.
-struct Arc {
-  uint32_t start, length;
-};
-Arc ArcOf(int32_t a, int32_t b) {
-  if (b < a) return Arc{static_cast<uint32_t>(b) & 0xFFFFu, (static_cast<uint32_t>(a) - static_cast<uint32_t>(b)) & 0xFFFFu};
-  return Arc{static_cast<uint32_t>(a) & 0xFFFFu, (static_cast<uint32_t>(b) - static_cast<uint32_t>(a)) & 0xFFFFu};
-}
-// Two arcs of a circle meet exactly when the start of one lies on the other.
-bool ArcsMeet(Arc p, Arc q) {
-  return ((q.start - p.start) & 0xFFFFu) <= p.length || ((p.start - q.start) & 0xFFFFu) <= q.length;
-}
-
-}  // namespace
-
-bool SegmentRangesMeet(const Segment& s1, const Segment& s2) {
-  return ArcsMeet(ArcOf(s1.x1, s1.x2), ArcOf(s2.x1, s2.x2)) && ArcsMeet(ArcOf(s1.y1, s1.y2), ArcOf(s2.y1, s2.y2));
-}
+bool SegmentRangesMeet(const Segment& s1, const Segment& s2) { return RangesMeet(s1, s2); }
 
 bool AllowedOverlapPair(int32_t a, int32_t b) {
   auto group = [](int32_t t) { return t == 12 || t == 42 || t == 52; };
@@ -438,12 +461,12 @@ int32_t DetectCollisions(Part* m) {
   }
   m->contactEndA = 0;
   m->contactEndB = 0;
-  ComputeMotionAngle(d);
   ComputeMotion(d);
   if (d.dx == 0 && d.dy == 0) return 0;
+  ComputeMotionAngle(d);
   Part* p = d.previous;
   if (p && !IsRider(m, p) && p->outline && !(p->extFlags & PX_OUT_OF_PLAY) && !(p->roleFlags & PR_DELAYED))
-    TestPart(d, p);
+    TestPart(d, p, false);
   // The static parts, then the moving ones. The swept box goes first: it
   // rejects most pairs, and the other tests only choose, never change. It is
   // kept in locals, read again after a test (which may move m).
@@ -457,7 +480,7 @@ int32_t DetectCollisions(Part* m) {
     if (!((ot < bottom) & (top < Add(ot, o->height))) || o == m || o == p) return;
     if (!o->outline || (o->extFlags & PX_OUT_OF_PLAY) || (o->roleFlags & PR_DELAYED)) return;
     if (AllowedOverlapPair(m->type, o->type) || IsRider(m, o)) return;
-    TestPart(d, o);
+    TestPart(d, o, true);
     left = d.left, top = d.top, right = d.right, bottom = d.bottom;
   });
   if (!d.found) {

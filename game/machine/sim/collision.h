@@ -13,9 +13,9 @@ int32_t DetectCollisions(Part* part);
 // Drops the parts' order that detection keeps from call to call (it is made
 // again from the lists on the next call): for tests.
 void ForgetCollisionOrder();
-// Whether the corner tests pass an edge whole that every corner's sweep lies
-// beside (on by default); off, every edge is tested corner by corner: for
-// tests.
+// Whether the corner tests pass an edge, or a whole outline, that every
+// corner's sweep lies beside (on by default); off, every edge is tested corner
+// by corner: for tests.
 void PassEdgesBesideSweeps(bool on);
 // Pairs of types that may overlap (12, 42, 52 among themselves; 54 with 54, 58).
 bool AllowedOverlapPair(int32_t a, int32_t b);

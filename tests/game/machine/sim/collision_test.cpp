@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -50,46 +51,104 @@ TEST_F(CollisionTest, FallingOntoAFloor) {
   EXPECT_TRUE(ball->flags & PF_RESTING);
 }
 
-// Between detections parts leave the lists, are freed, come back and move
-// to other places in them: a detection walking the order kept from an earlier
-// call finds exactly what one walking an order made afresh finds.
+// Between detections parts leave the lists, are freed, come back, go to the
+// bin and back, are taken again as spares and move to other places in the
+// lists, one change at a time: a detection walking the order kept from an
+// earlier call finds exactly what one walking an order made afresh finds.
 TEST_F(CollisionTest, TheKeptPartOrderFollowsEveryChangeOfTheLists) {
   RandomSequence next{3};
   PlacePart(1, 0, 380, 640, 16);
   Part* ball = PlaceMovingPart(0, 300, 300);
-  std::vector<Part*> others;
+  std::vector<Part*> others, loose, binned;
   auto place = [&] {
     const int32_t type = next(3) == 0 ? 103 : next(2) ? 0 : 2;
     Part* p = type == 2 ? PlacePart(2, 260 + next(80), 260 + next(80)) : PlaceMovingPart(type, 260 + next(80), 260 + next(80));
     if (p) others.push_back(p);
   };
   for (int32_t i = 0; i < 12; ++i) place();
+  auto pick = [&]() -> Part* {
+    return others.empty() ? nullptr : others[static_cast<size_t>(next(static_cast<uint32_t>(others.size())))];
+  };
+  auto shift = [](std::vector<Part*>& from, std::vector<Part*>& to, Part* p) {
+    from.erase(std::find(from.begin(), from.end(), p));
+    to.push_back(p);
+  };
   int32_t contacts = 0;
   for (int32_t round = 0; round < 400; ++round) {
-    switch (next(4)) {
+    // The ball is thrown where the change was: at the part that came or left.
+    Part* aim = nullptr;
+    int32_t aimX = 270, aimY = 270;
+    switch (next(9)) {
       case 0:  // out of the lists and freed
-        if (!others.empty()) {
-          const size_t k = static_cast<size_t>(next(static_cast<uint32_t>(others.size())));
-          UnlinkPart(others[k]);
-          FreePart(others[k]);
-          others.erase(others.begin() + static_cast<std::ptrdiff_t>(k));
+        if (Part* p = pick()) {
+          aimX = p->x, aimY = p->y;
+          UnlinkPart(p);
+          FreePart(p);
+          others.erase(std::find(others.begin(), others.end(), p));
         }
         break;
       case 1:
         place();
+        if (!others.empty()) aim = others.back();
         break;
       case 2:  // somewhere else in its list
-        if (!others.empty()) {
-          Part* p = others[static_cast<size_t>(next(static_cast<uint32_t>(others.size())))];
+        if (Part* p = pick()) {
           p->startY = next(400);
           ReinsertPart(p);
+          aim = p;
+        }
+        break;
+      case 3:  // out of its list only
+        if (Part* p = pick()) {
+          UnlinkPart(p);
+          shift(others, loose, p);
+          aim = p;
+        }
+        break;
+      case 4:  // back into a list only
+        if (!loose.empty()) {
+          Part* p = loose.back();
+          InsertPartSorted(p, (p->flags & PF_STATIC_CLASS) ? &StaticPartList : &MovingPartList, 0);
+          shift(loose, others, p);
+          aim = p;
+        }
+        break;
+      case 5:  // to the bin
+        if (Part* p = pick()) {
+          MovePartToBin(p);
+          shift(others, binned, p);
+          aim = p;
+        }
+        break;
+      case 6:  // back from the bin
+        if (!binned.empty()) {
+          Part* p = binned.back();
+          ReinsertPart(p);
+          shift(binned, others, p);
+          aim = p;
+        }
+        break;
+      case 7:  // a spent spare of the moving list taken again, elsewhere
+        for (Part* p : others) {
+          if (!(p->flags & PF_IN_MOVING)) continue;
+          p->extFlags |= PX_OUT_OF_PLAY;
+          p->flags |= PF_SPAWNED;
+          Part* again = ObtainPart(p->type);
+          ASSERT_EQ(again, p);
+          again->x = again->prevX = 260 + next(80);
+          again->y = again->prevY = 260 + next(80);
+          UpdateDrawPosition(again);
+          InsertPartSorted(again, &MovingPartList, next(2));
+          aim = again;
+          break;
         }
         break;
       default:
         break;
     }
-    ball->x = ball->prevX = 270 + next(60);
-    ball->y = ball->prevY = 270 + next(60);
+    if (aim) aimX = aim->x, aimY = aim->y;
+    ball->x = ball->prevX = aimX - 10 + next(40);
+    ball->y = ball->prevY = aimY - 10 + next(40);
     ball->contact = nullptr;
     MoveTo(ball, ball->x + next(17) - 8, ball->y + next(17) - 8);
     const Part saved = *ball;
@@ -106,9 +165,9 @@ TEST_F(CollisionTest, TheKeptPartOrderFollowsEveryChangeOfTheLists) {
 }
 
 // Balls, blocks and ramps thrown at each other from every side, near the
-// playfield and far out where the coordinates wrap: passing the edges the
-// sweeps lie beside finds every contact, push and end byte that testing each
-// corner finds.
+// playfield and far out where the coordinates wrap: passing the edges and the
+// whole outlines the sweeps lie beside finds every contact, push and end byte
+// that testing each corner finds.
 TEST_F(CollisionTest, PassingEdgesBesideTheSweepsFindsWhatEveryCornerFinds) {
   RandomSequence next{21};
   int32_t contacts = 0;
