@@ -1,8 +1,12 @@
 #include "game/machine/draw/redraw.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "engine/core/format.h"
 #include "engine/core/hotspot.h"
@@ -13,6 +17,7 @@
 #include "game/framework/program_loop.h"
 #include "game/machine/draw/drawhooks.h"
 #include "game/machine/draw/machinedraw.h"
+#include "game/machine/draw/playfieldregion.h"
 #include "game/machine/edit/editorhooks.h"
 #include "game/machine/files/filehooks.h"
 #include "game/machine/files/machinefile.h"
@@ -71,56 +76,174 @@ void ReleaseList(EraseRect*& list) {
 
 // The pending list's boxes side by side, one lane per kind, each oldest first
 // (the list's reverse), so that the merge walk of every queued rectangle and
-// the redraw marks read one small array instead of following the nodes; a
+// the redraw marks read a few small arrays instead of following the nodes; a
 // merge only ever joins nodes of one kind, and the walk passes the others
 // unchanged. Only this file changes the pending list, and it keeps the lanes
 // in step; the head is checked all the same, and lanes that do not match are
-// made again from the list.
-struct PendingBox {
-  int32_t x1, y1, x2, y2;
-  uint32_t measure;
-  EraseRect* node;
-};
+// made again from the list. A merged box keeps its place without its node,
+// its edges turned inside out so that no bounded area meets it, until the
+// lane is made again.
 constexpr int32_t kPlainCoord = 1 << 14;
 bool Plain(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
   return x1 >= -kPlainCoord && y1 >= -kPlainCoord && x2 <= kPlainCoord && y2 <= kPlainCoord;
 }
 
+// The edges once more in 16 bits, for scanning eight boxes at a time while
+// every box of the lane lies in the plain range; a coordinate beyond it is
+// cut to the range's ends (only the 32-bit edges are read then).
+int16_t Short(int32_t v) { return static_cast<int16_t>(v < -kPlainCoord ? -kPlainCoord : v > kPlainCoord ? kPlainCoord : v); }
+
 struct PendingLane {
-  int32_t kind;
-  std::vector<PendingBox> boxes;
+  int32_t kind = 0;
+  std::vector<int32_t> x1, y1, x2, y2;
+  std::vector<int16_t> sx1, sy1, sx2, sy2;
+  std::vector<uint32_t> measure;
+  std::vector<EraseRect*> node;  // null: merged away
   bool wide = false;  // holds a box beyond the plain range (see ReachOf)
-  void Push(const PendingBox& b) {
-    boxes.push_back(b);
-    wide = wide || !Plain(b.x1, b.y1, b.x2, b.y2);
+
+  int32_t Size() const { return static_cast<int32_t>(node.size()); }
+  void Push(EraseRect* n) {
+    x1.push_back(n->x1);
+    y1.push_back(n->y1);
+    x2.push_back(n->x2);
+    y2.push_back(n->y2);
+    sx1.push_back(Short(n->x1));
+    sy1.push_back(Short(n->y1));
+    sx2.push_back(Short(n->x2));
+    sy2.push_back(Short(n->y2));
+    measure.push_back(n->measure);
+    node.push_back(n);
+    wide = wide || !Plain(n->x1, n->y1, n->x2, n->y2);
+  }
+  void Remove(int32_t i) {
+    const size_t k = static_cast<size_t>(i);
+    node[k] = nullptr;
+    x1[k] = y1[k] = INT32_MAX;
+    x2[k] = y2[k] = INT32_MIN;
+    sx1[k] = sy1[k] = INT16_MAX;
+    sx2[k] = sy2[k] = INT16_MIN;
+  }
+  void Clear() {
+    for (auto* v : {&x1, &y1, &x2, &y2}) v->clear();
+    for (auto* v : {&sx1, &sy1, &sx2, &sy2}) v->clear();
+    measure.clear();
+    node.clear();
+    wide = false;
   }
 };
 std::vector<PendingLane> gLanes;
 EraseRect* gLanesHead = nullptr;  // the list's head the lanes were made for
 
-PendingBox BoxOf(EraseRect* n) { return PendingBox{n->x1, n->y1, n->x2, n->y2, n->measure, n}; }
-
 PendingLane& Lane(int32_t kind) {
   for (PendingLane& l : gLanes)
     if (l.kind == kind) return l;
-  gLanes.push_back(PendingLane{kind, {}, false});
+  gLanes.emplace_back();
+  gLanes.back().kind = kind;
   return gLanes.back();
 }
 
-void ClearLanes() {
-  for (PendingLane& l : gLanes) {
-    l.boxes.clear();
-    l.wide = false;
-  }
-  gLanesHead = nullptr;
+// Kinds 1 and 2 queue each rectangle twice, first as their twin 65 or 66:
+// while the lanes of a kind and its twin hold the same boxes in the same
+// places, the kind's walk merges where its twin's just did, so it repeats
+// that walk's merges instead of walking again. Any other change to either
+// lane ends the likeness until the lanes are made again and compared.
+bool gTwinned[2] = {true, true};  // kinds 1 and 2 alike their twins
+uint32_t gLaneBuilds = 0;
+struct TwinWalk {
+  bool expected = false;  // the next walk is the twin's of the caller
+  bool valid = false;     // the twin's walk of the caller's rectangle
+  bool twinned = false;   // the lanes were alike before it
+  uint32_t builds = 0;
+  int32_t size = 0;      // of the twin's lane before it
+  int32_t in[4] = {};    // the clipped box it started from
+  int32_t out[4] = {};   // and the box it pushed
+  uint32_t measure = 0;
+  std::vector<int32_t> merged;  // the positions merged, in turn
+};
+TwinWalk gTwinWalk;
+
+int32_t TwinPair(int32_t kind) {
+  if (kind == 1 || kind == 65) return 0;
+  if (kind == 2 || kind == 66) return 1;
+  return -1;
 }
 
+bool SameBoxes(const PendingLane& a, const PendingLane& b) {
+  return a.node.size() == b.node.size() && a.wide == b.wide && a.x1 == b.x1 && a.y1 == b.y1 && a.x2 == b.x2 &&
+         a.y2 == b.y2 && a.measure == b.measure;
+}
+
+void ClearLanes() {
+  for (PendingLane& l : gLanes) l.Clear();
+  gLanesHead = nullptr;
+  gTwinned[0] = gTwinned[1] = true;
+  ++gLaneBuilds;
+}
+
+// Also sets every node's prev.
 void SyncLanes(bool force = false) {
   if (!force && gLanesHead == PendingEraseRects) return;
   ClearLanes();
-  for (EraseRect* n = PendingEraseRects; n; n = n->next) Lane(n->kind).Push(BoxOf(n));
-  for (PendingLane& l : gLanes) std::reverse(l.boxes.begin(), l.boxes.end());
+  static std::vector<EraseRect*> order;
+  order.clear();
+  EraseRect* before = nullptr;
+  for (EraseRect* n = PendingEraseRects; n; n = n->next) {
+    n->prev = before;
+    before = n;
+    order.push_back(n);
+  }
+  for (auto it = order.rbegin(); it != order.rend(); ++it) Lane((*it)->kind).Push(*it);
+  for (int32_t k = 1; k <= 2; ++k) gTwinned[k - 1] = SameBoxes(Lane(k), Lane(k + 64));
   gLanesHead = PendingEraseRects;
+}
+
+// An area given by its edges l, t, r, b: a box meets it unless it lies wholly
+// beyond one of them (x1 > r, x2 < l, y1 > b or y2 < t).
+struct Reach {
+  int32_t l, t, r, b;
+};
+
+// The lane positions from hi down to lo whose boxes meet the area, highest
+// first: visit(i) for each until it returns true, which gives i; -1 when none
+// does. Eight boxes at a time on their 16-bit edges where the machine has the
+// vector compares and the lane lies in the plain range: there an edge of the
+// area beyond the 16-bit range, cut to it, still passes or stops the same
+// boxes.
+template <typename Visit>
+int32_t ScanDown(const PendingLane& lane, const Reach& a, int32_t hi, int32_t lo, Visit visit) {
+  int32_t i = hi;
+#if defined(__SSE2__)
+  if (!lane.wide) {
+    auto cut = [](int32_t v) { return static_cast<int16_t>(v < INT16_MIN ? INT16_MIN : v > INT16_MAX ? INT16_MAX : v); };
+    const __m128i r = _mm_set1_epi16(cut(a.r)), l = _mm_set1_epi16(cut(a.l)), b = _mm_set1_epi16(cut(a.b)),
+                  t = _mm_set1_epi16(cut(a.t));
+    const int16_t* x1 = lane.sx1.data();
+    const int16_t* y1 = lane.sy1.data();
+    const int16_t* x2 = lane.sx2.data();
+    const int16_t* y2 = lane.sy2.data();
+    auto load = [](const int16_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+    for (; i - 7 >= lo; i -= 8) {
+      const int32_t k = i - 7;
+      const __m128i beyond = _mm_or_si128(_mm_or_si128(_mm_cmpgt_epi16(load(x1 + k), r), _mm_cmpgt_epi16(l, load(x2 + k))),
+                                          _mm_or_si128(_mm_cmpgt_epi16(load(y1 + k), b), _mm_cmpgt_epi16(t, load(y2 + k))));
+      // Two mask bits per box.
+      for (uint32_t meet = ~static_cast<uint32_t>(_mm_movemask_epi8(beyond)) & 0xFFFFu; meet;) {
+        const int32_t j = (31 - __builtin_clz(meet)) >> 1;
+        if (visit(k + j)) return k + j;
+        meet &= ~(3u << (2 * j));
+      }
+    }
+  }
+#endif
+  const int32_t* x1 = lane.x1.data();
+  const int32_t* y1 = lane.y1.data();
+  const int32_t* x2 = lane.x2.data();
+  const int32_t* y2 = lane.y2.data();
+  for (; i >= lo; --i) {
+    if (x1[i] > a.r || x2[i] < a.l || y1[i] > a.b || y2[i] < a.t) continue;
+    if (visit(i)) return i;
+  }
+  return -1;
 }
 
 // How far from n a box of its kind can lie and still merge. With W = x2 - x1
@@ -131,15 +254,82 @@ void SyncLanes(bool force = false) {
 // 20 / (Wn / 8) + 1 rows it never merges. A box one row high or under 8 pixels
 // wide reaches without limit, and so does one outside the range where these
 // products stay well inside 32 bits.
-struct Reach {
-  int32_t l, t, r, b;
-};
 Reach ReachOf(const EraseRect& n, const PendingLane& lane) {
   const int32_t h = n.y2 - n.y1, q = (n.x2 - n.x1) / 8;
   if (h <= 0 || q <= 0 || lane.wide || !Plain(n.x1, n.y1, n.x2, n.y2))
     return Reach{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX};
   const int32_t rx = 8 * (20 / h + 1), ry = 20 / q + 1;
   return Reach{n.x1 - rx, n.y1 - ry, n.x2 + rx, n.y2 + ry};
+}
+
+// The lane position the walk merges n with next: the walk goes from start
+// down to the oldest, then from the newest down to start + 1, passing merged
+// positions, and merges where the union costs at most 20 measure units more
+// than the two; -1 when a whole round merges nothing. Only boxes within n's
+// reach are measured.
+int32_t FirstMerge(const PendingLane& lane, const EraseRect& n, int32_t start) {
+  const int32_t size = lane.Size();
+  if (size == 0) return -1;
+  if (start < 0 || start >= size) start = size - 1;
+  const Reach near = ReachOf(n, lane);
+  auto merges = [&](int32_t i) {
+    const size_t k = static_cast<size_t>(i);
+    if (!lane.node[k]) return false;
+    const uint32_t um = static_cast<uint32_t>(Mul(Sub(Max(n.x2, lane.x2[k]), Min(n.x1, lane.x1[k])) / 8,
+                                                  Sub(Max(n.y2, lane.y2[k]), Min(n.y1, lane.y1[k]))));
+    return lane.measure[k] + n.measure + 20u >= um;
+  };
+  const int32_t at = ScanDown(lane, near, start, 0, merges);
+  return at >= 0 ? at : ScanDown(lane, near, size - 1, start + 1, merges);
+}
+
+// Takes a node out of the pending list, by its prev where that still holds.
+void Unlink(EraseRect* gone) {
+  EraseRect* before = gone->prev;
+  if (before ? before->next != gone : PendingEraseRects != gone) {
+    before = nullptr;
+    for (EraseRect* q = PendingEraseRects; q && q != gone; q = q->next) before = q;
+  }
+  (before ? before->next : PendingEraseRects) = gone->next;
+  if (gone->next) gone->next->prev = before;
+}
+
+// The edges (right and bottom exclusive) that AddDirtyRect's push of the
+// region's clip gives, worked out without the push and pop for the two
+// regions this program has: the push clips to the meet of the buffer's clip
+// and the region, which the buffer takes as it is when the clip lay inside
+// it, and the pop puts the clip back. False for other hooks and for a clip
+// or a meet the buffer would correct or refuse.
+bool KnownPushedClipEdges(GKRect& edges) {
+  GKBuffer* buffer;
+  GKRect region;
+  if (gDrawHooks.pushPlayfieldClip == StandInPushClip && gDrawHooks.popPlayfieldClip == StandInPopClip &&
+      gDrawHooks.playfieldBuffer == StandInPlayfieldBuffer) {
+    buffer = Region().buffer;
+    region = Region().rect;
+  } else if (gDrawHooks.pushPlayfieldClip == PlayfieldRegion::PushClip &&
+             gDrawHooks.popPlayfieldClip == PlayfieldRegion::PopClip &&
+             gDrawHooks.playfieldBuffer == PlayfieldRegion::Buffer) {
+    buffer = PlayfieldRegion::Buffer();
+    region = PlayfieldRegion::Rect();
+  } else {
+    return false;
+  }
+  if (!buffer || buffer->IsNull()) return false;
+  GKRect old;
+  buffer->GetClipRect(old);
+  const int32_t width = buffer->GetWidth(), height = buffer->GetHeight();
+  if (old.x < 0 || old.y < 0 || old.w < 0 || old.h < 0 || old.w > width - old.x || old.h > height - old.y)
+    return false;
+  const int64_t rr = int64_t{region.x} + region.w, rb = int64_t{region.y} + region.h;
+  if (rr > INT32_MAX || rr < INT32_MIN || rb > INT32_MAX || rb < INT32_MIN) return false;
+  const int32_t l = Max(old.x, region.x), t = Max(old.y, region.y);
+  const int32_t r = static_cast<int32_t>(std::max<int64_t>(std::min<int64_t>(old.x + old.w, rr), l));
+  const int32_t b = static_cast<int32_t>(std::max<int64_t>(std::min<int64_t>(old.y + old.h, rb), t));
+  // A region wholly beyond the buffer's right or bottom: the clip is refused.
+  if (r > width || b > height) return false;
+  edges = GKRect(l, t, r, b);
+  return true;
 }
 
 bool IsPulley(const Part* p) { return p && p->type == 7; }
@@ -179,9 +369,9 @@ void TieBoxes(const RopeRecord* r) {
 // The first pending node of kind 1 that the box (inclusive) touches.
 bool TouchesPending(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
   SyncLanes();
-  for (const PendingBox& n : Lane(1).boxes)
-    if (x1 <= n.x2 && x2 >= n.x1 && y1 <= n.y2 && y2 >= n.y1) return true;
-  return false;
+  const PendingLane& lane = Lane(1);
+  return ScanDown(lane, Reach{x1, y1, x2, y2}, lane.Size() - 1, 0,
+                  [&lane](int32_t i) { return lane.node[static_cast<size_t>(i)] != nullptr; }) >= 0;
 }
 
 bool CapsTouchPending(Part* p) {
@@ -238,7 +428,13 @@ void AddDirtyRect(const GKRect& rect, int32_t kind) {
   if (!PlayfieldBuffer() || kind <= 0) return;
   if (!FreeEraseRects) InitEraseRects(50);
   if (!FreeEraseRects) return;
-  if (kind == 1 || kind == 2) AddDirtyRect(rect, kind + 64);
+  if (kind == 1 || kind == 2) {
+    gTwinWalk.valid = false;
+    gTwinWalk.expected = true;
+    AddDirtyRect(rect, kind + 64);
+  }
+  const bool twin = gTwinWalk.expected && kind > 64;
+  gTwinWalk.expected = false;
   int32_t x = rect.x, y = rect.y, w = rect.w, h = rect.h;
   if (w < 0) {
     x = Add(x, w);
@@ -258,11 +454,13 @@ void AddDirtyRect(const GKRect& rect, int32_t kind) {
   n->x2 = Sub(Add(x, w), 1);
   n->y2 = Sub(Add(y, h), 1);
   // Clipped to what the region's pushed clip allows.
-  GKBuffer* buffer = PlayfieldBuffer();
-  gDrawHooks.pushPlayfieldClip(true);
   GKRect edges;
-  buffer->GetClipEdges(edges);
-  gDrawHooks.popPlayfieldClip();
+  if (!KnownPushedClipEdges(edges)) {
+    GKBuffer* buffer = PlayfieldBuffer();
+    gDrawHooks.pushPlayfieldClip(true);
+    buffer->GetClipEdges(edges);
+    gDrawHooks.popPlayfieldClip();
+  }
   n->x1 = Max(n->x1, edges.x);
   n->y1 = Max(n->y1, edges.y);
   n->x2 = Min(n->x2, edges.w - 1);
@@ -275,47 +473,64 @@ void AddDirtyRect(const GKRect& rect, int32_t kind) {
   n->measure = Measure(*n);
   // Merge with any node of the kind where the union costs little more, until
   // a whole round of the list finds nothing more. The walk reads the kind's
-  // lane: its position j is boxes[size - 1 - j].
+  // lane newest first; from a merge it goes on with the next older box.
   SyncLanes();
   PendingLane& lane = Lane(kind);
-  std::vector<PendingBox>& boxes = lane.boxes;
-  int32_t count = static_cast<int32_t>(boxes.size());
-  int32_t cur = 0;
-  for (int32_t passed = 0; count > 0 && passed < count;) {
-    if (cur == count) cur = 0;
-    // The boxes the walk passes before the next merge; those beyond reach are
-    // passed on their edges alone.
-    const Reach near = ReachOf(*n, lane);
-    const int32_t run = Min(count - passed, count - cur);
-    const PendingBox* b = boxes.data() + (count - 1 - cur);
-    int32_t k = 0;
-    for (; k < run; ++k, --b) {
-      if (b->x1 > near.r || b->x2 < near.l || b->y1 > near.b || b->y2 < near.t) continue;
-      const uint32_t um = static_cast<uint32_t>(
-          Mul(Sub(Max(n->x2, b->x2), Min(n->x1, b->x1)) / 8, Sub(Max(n->y2, b->y2), Min(n->y1, b->y1))));
-      if (b->measure + n->measure + 20u >= um) break;
-    }
-    passed += k;
-    cur += k;
-    if (k == run) continue;
-    EraseRect* gone = b->node;
-    n->x1 = Min(n->x1, b->x1);
-    n->y1 = Min(n->y1, b->y1);
-    n->x2 = Max(n->x2, b->x2);
-    n->y2 = Max(n->y2, b->y2);
-    n->measure = Measure(*n);
-    // Merges are rare: the node before the merged one is found along the list.
-    EraseRect* before = nullptr;
-    for (EraseRect* q = PendingEraseRects; q != gone; q = q->next) before = q;
-    (before ? before->next : PendingEraseRects) = gone->next;
-    boxes.erase(boxes.begin() + (count - 1 - cur));
+  const int32_t pair = TwinPair(kind);
+  TwinWalk& t = gTwinWalk;
+  const int32_t in[4] = {n->x1, n->y1, n->x2, n->y2};
+  auto drop = [&lane](int32_t at) {
+    EraseRect* gone = lane.node[static_cast<size_t>(at)];
+    Unlink(gone);
+    lane.Remove(at);
     Release(gone);
-    --count;
-    passed = 0;
+  };
+  if (pair >= 0 && kind <= 64 && t.valid && t.twinned && t.builds == gLaneBuilds && t.size == lane.Size() &&
+      std::equal(in, in + 4, t.in)) {
+    // The twin's lane was this one's before its walk: the same merges.
+    for (int32_t at : t.merged) drop(at);
+    n->x1 = t.out[0];
+    n->y1 = t.out[1];
+    n->x2 = t.out[2];
+    n->y2 = t.out[3];
+    n->measure = t.measure;
+    gTwinned[pair] = true;
+  } else {
+    if (twin) {
+      t.twinned = gTwinned[pair];
+      t.builds = gLaneBuilds;
+      t.size = lane.Size();
+      std::copy(in, in + 4, t.in);
+      t.merged.clear();
+    }
+    if (pair >= 0) gTwinned[pair] = false;
+    for (int32_t start = lane.Size() - 1;;) {
+      const int32_t at = FirstMerge(lane, *n, start);
+      if (at < 0) break;
+      const size_t k = static_cast<size_t>(at);
+      n->x1 = Min(n->x1, lane.x1[k]);
+      n->y1 = Min(n->y1, lane.y1[k]);
+      n->x2 = Max(n->x2, lane.x2[k]);
+      n->y2 = Max(n->y2, lane.y2[k]);
+      n->measure = Measure(*n);
+      drop(at);
+      if (twin) t.merged.push_back(at);
+      start = at - 1;
+    }
+    if (twin) {
+      t.out[0] = n->x1;
+      t.out[1] = n->y1;
+      t.out[2] = n->x2;
+      t.out[3] = n->y2;
+      t.measure = n->measure;
+      t.valid = true;
+    }
   }
+  n->prev = nullptr;
   n->next = PendingEraseRects;
+  if (PendingEraseRects) PendingEraseRects->prev = n;
   PendingEraseRects = n;
-  lane.Push(BoxOf(n));
+  lane.Push(n);
   gLanesHead = n;
 }
 

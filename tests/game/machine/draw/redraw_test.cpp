@@ -13,7 +13,9 @@
 
 #include "engine/core/hotspot.h"
 #include "game/machine/machinehooks.h"
+#include "game/machine/draw/drawhooks.h"
 #include "game/machine/draw/machinedraw.h"
+#include "game/machine/draw/playfieldregion.h"
 #include "game/machine/files/machinefile.h"
 #include "game/machine/model/partlist.h"
 #include "game/machine/sim/rope.h"
@@ -241,6 +243,94 @@ TEST_F(RedrawTest, BoxesNearTheMergeReachMergeAsTheWholeListWalk) {
     merged += want.size() == 1;
   }
   EXPECT_GT(merged, 200);
+}
+
+// Frames of crowded small boxes: kinds 1 and 2 with their twins, and now and
+// then a twin kind queued on its own, so that a kind's lane and its twin's
+// part and meet again; the queue holds the boxes of the whole-list walk.
+TEST_F(RedrawTest, KindsAndTheirTwinsMergeAsTheWholeListWalk) {
+  RandomSequence next{2027};
+  // A pool that never runs dry between a rectangle and its twin (the walk
+  // below does not model the rectangle lost there).
+  for (int32_t i = 0; i < 1000; ++i) AddDirtyRect(GKRect(i % 600, 0, 1, 1), 3 + i);
+  ReleasePendingRects();
+  std::vector<Box> want;
+  for (int32_t frame = 0; frame < 200; ++frame) {
+    const int32_t adds = next(frame % 5 ? 40 : 200);
+    for (int32_t i = 0; i < adds; ++i) {
+      const int32_t w = 4 + next(20), h = 4 + next(20);
+      const int32_t x = 100 + next(200), y = 100 + next(120);
+      const int32_t pick = next(12), kind = pick == 0 ? 65 : pick == 1 ? 66 : 1 + pick % 2;
+      AddDirtyRect(GKRect(x, y, w, h), kind);
+      Box b{x, y, x + w - 1, y + h - 1, kind};
+      if (kind <= 2) {
+        b.kind = kind + 64;
+        ReferenceMerge(want, b);
+        b.kind = kind;
+      }
+      ReferenceMerge(want, b);
+      ASSERT_EQ(Nodes(PendingEraseRects), want) << "frame " << frame << " add " << i;
+    }
+    EraseExpiredRects();
+    ReleaseDrawnRects();
+    std::vector<Box> kept;
+    for (Box b : want)
+      if (--b.kind != 0 && b.kind != 64) kept.push_back(b);
+    want = kept;
+    ASSERT_EQ(Nodes(PendingEraseRects), want) << "frame " << frame << " after the redraw";
+  }
+}
+
+// The stand-in and the playfield region clip a queued rectangle to the meet
+// of the buffer's clip and the region, worked out without pushing the clip:
+// the same queue and the same clip after as through the push and pop, for
+// clips and regions of every kind, also reaching out of the buffer.
+TEST_F(RedrawTest, RectanglesAreClippedAsThePushedClipGives) {
+  GKHotspot control;
+  control.id = kPlayfieldControlId;
+  control.buffer = &buffer();
+  GKAddHotspot(&control);
+  RandomSequence next{31};
+  auto random = [&next](int32_t lo, int32_t span) { return lo + next(static_cast<uint32_t>(span)); };
+  for (bool standIn : {true, false}) {
+    for (int32_t i = 0; i < 3000; ++i) {
+      const GKRect region(random(-100, 800), random(-100, 560), random(-50, 800), random(-50, 500));
+      const int32_t cx = random(0, 640), cy = random(0, 400);
+      const GKRect clip(cx, cy, random(0, 641 - cx), random(0, 401 - cy));
+      const GKRect rect(random(-100, 800), random(-100, 600), random(-60, 300), random(-60, 300));
+      std::vector<Box> queued[2];
+      GKRect after[2];
+      for (int32_t wrapped = 0; wrapped < 2; ++wrapped) {
+        ResetDrawHooks();
+        if (standIn) {
+          SetPlayfieldTarget(&buffer(), region);
+          if (wrapped) {
+            gDrawHooks.pushPlayfieldClip = [](bool push) { StandInPushClip(push); };
+            gDrawHooks.popPlayfieldClip = [] { StandInPopClip(); };
+          }
+        } else {
+          static_cast<GKRect&>(control) = region;
+          InitPlayfieldRegion(kPlayfieldControlId);
+          if (wrapped) {
+            gDrawHooks.pushPlayfieldClip = [](bool push) { PlayfieldRegion::PushClip(push); };
+            gDrawHooks.popPlayfieldClip = [] { PlayfieldRegion::PopClip(); };
+          }
+        }
+        GKRect set = clip;
+        ASSERT_TRUE(buffer().SetClipRect(set));
+        ReleasePendingRects();
+        AddDirtyRect(rect, 3);
+        queued[wrapped] = Nodes(PendingEraseRects);
+        buffer().GetClipRect(after[wrapped]);
+      }
+      ASSERT_EQ(queued[0], queued[1]) << (standIn ? "stand-in " : "region ") << i;
+      ASSERT_EQ(after[0], after[1]) << i;
+      ASSERT_EQ(PlayfieldRegion::SavedClipCount(), 0);
+    }
+  }
+  ResetDrawHooks();
+  PlayfieldRegion::Reset();
+  SetPlayfieldTarget(&buffer(), GKRect(0, 0, 640, 400));
 }
 
 TEST_F(RedrawTest, SegmentsAndCurvesAreQueuedAlongTheirLine) {
