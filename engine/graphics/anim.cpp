@@ -255,16 +255,6 @@ bool GKAnim::Remove() {
 
 // ---- Frames -----------------------------------------------------------------------
 
-int32_t GKAnim::RecordOf(int32_t n) const {
-  if (n < 0 || n >= frameCount_) return -1;
-  return frameMap_.empty() ? n : frameMap_[static_cast<size_t>(n)];
-}
-
-const GKAnimFrame* GKAnim::GetFrame(int32_t n) const {
-  const int32_t r = RecordOf(n);
-  return r < 0 ? nullptr : &frames_[static_cast<size_t>(r)];
-}
-
 GKBitmapTable* GKAnim::GetTable(int32_t tag) const {
   return tag >= 0 && tag < tableCount_ ? tables_[static_cast<size_t>(tag)] : nullptr;
 }
@@ -354,7 +344,7 @@ void GKAnim::RunOperations(const GKAnimFrame& frame, int32_t ox, int32_t oy, uin
         }
         if (wasFilled)
           buffer->SetFlags(GK_FILLED);
-        else
+        else if (buffer->GetFlags() & GK_FILLED)
           buffer->ClearFlags(GK_FILLED);
         RestoreColor(buffer, colour);
         return;
@@ -462,15 +452,9 @@ int32_t GKAnim::GetSequenceLength(int32_t id) const {
   return std::max(0, end - found->start);
 }
 
-bool GKAnim::GetFrameRect(int32_t n, GKRect& rect) const {
-  if (n == GK_ALL_FRAMES) {
-    rect = GKRect(0, 0, width_, height_);
-    for (const GKAnimFrame& f : frames_) rect.Union(GKRect(f.x, f.y, f.w, f.h));
-    return true;
-  }
-  const GKAnimFrame* f = GetFrame(n);
-  if (!f) return false;
-  rect = GKRect(f->x, f->y, f->w, f->h);
+bool GKAnim::GetAllFramesRect(GKRect& rect) const {
+  rect = GKRect(0, 0, width_, height_);
+  for (const GKAnimFrame& f : frames_) rect.Union(GKRect(f.x, f.y, f.w, f.h));
   return true;
 }
 
