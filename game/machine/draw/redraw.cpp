@@ -76,57 +76,72 @@ void ReleaseList(EraseRect*& list) {
 
 // The pending list's boxes side by side, one lane per kind, each oldest first
 // (the list's reverse), so that the merge walk of every queued rectangle and
-// the redraw marks read a few small arrays instead of following the nodes; a
-// merge only ever joins nodes of one kind, and the walk passes the others
-// unchanged. Only this file changes the pending list, and it keeps the lanes
-// in step; the head is checked all the same, and lanes that do not match are
-// made again from the list. A merged box keeps its place without its node,
-// its edges turned inside out so that no bounded area meets it, until the
-// lane is made again.
+// the redraw marks read small blocks of edges instead of following the
+// nodes; a merge only ever joins nodes of one kind, and the walk passes the
+// others unchanged. Only this file changes the pending list, and it keeps the
+// lanes in step; the head is checked all the same, and lanes that do not
+// match are made again from the list. A merged box keeps its place without
+// its node, its edges turned inside out so that no bounded area meets it,
+// until the lane is made again.
 constexpr int32_t kPlainCoord = 1 << 14;
 bool Plain(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
   return x1 >= -kPlainCoord && y1 >= -kPlainCoord && x2 <= kPlainCoord && y2 <= kPlainCoord;
 }
 
-// The edges once more in 16 bits, for scanning eight boxes at a time while
-// every box of the lane lies in the plain range; a coordinate beyond it is
-// cut to the range's ends (only the 32-bit edges are read then).
+// Eight places of a lane: their edges in 16 bits (cut to the plain range;
+// only read while every box of the lane lies in it) and the box around all
+// that were placed there, which only grows until the lane is made again.
+// Neighbouring places hold rectangles queued one after the other, mostly
+// near each other, so a block's box passes most blocks whole.
+constexpr int32_t kBlock = 8;
+struct LaneBlock {
+  int16_t x1[kBlock], y1[kBlock], x2[kBlock], y2[kBlock];
+  int16_t l, t, r, b;
+};
 int16_t Short(int32_t v) { return static_cast<int16_t>(v < -kPlainCoord ? -kPlainCoord : v > kPlainCoord ? kPlainCoord : v); }
+LaneBlock EmptyBlock() {
+  LaneBlock k;
+  for (int32_t j = 0; j < kBlock; ++j) {
+    k.x1[j] = k.y1[j] = INT16_MAX;
+    k.x2[j] = k.y2[j] = INT16_MIN;
+  }
+  k.l = k.t = INT16_MAX;
+  k.r = k.b = INT16_MIN;
+  return k;
+}
 
 struct PendingLane {
   int32_t kind = 0;
-  std::vector<int32_t> x1, y1, x2, y2;
-  std::vector<int16_t> sx1, sy1, sx2, sy2;
-  std::vector<uint32_t> measure;
-  std::vector<EraseRect*> node;  // null: merged away
+  std::vector<LaneBlock> blocks;
+  std::vector<EraseRect*> node;  // by place; null: merged away
   bool wide = false;  // holds a box beyond the plain range (see ReachOf)
 
   int32_t Size() const { return static_cast<int32_t>(node.size()); }
   void Push(EraseRect* n) {
-    x1.push_back(n->x1);
-    y1.push_back(n->y1);
-    x2.push_back(n->x2);
-    y2.push_back(n->y2);
-    sx1.push_back(Short(n->x1));
-    sy1.push_back(Short(n->y1));
-    sx2.push_back(Short(n->x2));
-    sy2.push_back(Short(n->y2));
-    measure.push_back(n->measure);
+    const int32_t i = Size();
+    if (i % kBlock == 0) blocks.push_back(EmptyBlock());
+    LaneBlock& k = blocks.back();
+    const int32_t j = i % kBlock;
+    k.x1[j] = Short(n->x1);
+    k.y1[j] = Short(n->y1);
+    k.x2[j] = Short(n->x2);
+    k.y2[j] = Short(n->y2);
+    k.l = std::min(k.l, k.x1[j]);
+    k.t = std::min(k.t, k.y1[j]);
+    k.r = std::max(k.r, k.x2[j]);
+    k.b = std::max(k.b, k.y2[j]);
     node.push_back(n);
     wide = wide || !Plain(n->x1, n->y1, n->x2, n->y2);
   }
   void Remove(int32_t i) {
-    const size_t k = static_cast<size_t>(i);
-    node[k] = nullptr;
-    x1[k] = y1[k] = INT32_MAX;
-    x2[k] = y2[k] = INT32_MIN;
-    sx1[k] = sy1[k] = INT16_MAX;
-    sx2[k] = sy2[k] = INT16_MIN;
+    node[static_cast<size_t>(i)] = nullptr;
+    LaneBlock& k = blocks[static_cast<size_t>(i / kBlock)];
+    const int32_t j = i % kBlock;
+    k.x1[j] = k.y1[j] = INT16_MAX;
+    k.x2[j] = k.y2[j] = INT16_MIN;
   }
   void Clear() {
-    for (auto* v : {&x1, &y1, &x2, &y2}) v->clear();
-    for (auto* v : {&sx1, &sy1, &sx2, &sy2}) v->clear();
-    measure.clear();
+    blocks.clear();
     node.clear();
     wide = false;
   }
@@ -169,8 +184,17 @@ int32_t TwinPair(int32_t kind) {
 }
 
 bool SameBoxes(const PendingLane& a, const PendingLane& b) {
-  return a.node.size() == b.node.size() && a.wide == b.wide && a.x1 == b.x1 && a.y1 == b.y1 && a.x2 == b.x2 &&
-         a.y2 == b.y2 && a.measure == b.measure;
+  if (a.Size() != b.Size() || a.wide != b.wide) return false;
+  for (size_t i = 0; i < a.node.size(); ++i) {
+    const EraseRect* p = a.node[i];
+    const EraseRect* q = b.node[i];
+    if (!p || !q) {
+      if (p != q) return false;
+      continue;
+    }
+    if (p->x1 != q->x1 || p->y1 != q->y1 || p->x2 != q->x2 || p->y2 != q->y2 || p->measure != q->measure) return false;
+  }
+  return true;
 }
 
 void ClearLanes() {
@@ -203,45 +227,50 @@ struct Reach {
   int32_t l, t, r, b;
 };
 
-// The lane positions from hi down to lo whose boxes meet the area, highest
+// The lane places from hi down to lo whose boxes meet the area, highest
 // first: visit(i) for each until it returns true, which gives i; -1 when none
-// does. Eight boxes at a time on their 16-bit edges where the machine has the
-// vector compares and the lane lies in the plain range: there an edge of the
-// area beyond the 16-bit range, cut to it, still passes or stops the same
-// boxes.
+// does. While the lane lies in the plain range the blocks are read: a block
+// whose box misses the area is passed whole, the others eight places at a
+// time where the machine has the vector compares; an edge of the area beyond
+// the 16-bit range, cut to it, passes or stops the same boxes there.
 template <typename Visit>
 int32_t ScanDown(const PendingLane& lane, const Reach& a, int32_t hi, int32_t lo, Visit visit) {
-  int32_t i = hi;
-#if defined(__SSE2__)
-  if (!lane.wide) {
-    auto cut = [](int32_t v) { return static_cast<int16_t>(v < INT16_MIN ? INT16_MIN : v > INT16_MAX ? INT16_MAX : v); };
-    const __m128i r = _mm_set1_epi16(cut(a.r)), l = _mm_set1_epi16(cut(a.l)), b = _mm_set1_epi16(cut(a.b)),
-                  t = _mm_set1_epi16(cut(a.t));
-    const int16_t* x1 = lane.sx1.data();
-    const int16_t* y1 = lane.sy1.data();
-    const int16_t* x2 = lane.sx2.data();
-    const int16_t* y2 = lane.sy2.data();
-    auto load = [](const int16_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
-    for (; i - 7 >= lo; i -= 8) {
-      const int32_t k = i - 7;
-      const __m128i beyond = _mm_or_si128(_mm_or_si128(_mm_cmpgt_epi16(load(x1 + k), r), _mm_cmpgt_epi16(l, load(x2 + k))),
-                                          _mm_or_si128(_mm_cmpgt_epi16(load(y1 + k), b), _mm_cmpgt_epi16(t, load(y2 + k))));
-      // Two mask bits per box.
-      for (uint32_t meet = ~static_cast<uint32_t>(_mm_movemask_epi8(beyond)) & 0xFFFFu; meet;) {
-        const int32_t j = (31 - __builtin_clz(meet)) >> 1;
-        if (visit(k + j)) return k + j;
-        meet &= ~(3u << (2 * j));
-      }
+  if (hi < lo) return -1;
+  if (lane.wide) {
+    for (int32_t i = hi; i >= lo; --i) {
+      const EraseRect* n = lane.node[static_cast<size_t>(i)];
+      if (!n || n->x1 > a.r || n->x2 < a.l || n->y1 > a.b || n->y2 < a.t) continue;
+      if (visit(i)) return i;
     }
+    return -1;
   }
+  auto cut = [](int32_t v) { return static_cast<int16_t>(v < INT16_MIN ? INT16_MIN : v > INT16_MAX ? INT16_MAX : v); };
+  const int16_t l = cut(a.l), t = cut(a.t), r = cut(a.r), b = cut(a.b);
+#if defined(__SSE2__)
+  const __m128i vl = _mm_set1_epi16(l), vt = _mm_set1_epi16(t), vr = _mm_set1_epi16(r), vb = _mm_set1_epi16(b);
+  auto load = [](const int16_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
 #endif
-  const int32_t* x1 = lane.x1.data();
-  const int32_t* y1 = lane.y1.data();
-  const int32_t* x2 = lane.x2.data();
-  const int32_t* y2 = lane.y2.data();
-  for (; i >= lo; --i) {
-    if (x1[i] > a.r || x2[i] < a.l || y1[i] > a.b || y2[i] < a.t) continue;
-    if (visit(i)) return i;
+  for (int32_t bi = hi / kBlock; bi >= lo / kBlock; --bi) {
+    const LaneBlock& k = lane.blocks[static_cast<size_t>(bi)];
+    if (k.l > r || k.r < l || k.t > b || k.b < t) continue;
+    const int32_t base = bi * kBlock;
+#if defined(__SSE2__)
+    const __m128i beyond = _mm_or_si128(_mm_or_si128(_mm_cmpgt_epi16(load(k.x1), vr), _mm_cmpgt_epi16(vl, load(k.x2))),
+                                        _mm_or_si128(_mm_cmpgt_epi16(load(k.y1), vb), _mm_cmpgt_epi16(vt, load(k.y2))));
+    // Two mask bits per place.
+    uint32_t meet = ~static_cast<uint32_t>(_mm_movemask_epi8(beyond)) & 0xFFFFu;
+#else
+    uint32_t meet = 0;
+    for (int32_t j = 0; j < kBlock; ++j)
+      if (!(k.x1[j] > r || k.x2[j] < l || k.y1[j] > b || k.y2[j] < t)) meet |= 3u << (2 * j);
+#endif
+    if (base + kBlock - 1 > hi) meet &= (1u << (2 * (hi - base + 1))) - 1;
+    if (base < lo) meet &= ~((1u << (2 * (lo - base))) - 1);
+    while (meet) {
+      const int32_t j = (31 - __builtin_clz(meet)) >> 1;
+      if (visit(base + j)) return base + j;
+      meet &= ~(3u << (2 * j));
+    }
   }
   return -1;
 }
@@ -273,11 +302,11 @@ int32_t FirstMerge(const PendingLane& lane, const EraseRect& n, int32_t start) {
   if (start < 0 || start >= size) start = size - 1;
   const Reach near = ReachOf(n, lane);
   auto merges = [&](int32_t i) {
-    const size_t k = static_cast<size_t>(i);
-    if (!lane.node[k]) return false;
-    const uint32_t um = static_cast<uint32_t>(Mul(Sub(Max(n.x2, lane.x2[k]), Min(n.x1, lane.x1[k])) / 8,
-                                                  Sub(Max(n.y2, lane.y2[k]), Min(n.y1, lane.y1[k]))));
-    return lane.measure[k] + n.measure + 20u >= um;
+    const EraseRect* b = lane.node[static_cast<size_t>(i)];
+    if (!b) return false;
+    const uint32_t um = static_cast<uint32_t>(
+        Mul(Sub(Max(n.x2, b->x2), Min(n.x1, b->x1)) / 8, Sub(Max(n.y2, b->y2), Min(n.y1, b->y1))));
+    return b->measure + n.measure + 20u >= um;
   };
   const int32_t at = ScanDown(lane, near, start, 0, merges);
   return at >= 0 ? at : ScanDown(lane, near, size - 1, start + 1, merges);
@@ -507,11 +536,11 @@ void AddDirtyRect(const GKRect& rect, int32_t kind) {
     for (int32_t start = lane.Size() - 1;;) {
       const int32_t at = FirstMerge(lane, *n, start);
       if (at < 0) break;
-      const size_t k = static_cast<size_t>(at);
-      n->x1 = Min(n->x1, lane.x1[k]);
-      n->y1 = Min(n->y1, lane.y1[k]);
-      n->x2 = Max(n->x2, lane.x2[k]);
-      n->y2 = Max(n->y2, lane.y2[k]);
+      const EraseRect* b = lane.node[static_cast<size_t>(at)];
+      n->x1 = Min(n->x1, b->x1);
+      n->y1 = Min(n->y1, b->y1);
+      n->x2 = Max(n->x2, b->x2);
+      n->y2 = Max(n->y2, b->y2);
       n->measure = Measure(*n);
       drop(at);
       if (twin) t.merged.push_back(at);

@@ -491,6 +491,47 @@ TEST_F(RedrawTest, PartsUnderErasedAreasAreMarked) {
   EXPECT_EQ(wall->redrawLevel, 65);
 }
 
+// Parts of every size and place, some only touching a pending box on its
+// edge: each is marked exactly when a pending box of kind 1 touches it, as a
+// walk of the whole list finds.
+TEST_F(RedrawTest, PartsAreMarkedAsAWalkOfTheWholeListFinds) {
+  RandomSequence next{4711};
+  std::vector<Part*> parts;
+  for (int32_t i = 0; i < 60; ++i) parts.push_back(PlaceMovingPart(103, 0, 0));
+  int32_t marked = 0;
+  for (int32_t round = 0; round < 200; ++round) {
+    ReleasePendingRects();
+    const int32_t adds = next(round % 3 ? 30 : 150);
+    for (int32_t i = 0; i < adds; ++i)
+      AddDirtyRect(GKRect(next(660) - 10, next(420) - 10, 1 + next(40), 1 + next(40)), next(4) ? 1 : 2);
+    const std::vector<Box> pending = OfKind(PendingEraseRects, 1);
+    for (Part* p : parts) {
+      p->redrawLevel = 0;
+      if (next(3) == 0 && !pending.empty()) {
+        // Just below or right of a pending box.
+        const Box& b = pending[static_cast<size_t>(next(static_cast<uint32_t>(pending.size())))];
+        p->drawX = next(2) ? b.x2 : b.x1 - 10;
+        p->drawY = next(2) ? b.y2 : b.y1 - 10;
+      } else {
+        p->drawX = next(700) - 30;
+        p->drawY = next(460) - 30;
+      }
+      p->shapeWidth = next(10) ? next(40) : -next(20);
+      p->shapeHeight = next(10) ? next(40) : -next(20);
+    }
+    MarkPartsUnderEraseRects();
+    for (size_t i = 0; i < parts.size(); ++i) {
+      const Part* p = parts[i];
+      const int32_t x1 = p->drawX, y1 = p->drawY, x2 = x1 + p->shapeWidth, y2 = y1 + p->shapeHeight;
+      bool touched = false;
+      for (const Box& b : pending) touched = touched || (x1 <= b.x2 && x2 >= b.x1 && y1 <= b.y2 && y2 >= b.y1);
+      ASSERT_EQ(p->redrawLevel, touched ? 65 : 0) << "round " << round << " part " << i;
+      marked += touched;
+    }
+  }
+  EXPECT_GT(marked, 1000);
+}
+
 TEST_F(RedrawTest, ControlsOverErasedAreasAreRedrawnClippedToThem) {
   struct Probe : GKHotspot {};
   static std::vector<GKRect> clips;
