@@ -18,27 +18,6 @@ using gk_table::ReadExactly;
 using gk_table::ReadU16;
 using gk_table::ReadU32;
 
-int32_t GKAnimOperationWords(uint16_t op) {
-  switch (op) {
-    case GK_OP_END_FRAME:
-    case GK_OP_END_ALL:
-      return 1;
-    case GK_OP_DRAW:
-    case GK_OP_LINE:
-    case GK_OP_REFERENCE:
-      return 6;
-    case GK_OP_RECT:
-      return 7;
-    case GK_OP_SOUND:
-    case GK_OP_STOP_SOUND:
-      return 2;
-    case GK_OP_SOUND_WITH:
-      return 4;
-    default:
-      return 0;
-  }
-}
-
 struct GKAnimContents {
   int32_t width = 0;
   int32_t height = 0;
@@ -257,16 +236,6 @@ bool GKAnim::Remove() {
 
 GKBitmapTable* GKAnim::GetTable(int32_t tag) const {
   return tag >= 0 && tag < tableCount_ ? tables_[static_cast<size_t>(tag)] : nullptr;
-}
-
-int32_t GKAnim::ScaleX(int32_t v) const {
-  if (xScaleNum_ == xScaleDen_) return v;
-  return static_cast<int32_t>(static_cast<int64_t>(v) * xScaleNum_ / xScaleDen_);
-}
-
-int32_t GKAnim::ScaleY(int32_t v) const {
-  if (yScaleNum_ == yScaleDen_) return v;
-  return static_cast<int32_t>(static_cast<int64_t>(v) * yScaleNum_ / yScaleDen_);
 }
 
 template <typename Visit>

@@ -155,8 +155,12 @@ class GKAnim : public GKResource {
   }
   bool GetAllFramesRect(GKRect& rect) const;
   void RunOperations(const GKAnimFrame& frame, int32_t ox, int32_t oy, uint32_t flags);
-  int32_t ScaleX(int32_t v) const;
-  int32_t ScaleY(int32_t v) const;
+  int32_t ScaleX(int32_t v) const {
+    return xScaleNum_ == xScaleDen_ ? v : static_cast<int32_t>(static_cast<int64_t>(v) * xScaleNum_ / xScaleDen_);
+  }
+  int32_t ScaleY(int32_t v) const {
+    return yScaleNum_ == yScaleDen_ ? v : static_cast<int32_t>(static_cast<int64_t>(v) * yScaleNum_ / yScaleDen_);
+  }
   // Calls visit(op, words) for each operation of record r up to its end.
   template <typename Visit>
   void ForEachOperation(int32_t record, Visit visit) const;
@@ -174,4 +178,23 @@ class GKAnim : public GKResource {
 };
 
 // Operation lengths in words (0 for an unknown operation).
-int32_t GKAnimOperationWords(uint16_t op);
+inline int32_t GKAnimOperationWords(uint16_t op) {
+  switch (op) {
+    case GK_OP_END_FRAME:
+    case GK_OP_END_ALL:
+      return 1;
+    case GK_OP_DRAW:
+    case GK_OP_LINE:
+    case GK_OP_REFERENCE:
+      return 6;
+    case GK_OP_RECT:
+      return 7;
+    case GK_OP_SOUND:
+    case GK_OP_STOP_SOUND:
+      return 2;
+    case GK_OP_SOUND_WITH:
+      return 4;
+    default:
+      return 0;
+  }
+}

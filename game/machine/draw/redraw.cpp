@@ -88,8 +88,8 @@ bool Plain(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
   return x1 >= -kPlainCoord && y1 >= -kPlainCoord && x2 <= kPlainCoord && y2 <= kPlainCoord;
 }
 
-// Eight places of a lane: their edges in 16 bits (cut to the plain range;
-// only read while every box of the lane lies in it) and the box around all
+// Eight places of a lane: their edges in 16 bits (only read while every box
+// of the lane lies in the plain range) and the box around all
 // that were placed there, which only grows until the lane is made again.
 // Neighbouring places hold rectangles queued one after the other, mostly
 // near each other, so a block's box passes most blocks whole.
@@ -98,7 +98,8 @@ struct LaneBlock {
   int16_t x1[kBlock], y1[kBlock], x2[kBlock], y2[kBlock];
   int16_t l, t, r, b;
 };
-int16_t Short(int32_t v) { return static_cast<int16_t>(v < -kPlainCoord ? -kPlainCoord : v > kPlainCoord ? kPlainCoord : v); }
+// Exact for the plain range; beyond it the lane is wide and its blocks unread.
+int16_t Short(int32_t v) { return static_cast<int16_t>(v); }
 LaneBlock EmptyBlock() {
   LaneBlock k;
   for (int32_t j = 0; j < kBlock; ++j) {
@@ -166,6 +167,8 @@ bool gTwinned[2] = {true, true};  // kinds 1 and 2 alike their twins
 uint32_t gLaneBuilds = 0;
 struct TwinWalk {
   bool expected = false;  // the next walk is the twin's of the caller
+  bool edgesKnown = false;  // its clip edges, from the regions' own sums
+  GKRect edges;
   bool valid = false;     // the twin's walk of the caller's rectangle
   bool twinned = false;   // the lanes were alike before it
   uint32_t builds = 0;
@@ -457,13 +460,15 @@ void AddDirtyRect(const GKRect& rect, int32_t kind) {
   if (!PlayfieldBuffer() || kind <= 0) return;
   if (!FreeEraseRects) InitEraseRects(50);
   if (!FreeEraseRects) return;
+  bool twinEdges = false;  // the twin's clip edges, worked out just now
   if (kind == 1 || kind == 2) {
-    gTwinWalk.valid = false;
+    gTwinWalk.valid = gTwinWalk.edgesKnown = false;
     gTwinWalk.expected = true;
     AddDirtyRect(rect, kind + 64);
+    twinEdges = gTwinWalk.edgesKnown;
   }
   const bool twin = gTwinWalk.expected && kind > 64;
-  gTwinWalk.expected = false;
+  gTwinWalk.expected = gTwinWalk.edgesKnown = false;
   int32_t x = rect.x, y = rect.y, w = rect.w, h = rect.h;
   if (w < 0) {
     x = Add(x, w);
@@ -484,7 +489,14 @@ void AddDirtyRect(const GKRect& rect, int32_t kind) {
   n->y2 = Sub(Add(y, h), 1);
   // Clipped to what the region's pushed clip allows.
   GKRect edges;
-  if (!KnownPushedClipEdges(edges)) {
+  if (twinEdges) {
+    edges = gTwinWalk.edges;
+  } else if (KnownPushedClipEdges(edges)) {
+    if (twin) {
+      gTwinWalk.edges = edges;
+      gTwinWalk.edgesKnown = true;
+    }
+  } else {
     GKBuffer* buffer = PlayfieldBuffer();
     gDrawHooks.pushPlayfieldClip(true);
     buffer->GetClipEdges(edges);
