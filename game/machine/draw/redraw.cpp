@@ -334,33 +334,51 @@ void Unlink(EraseRect* gone) {
 // or a meet the buffer would correct or refuse.
 bool KnownPushedClipEdges(GKRect& edges) {
   GKBuffer* buffer;
-  GKRect region;
+  const GKRect* region;
   if (gDrawHooks.pushPlayfieldClip == StandInPushClip && gDrawHooks.popPlayfieldClip == StandInPopClip &&
       gDrawHooks.playfieldBuffer == StandInPlayfieldBuffer) {
-    buffer = Region().buffer;
-    region = Region().rect;
+    StandIn& stand = Region();
+    buffer = stand.buffer;
+    region = &stand.rect;
   } else if (gDrawHooks.pushPlayfieldClip == PlayfieldRegion::PushClip &&
              gDrawHooks.popPlayfieldClip == PlayfieldRegion::PopClip &&
              gDrawHooks.playfieldBuffer == PlayfieldRegion::Buffer) {
     buffer = PlayfieldRegion::Buffer();
-    region = PlayfieldRegion::Rect();
+    region = &PlayfieldRegion::Rect();
   } else {
     return false;
   }
   if (!buffer || buffer->IsNull()) return false;
   GKRect old;
   buffer->GetClipRect(old);
+  // The edges follow from the buffer's size, its clip and the region alone:
+  // the last answer while they stay.
+  static struct {
+    bool known = false;
+    int32_t width = 0, height = 0;
+    GKRect clip, region, edges;
+  } last;
   const int32_t width = buffer->GetWidth(), height = buffer->GetHeight();
+  if (last.known && width == last.width && height == last.height && old == last.clip && *region == last.region) {
+    edges = last.edges;
+    return true;
+  }
   if (old.x < 0 || old.y < 0 || old.w < 0 || old.h < 0 || old.w > width - old.x || old.h > height - old.y)
     return false;
-  const int64_t rr = int64_t{region.x} + region.w, rb = int64_t{region.y} + region.h;
+  const int64_t rr = int64_t{region->x} + region->w, rb = int64_t{region->y} + region->h;
   if (rr > INT32_MAX || rr < INT32_MIN || rb > INT32_MAX || rb < INT32_MIN) return false;
-  const int32_t l = Max(old.x, region.x), t = Max(old.y, region.y);
+  const int32_t l = Max(old.x, region->x), t = Max(old.y, region->y);
   const int32_t r = static_cast<int32_t>(std::max<int64_t>(std::min<int64_t>(old.x + old.w, rr), l));
   const int32_t b = static_cast<int32_t>(std::max<int64_t>(std::min<int64_t>(old.y + old.h, rb), t));
   // A region wholly beyond the buffer's right or bottom: the clip is refused.
   if (r > width || b > height) return false;
   edges = GKRect(l, t, r, b);
+  last.known = true;
+  last.width = width;
+  last.height = height;
+  last.clip = old;
+  last.region = *region;
+  last.edges = edges;
   return true;
 }
 

@@ -293,10 +293,16 @@ TEST_F(RedrawTest, RectanglesAreClippedAsThePushedClipGives) {
   RandomSequence next{31};
   auto random = [&next](int32_t lo, int32_t span) { return lo + next(static_cast<uint32_t>(span)); };
   for (bool standIn : {true, false}) {
-    for (int32_t i = 0; i < 3000; ++i) {
-      const GKRect region(random(-100, 800), random(-100, 560), random(-50, 800), random(-50, 500));
+    // A few of each, so that they meet again in other pairs.
+    std::vector<GKRect> regions, clips;
+    for (int32_t i = 0; i < 40; ++i) {
+      regions.emplace_back(random(-100, 800), random(-100, 560), random(-50, 800), random(-50, 500));
       const int32_t cx = random(0, 640), cy = random(0, 400);
-      const GKRect clip(cx, cy, random(0, 641 - cx), random(0, 401 - cy));
+      clips.emplace_back(cx, cy, random(0, 641 - cx), random(0, 401 - cy));
+    }
+    for (int32_t i = 0; i < 3000; ++i) {
+      const GKRect region = regions[static_cast<size_t>(next(i % 2 ? 3 : 40))];
+      const GKRect clip = clips[static_cast<size_t>(next(i % 3 ? 3 : 40))];
       const GKRect rect(random(-100, 800), random(-100, 600), random(-60, 300), random(-60, 300));
       std::vector<Box> queued[2];
       GKRect after[2];
