@@ -270,13 +270,19 @@ void GKAnim::RunOperations(const GKAnimFrame& frame, int32_t ox, int32_t oy, uin
   if (!buffer) return;
   const bool mirrorX = flags & GK_DRAW_MIRROR_X, mirrorY = flags & GK_DRAW_MIRROR_Y;
   const bool scaled = xScaleNum_ != xScaleDen_ || yScaleNum_ != yScaleDen_;
-  const int32_t record = static_cast<int32_t>(&frame - frames_.data());
-  ForEachOperation(record, [&](uint16_t op, const uint16_t* w) {
+  // The walk of ForEachOperation written out (the frame is one of ours).
+  for (size_t i = frame.firstWord; i < ops_.size();) {
+    const uint16_t op = ops_[i];
+    if (op == GK_OP_END_FRAME || op == GK_OP_END_ALL) return;
+    const int32_t words = GKAnimOperationWords(op);
+    if (words == 0 || i + static_cast<size_t>(words) > ops_.size()) return;
+    const uint16_t* w = &ops_[i];
+    i += static_cast<size_t>(words);
     switch (op) {
       case GK_OP_DRAW: {
         GKBitmapTable* table = GetTable(w[1]);
         GKBitmap* cell = table ? table->GetBitmap(w[2]) : nullptr;
-        if (!cell) return;
+        if (!cell) break;
         const int32_t x = S16(w[3]), y = S16(w[4]);
         const int32_t bx = mirrorX ? frame.w - x - cell->width : x;
         const int32_t by = mirrorY ? frame.h - cell->height - y : y;
@@ -286,7 +292,7 @@ void GKAnim::RunOperations(const GKAnimFrame& frame, int32_t ox, int32_t oy, uin
         else
           DrawBitmapScaled(cell, GKWrapAdd(ox, ScaleX(bx)), GKWrapAdd(oy, ScaleY(by)), ScaleX(cell->width), ScaleY(cell->height),
                            drawFlags);
-        return;
+        break;
       }
       case GK_OP_RECT: {
         const int32_t x = S16(w[1]), y = S16(w[2]), rw = S16(w[3]), rh = S16(w[4]);
@@ -316,7 +322,7 @@ void GKAnim::RunOperations(const GKAnimFrame& frame, int32_t ox, int32_t oy, uin
         else if (buffer->GetFlags() & GK_FILLED)
           buffer->ClearFlags(GK_FILLED);
         RestoreColor(buffer, colour);
-        return;
+        break;
       }
       case GK_OP_LINE: {
         int32_t x1 = S16(w[1]), y1 = S16(w[2]), x2 = S16(w[3]), y2 = S16(w[4]);
@@ -333,21 +339,21 @@ void GKAnim::RunOperations(const GKAnimFrame& frame, int32_t ox, int32_t oy, uin
         DrawLine(GKLine(GKWrapAdd(ox, ScaleX(x1)), GKWrapAdd(oy, ScaleY(y1)), GKWrapAdd(ox, ScaleX(x2)),
                         GKWrapAdd(oy, ScaleY(y2))));
         RestoreColor(buffer, colour);
-        return;
+        break;
       }
       case GK_OP_SOUND:
         PlaySound(w[1], 1, 0, 0, -1, 0);
-        return;
+        break;
       case GK_OP_STOP_SOUND:
         StopSound(w[1]);
-        return;
+        break;
       case GK_OP_SOUND_WITH:
         PlaySound(w[1], w[2], w[3], 0, -1, 0);
-        return;
+        break;
       default:
-        return;  // 7: a reference rectangle, not drawn
+        break;  // 7: a reference rectangle, not drawn
     }
-  });
+  }
 }
 
 // ---- Hooks ------------------------------------------------------------------------

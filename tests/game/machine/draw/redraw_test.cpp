@@ -167,6 +167,17 @@ void ReferenceMerge(std::vector<Box>& list, Box n) {
   list.insert(list.begin(), n);
 }
 
+// The frame's erase and release, and the whole-list walk's queue after them:
+// every kind counts down and the expired ones leave.
+void ExpireAsTheWalk(std::vector<Box>& want) {
+  EraseExpiredRects();
+  ReleaseDrawnRects();
+  std::vector<Box> kept;
+  for (Box b : want)
+    if (--b.kind != 0 && b.kind != 64) kept.push_back(b);
+  want = kept;
+}
+
 TEST_F(RedrawTest, MergesAsTheWholeListWalkOnRandomRectangles) {
   uint32_t seed = 12345;
   auto next = [&seed](uint32_t n) {
@@ -212,12 +223,7 @@ TEST_F(RedrawTest, QueueAcrossRedrawsAsTheWholeListWalk) {
       want.clear();
       continue;
     }
-    EraseExpiredRects();
-    ReleaseDrawnRects();
-    std::vector<Box> kept;
-    for (Box b : want)
-      if (--b.kind != 0 && b.kind != 64) kept.push_back(b);
-    want = kept;
+    ExpireAsTheWalk(want);
     ASSERT_EQ(Nodes(PendingEraseRects), want) << "frame " << frame << " after the redraw";
   }
 }
@@ -271,12 +277,7 @@ TEST_F(RedrawTest, KindsAndTheirTwinsMergeAsTheWholeListWalk) {
       ReferenceMerge(want, b);
       ASSERT_EQ(Nodes(PendingEraseRects), want) << "frame " << frame << " add " << i;
     }
-    EraseExpiredRects();
-    ReleaseDrawnRects();
-    std::vector<Box> kept;
-    for (Box b : want)
-      if (--b.kind != 0 && b.kind != 64) kept.push_back(b);
-    want = kept;
+    ExpireAsTheWalk(want);
     ASSERT_EQ(Nodes(PendingEraseRects), want) << "frame " << frame << " after the redraw";
   }
 }
