@@ -89,10 +89,10 @@ bool Plain(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
 }
 
 // Eight places of a lane: their edges in 16 bits (only read while every box
-// of the lane lies in the plain range) and the box around all
-// that were placed there, which only grows until the lane is made again.
-// Neighbouring places hold rectangles queued one after the other, mostly
-// near each other, so a block's box passes most blocks whole.
+// of the lane lies in the plain range) and the box around all that were
+// placed there, which only grows until the lane is made again. Neighbouring
+// places hold rectangles queued one after the other, mostly near each other,
+// so a block's box passes most blocks whole.
 constexpr int32_t kBlock = 8;
 struct LaneBlock {
   int16_t x1[kBlock], y1[kBlock], x2[kBlock], y2[kBlock];
@@ -496,6 +496,8 @@ void AddDirtyRect(const GKRect& rect, int32_t kind) {
     y = Add(y, h);
     h = Neg(h);
   }
+  // Where the twin took the last free node the rectangle itself is not
+  // queued (the pool grows only on entry); kept so that runs stay as they were.
   EraseRect* n = FreeEraseRects;
   if (!n) return;
   FreeEraseRects = n->next;
