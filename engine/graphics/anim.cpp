@@ -18,27 +18,6 @@ using gk_table::ReadExactly;
 using gk_table::ReadU16;
 using gk_table::ReadU32;
 
-int32_t GKAnimOperationWords(uint16_t op) {
-  switch (op) {
-    case GK_OP_END_FRAME:
-    case GK_OP_END_ALL:
-      return 1;
-    case GK_OP_DRAW:
-    case GK_OP_LINE:
-    case GK_OP_REFERENCE:
-      return 6;
-    case GK_OP_RECT:
-      return 7;
-    case GK_OP_SOUND:
-    case GK_OP_STOP_SOUND:
-      return 2;
-    case GK_OP_SOUND_WITH:
-      return 4;
-    default:
-      return 0;
-  }
-}
-
 struct GKAnimContents {
   int32_t width = 0;
   int32_t height = 0;
@@ -255,28 +234,8 @@ bool GKAnim::Remove() {
 
 // ---- Frames -----------------------------------------------------------------------
 
-int32_t GKAnim::RecordOf(int32_t n) const {
-  if (n < 0 || n >= frameCount_) return -1;
-  return frameMap_.empty() ? n : frameMap_[static_cast<size_t>(n)];
-}
-
-const GKAnimFrame* GKAnim::GetFrame(int32_t n) const {
-  const int32_t r = RecordOf(n);
-  return r < 0 ? nullptr : &frames_[static_cast<size_t>(r)];
-}
-
 GKBitmapTable* GKAnim::GetTable(int32_t tag) const {
   return tag >= 0 && tag < tableCount_ ? tables_[static_cast<size_t>(tag)] : nullptr;
-}
-
-int32_t GKAnim::ScaleX(int32_t v) const {
-  if (xScaleNum_ == xScaleDen_) return v;
-  return static_cast<int32_t>(static_cast<int64_t>(v) * xScaleNum_ / xScaleDen_);
-}
-
-int32_t GKAnim::ScaleY(int32_t v) const {
-  if (yScaleNum_ == yScaleDen_) return v;
-  return static_cast<int32_t>(static_cast<int64_t>(v) * yScaleNum_ / yScaleDen_);
 }
 
 template <typename Visit>
@@ -311,13 +270,19 @@ void GKAnim::RunOperations(const GKAnimFrame& frame, int32_t ox, int32_t oy, uin
   if (!buffer) return;
   const bool mirrorX = flags & GK_DRAW_MIRROR_X, mirrorY = flags & GK_DRAW_MIRROR_Y;
   const bool scaled = xScaleNum_ != xScaleDen_ || yScaleNum_ != yScaleDen_;
-  const int32_t record = static_cast<int32_t>(&frame - frames_.data());
-  ForEachOperation(record, [&](uint16_t op, const uint16_t* w) {
+  // The walk of ForEachOperation written out (the frame is one of ours).
+  for (size_t i = frame.firstWord; i < ops_.size();) {
+    const uint16_t op = ops_[i];
+    if (op == GK_OP_END_FRAME || op == GK_OP_END_ALL) return;
+    const int32_t words = GKAnimOperationWords(op);
+    if (words == 0 || i + static_cast<size_t>(words) > ops_.size()) return;
+    const uint16_t* w = &ops_[i];
+    i += static_cast<size_t>(words);
     switch (op) {
       case GK_OP_DRAW: {
         GKBitmapTable* table = GetTable(w[1]);
         GKBitmap* cell = table ? table->GetBitmap(w[2]) : nullptr;
-        if (!cell) return;
+        if (!cell) break;
         const int32_t x = S16(w[3]), y = S16(w[4]);
         const int32_t bx = mirrorX ? frame.w - x - cell->width : x;
         const int32_t by = mirrorY ? frame.h - cell->height - y : y;
@@ -327,7 +292,7 @@ void GKAnim::RunOperations(const GKAnimFrame& frame, int32_t ox, int32_t oy, uin
         else
           DrawBitmapScaled(cell, GKWrapAdd(ox, ScaleX(bx)), GKWrapAdd(oy, ScaleY(by)), ScaleX(cell->width), ScaleY(cell->height),
                            drawFlags);
-        return;
+        break;
       }
       case GK_OP_RECT: {
         const int32_t x = S16(w[1]), y = S16(w[2]), rw = S16(w[3]), rh = S16(w[4]);
@@ -354,10 +319,10 @@ void GKAnim::RunOperations(const GKAnimFrame& frame, int32_t ox, int32_t oy, uin
         }
         if (wasFilled)
           buffer->SetFlags(GK_FILLED);
-        else
+        else if (buffer->GetFlags() & GK_FILLED)
           buffer->ClearFlags(GK_FILLED);
         RestoreColor(buffer, colour);
-        return;
+        break;
       }
       case GK_OP_LINE: {
         int32_t x1 = S16(w[1]), y1 = S16(w[2]), x2 = S16(w[3]), y2 = S16(w[4]);
@@ -374,21 +339,21 @@ void GKAnim::RunOperations(const GKAnimFrame& frame, int32_t ox, int32_t oy, uin
         DrawLine(GKLine(GKWrapAdd(ox, ScaleX(x1)), GKWrapAdd(oy, ScaleY(y1)), GKWrapAdd(ox, ScaleX(x2)),
                         GKWrapAdd(oy, ScaleY(y2))));
         RestoreColor(buffer, colour);
-        return;
+        break;
       }
       case GK_OP_SOUND:
         PlaySound(w[1], 1, 0, 0, -1, 0);
-        return;
+        break;
       case GK_OP_STOP_SOUND:
         StopSound(w[1]);
-        return;
+        break;
       case GK_OP_SOUND_WITH:
         PlaySound(w[1], w[2], w[3], 0, -1, 0);
-        return;
+        break;
       default:
-        return;  // 7: a reference rectangle, not drawn
+        break;  // 7: a reference rectangle, not drawn
     }
-  });
+  }
 }
 
 // ---- Hooks ------------------------------------------------------------------------
@@ -462,15 +427,9 @@ int32_t GKAnim::GetSequenceLength(int32_t id) const {
   return std::max(0, end - found->start);
 }
 
-bool GKAnim::GetFrameRect(int32_t n, GKRect& rect) const {
-  if (n == GK_ALL_FRAMES) {
-    rect = GKRect(0, 0, width_, height_);
-    for (const GKAnimFrame& f : frames_) rect.Union(GKRect(f.x, f.y, f.w, f.h));
-    return true;
-  }
-  const GKAnimFrame* f = GetFrame(n);
-  if (!f) return false;
-  rect = GKRect(f->x, f->y, f->w, f->h);
+bool GKAnim::GetAllFramesRect(GKRect& rect) const {
+  rect = GKRect(0, 0, width_, height_);
+  for (const GKAnimFrame& f : frames_) rect.Union(GKRect(f.x, f.y, f.w, f.h));
   return true;
 }
 

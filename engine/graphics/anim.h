@@ -24,6 +24,7 @@
 //   8 (4) id, priority, flags: play a sound
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -90,8 +91,15 @@ class GKAnim : public GKResource {
   // to the frame count for the last; 0 when absent; -1 gives the frame count.
   int32_t GetSequenceLength(int32_t id) const;
   // Frame n's rectangle; for GK_ALL_FRAMES the union of (0, 0, width,
-  // height) and every frame's. False when n is out of range.
-  bool GetFrameRect(int32_t n, GKRect& rect) const;
+  // height) and every frame's. False when n is out of range. (Here, as the
+  // frame lookups below: parts ask for it many times a frame.)
+  bool GetFrameRect(int32_t n, GKRect& rect) const {
+    if (n == GK_ALL_FRAMES) return GetAllFramesRect(rect);
+    const GKAnimFrame* f = GetFrame(n);
+    if (!f) return false;
+    rect = GKRect(f->x, f->y, f->w, f->h);
+    return true;
+  }
   // Reads the cells frame n draws and preloads its sounds (GK_ALL_FRAMES:
   // every cell of every table); UnloadFrame the reverse.
   void LoadFrame(int32_t n);
@@ -114,7 +122,10 @@ class GKAnim : public GKResource {
   // The table of a tag id, or null.
   GKBitmapTable* GetTable(int32_t tag) const;
   // The frame record of public frame n, or null.
-  const GKAnimFrame* GetFrame(int32_t n) const;
+  const GKAnimFrame* GetFrame(int32_t n) const {
+    const int32_t r = RecordOf(n);
+    return r < 0 ? nullptr : &frames_[static_cast<size_t>(r)];
+  }
   const uint16_t* GetOperations() const { return ops_.data(); }
   uint32_t GetOperationWords() const { return static_cast<uint32_t>(ops_.size()); }
 
@@ -137,10 +148,19 @@ class GKAnim : public GKResource {
  private:
   void Adopt(GKAnimContents& contents);
   void RemoveTables();
-  int32_t RecordOf(int32_t n) const;  // frame record of public frame n, -1 outside
+  // The frame record of public frame n, -1 outside.
+  int32_t RecordOf(int32_t n) const {
+    if (n < 0 || n >= frameCount_) return -1;
+    return frameMap_.empty() ? n : frameMap_[static_cast<size_t>(n)];
+  }
+  bool GetAllFramesRect(GKRect& rect) const;
   void RunOperations(const GKAnimFrame& frame, int32_t ox, int32_t oy, uint32_t flags);
-  int32_t ScaleX(int32_t v) const;
-  int32_t ScaleY(int32_t v) const;
+  int32_t ScaleX(int32_t v) const {
+    return xScaleNum_ == xScaleDen_ ? v : static_cast<int32_t>(static_cast<int64_t>(v) * xScaleNum_ / xScaleDen_);
+  }
+  int32_t ScaleY(int32_t v) const {
+    return yScaleNum_ == yScaleDen_ ? v : static_cast<int32_t>(static_cast<int64_t>(v) * yScaleNum_ / yScaleDen_);
+  }
   // Calls visit(op, words) for each operation of record r up to its end.
   template <typename Visit>
   void ForEachOperation(int32_t record, Visit visit) const;
@@ -158,4 +178,23 @@ class GKAnim : public GKResource {
 };
 
 // Operation lengths in words (0 for an unknown operation).
-int32_t GKAnimOperationWords(uint16_t op);
+inline int32_t GKAnimOperationWords(uint16_t op) {
+  switch (op) {
+    case GK_OP_END_FRAME:
+    case GK_OP_END_ALL:
+      return 1;
+    case GK_OP_DRAW:
+    case GK_OP_LINE:
+    case GK_OP_REFERENCE:
+      return 6;
+    case GK_OP_RECT:
+      return 7;
+    case GK_OP_SOUND:
+    case GK_OP_STOP_SOUND:
+      return 2;
+    case GK_OP_SOUND_WITH:
+      return 4;
+    default:
+      return 0;
+  }
+}

@@ -1,5 +1,10 @@
 #include "game/machine/draw/machinedraw.h"
 
+#include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "engine/core/input.h"
 #include "engine/graphics/buffer.h"
 #include "game/machine/draw/drawhooks.h"
@@ -35,6 +40,11 @@ bool IsPulley(const Part* p) { return p && p->type == 7; }
 
 GKBuffer* Target() { return GKGetCurrentBuffer(); }
 
+// GetPartType and the part animation lookup, here where every drawn part
+// asks for them.
+const PartType* TypeOf(int32_t type) { return IsKnownPartType(type) ? PartTypeTable[type] : nullptr; }
+PimAnim* AnimOf(int32_t type) { return IsKnownPartType(type) ? PartAnimTable[type] : nullptr; }
+
 // The walk of a rope's spans, bounded by the pool so that a damaged chain
 // from a file ends (see redraw.cpp for the same walk).
 template <typename Visit>
@@ -53,13 +63,65 @@ void ForEachRopeSpan(const RopeRecord* r, Visit visit) {
 
 void DrawLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2) { Target()->DrawLine(GKLine(x1, y1, x2, y2)); }
 
+// The erased boxes of this frame (the drawn list's nodes of kind 0, in list
+// order) side by side while DrawLayers runs, so that each part drawn only
+// inside them reads a few small arrays; made for the list's head it was made
+// from, and the list is walked when that has changed.
+struct ErasedBoxes {
+  std::vector<int32_t> x1, y1, x2, y2;
+  const EraseRect* head = nullptr;
+  bool ready = false;
+};
+ErasedBoxes gErased;
+
+void CollectErasedBoxes() {
+  ErasedBoxes& e = gErased;
+  for (auto* v : {&e.x1, &e.y1, &e.x2, &e.y2}) v->clear();
+  for (const EraseRect* n = DrawnEraseRects; n; n = n->next) {
+    if (n->kind != 0) continue;
+    e.x1.push_back(n->x1);
+    e.y1.push_back(n->y1);
+    e.x2.push_back(n->x2);
+    e.y2.push_back(n->y2);
+  }
+  e.head = DrawnEraseRects;
+  e.ready = true;
+}
+
+// visit(i) in turn for the erased boxes that reach into the area from l, t to
+// r, b (inclusive), until it returns true; four boxes at a time where the
+// machine has the vector compares.
+template <typename Visit>
+void ForEachErasedIn(int32_t l, int32_t t, int32_t r, int32_t b, Visit visit) {
+  const ErasedBoxes& e = gErased;
+  const int32_t count = static_cast<int32_t>(e.x1.size());
+  int32_t i = 0;
+#if defined(__SSE2__)
+  const __m128i vl = _mm_set1_epi32(l), vt = _mm_set1_epi32(t), vr = _mm_set1_epi32(r), vb = _mm_set1_epi32(b);
+  auto load = [](const std::vector<int32_t>& v, int32_t k) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(v.data() + k));
+  };
+  for (; i + 4 <= count; i += 4) {
+    const __m128i beyond = _mm_or_si128(_mm_or_si128(_mm_cmpgt_epi32(load(e.x1, i), vr), _mm_cmpgt_epi32(vl, load(e.x2, i))),
+                                        _mm_or_si128(_mm_cmpgt_epi32(load(e.y1, i), vb), _mm_cmpgt_epi32(vt, load(e.y2, i))));
+    for (uint32_t meet = ~static_cast<uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(beyond))) & 0xFu; meet; meet &= meet - 1)
+      if (visit(i + __builtin_ctz(meet))) return;
+  }
+#endif
+  for (; i < count; ++i) {
+    const size_t k = static_cast<size_t>(i);
+    if (e.x1[k] > r || e.x2[k] < l || e.y1[k] > b || e.y2[k] < t) continue;
+    if (visit(i)) return;
+  }
+}
+
 }  // namespace
 
 // ---- Layers -----------------------------------------------------------------------------
 
 void AddToDrawLayers(Part* part) {
   if (!part || (part->extFlags & PX_OUT_OF_PLAY) || (part->roleFlags & PR_DELAYED)) return;
-  const PartType* t = GetPartType(part->type);
+  const PartType* t = TypeOf(part->type);
   if (!t) return;
   part->roleFlags |= PR_IN_DRAW_LISTS;
   part->layerMark = t->drawLayer;
@@ -100,6 +162,7 @@ void InsertSelectedInDrawLayers() {
 }
 
 void DrawLayers() {
+  CollectErasedBoxes();
   for (int32_t layer = kDrawLayers - 1; layer >= 0; --layer) {
     Part* walls = nullptr;
     for (Part* p = gLayers[layer]; p;) {
@@ -121,6 +184,7 @@ void DrawLayers() {
       w = next;
     }
   }
+  gErased.ready = false;
   ClearDrawLayers();
 }
 
@@ -155,7 +219,7 @@ void DrawMachine(bool all) {
 
 void DrawPartInLayer(Part* part, int32_t layer) {
   if (!part) return;
-  const PartType* t = GetPartType(part->type);
+  const PartType* t = TypeOf(part->type);
   if (!t || !t->Draw) return;
   if ((part->roleFlags & PR_SCENERY) && !(gModelHooks.profileOptions() & 0x2)) return;
   t->Draw(part, layer);
@@ -169,19 +233,34 @@ void DrawPartInEraseRects(Part* part, int32_t layer) {
   }
   const int32_t x = Sub(part->x, PlayfieldScrollX), y = Sub(part->y, PlayfieldScrollY);
   const int32_t w = part->shapeWidth, h = part->shapeHeight;
+  const int32_t xw = Add(x, w), yh = Add(y, h);
   GKBuffer* b = Target();
-  for (const EraseRect* n = DrawnEraseRects; n; n = n->next) {
-    if (n->kind != 0) continue;
-    if (x >= n->x1 && Add(x, w) <= n->x2 && y >= n->y1 && Add(y, h) <= n->y2) {
+  // Whole inside the box: drawn once, clipped to the playfield; overlapping
+  // it: drawn clipped to it. True ends the walk.
+  auto visit = [&](int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+    if (x >= x1 && xw <= x2 && y >= y1 && yh <= y2) {
       ClipToPlayfield();
       DrawPartInLayer(part, layer);
-      break;
+      return true;
     }
-    const bool overlap = x <= n->x2 && Add(x, w) > n->x1 && y <= n->y2 && Add(y, h) > n->y1;
-    if (overlap && n->x2 >= n->x1 && n->y2 >= n->y1) {
-      b->SetClipRectXYWH(n->x1, n->y1, n->x2 - n->x1 + 1, n->y2 - n->y1 + 1);
+    const bool overlap = x <= x2 && xw > x1 && y <= y2 && yh > y1;
+    if (overlap && x2 >= x1 && y2 >= y1) {
+      b->SetClipRectXYWH(x1, y1, x2 - x1 + 1, y2 - y1 + 1);
       DrawPartInLayer(part, layer);
     }
+    return false;
+  };
+  if (gErased.ready && gErased.head == DrawnEraseRects && w >= 0 && h >= 0 && xw >= x && yh >= y) {
+    // A box the part neither lies in nor overlaps is passed on its edges: both
+    // need it to reach into the part's box.
+    const ErasedBoxes& e = gErased;
+    ForEachErasedIn(x, y, xw, yh, [&](int32_t i) {
+      const size_t k = static_cast<size_t>(i);
+      return visit(e.x1[k], e.y1[k], e.x2[k], e.y2[k]);
+    });
+  } else {
+    for (const EraseRect* n = DrawnEraseRects; n; n = n->next)
+      if (n->kind == 0 && visit(n->x1, n->y1, n->x2, n->y2)) break;
   }
   ClipToPlayfield();
 }
@@ -220,8 +299,8 @@ void DrawStandardPart(Part* part, int32_t layer) {
 
 void DrawPartDefault(Part* part, int32_t layer) {
   if (!part) return;
-  const PartType* t = GetPartType(part->type);
-  PimAnim* anim = HasPartAnim(part->type) ? PartAnimTable[part->type] : nullptr;
+  const PartType* t = TypeOf(part->type);
+  PimAnim* anim = AnimOf(part->type);
   if (!t || !anim) return;
   if (layer != t->drawLayer && layer != t->drawLayer2 && part != SelectedPart) return;
   GKRect f0;
@@ -237,7 +316,7 @@ void DrawPartDefault(Part* part, int32_t layer) {
     flags |= GK_DRAW_MIRROR_Y;
   }
   const bool cut = (part->type == 36 || part->type == 45 || part->type == 70) && (part->roleFlags & PR_RIDING);
-  GKBuffer* b = Target();
+  GKBuffer* b = cut ? Target() : nullptr;
   GKRect clip;
   if (cut) {
     // A rider of a lift is cut at the lift's floor row.
@@ -268,7 +347,7 @@ int32_t SequenceFrames(const GKAnim* anim, int32_t start) {
 
 void DrawTiledPart(Part* part, int32_t) {
   if (!part) return;
-  PimAnim* anim = HasPartAnim(part->type) ? PartAnimTable[part->type] : nullptr;
+  PimAnim* anim = AnimOf(part->type);
   if (!anim) return;
   const bool upright = part->shapeWidth < part->shapeHeight;
   uint32_t flags = 0;
@@ -314,7 +393,7 @@ void DrawRopePart(Part* part, int32_t) {
   if (!r || !r->endA) return;
   const int32_t colour = ResolveColorIndex(part->type == 10 ? 134 : 133);
   Target()->SetColor(colour);
-  PimAnim* ring = HasPartAnim(part->type) ? PartAnimTable[part->type] : nullptr;
+  PimAnim* ring = AnimOf(part->type);
   const int32_t sx = PlayfieldScrollX, sy = PlayfieldScrollY;
   ForEachRopeSpan(r, [&](Part* q, Part* p) {
     const RopePoint a = IsPulley(q) && q->ropes[0] ? q->ropes[0]->tie[1] : r->tie[0];

@@ -1,8 +1,12 @@
 #include "game/machine/draw/redraw.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "engine/core/format.h"
 #include "engine/core/hotspot.h"
@@ -13,6 +17,7 @@
 #include "game/framework/program_loop.h"
 #include "game/machine/draw/drawhooks.h"
 #include "game/machine/draw/machinedraw.h"
+#include "game/machine/draw/playfieldregion.h"
 #include "game/machine/edit/editorhooks.h"
 #include "game/machine/files/filehooks.h"
 #include "game/machine/files/machinefile.h"
@@ -71,56 +76,206 @@ void ReleaseList(EraseRect*& list) {
 
 // The pending list's boxes side by side, one lane per kind, each oldest first
 // (the list's reverse), so that the merge walk of every queued rectangle and
-// the redraw marks read one small array instead of following the nodes; a
-// merge only ever joins nodes of one kind, and the walk passes the others
-// unchanged. Only this file changes the pending list, and it keeps the lanes
-// in step; the head is checked all the same, and lanes that do not match are
-// made again from the list.
-struct PendingBox {
-  int32_t x1, y1, x2, y2;
-  uint32_t measure;
-  EraseRect* node;
-};
+// the redraw marks read small blocks of edges instead of following the
+// nodes; a merge only ever joins nodes of one kind, and the walk passes the
+// others unchanged. Only this file changes the pending list, and it keeps the
+// lanes in step; the head is checked all the same, and lanes that do not
+// match are made again from the list. A merged box keeps its place without
+// its node, its edges turned inside out so that no bounded area meets it,
+// until the lane is made again.
 constexpr int32_t kPlainCoord = 1 << 14;
 bool Plain(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
   return x1 >= -kPlainCoord && y1 >= -kPlainCoord && x2 <= kPlainCoord && y2 <= kPlainCoord;
 }
 
+// Eight places of a lane: their edges in 16 bits (only read while every box
+// of the lane lies in the plain range) and the box around all that were
+// placed there, which only grows until the lane is made again. Neighbouring
+// places hold rectangles queued one after the other, mostly near each other,
+// so a block's box passes most blocks whole.
+constexpr int32_t kBlock = 8;
+struct LaneBlock {
+  int16_t x1[kBlock], y1[kBlock], x2[kBlock], y2[kBlock];
+  int16_t l, t, r, b;
+};
+// Exact for the plain range; beyond it the lane is wide and its blocks unread.
+int16_t Short(int32_t v) { return static_cast<int16_t>(v); }
+LaneBlock EmptyBlock() {
+  LaneBlock k;
+  for (int32_t j = 0; j < kBlock; ++j) {
+    k.x1[j] = k.y1[j] = INT16_MAX;
+    k.x2[j] = k.y2[j] = INT16_MIN;
+  }
+  k.l = k.t = INT16_MAX;
+  k.r = k.b = INT16_MIN;
+  return k;
+}
+
 struct PendingLane {
-  int32_t kind;
-  std::vector<PendingBox> boxes;
+  int32_t kind = 0;
+  std::vector<LaneBlock> blocks;
+  std::vector<EraseRect*> node;  // by place; null: merged away
   bool wide = false;  // holds a box beyond the plain range (see ReachOf)
-  void Push(const PendingBox& b) {
-    boxes.push_back(b);
-    wide = wide || !Plain(b.x1, b.y1, b.x2, b.y2);
+
+  int32_t Size() const { return static_cast<int32_t>(node.size()); }
+  void Push(EraseRect* n) {
+    const int32_t i = Size();
+    if (i % kBlock == 0) blocks.push_back(EmptyBlock());
+    LaneBlock& k = blocks.back();
+    const int32_t j = i % kBlock;
+    k.x1[j] = Short(n->x1);
+    k.y1[j] = Short(n->y1);
+    k.x2[j] = Short(n->x2);
+    k.y2[j] = Short(n->y2);
+    k.l = std::min(k.l, k.x1[j]);
+    k.t = std::min(k.t, k.y1[j]);
+    k.r = std::max(k.r, k.x2[j]);
+    k.b = std::max(k.b, k.y2[j]);
+    node.push_back(n);
+    wide = wide || !Plain(n->x1, n->y1, n->x2, n->y2);
+  }
+  void Remove(int32_t i) {
+    node[static_cast<size_t>(i)] = nullptr;
+    LaneBlock& k = blocks[static_cast<size_t>(i / kBlock)];
+    const int32_t j = i % kBlock;
+    k.x1[j] = k.y1[j] = INT16_MAX;
+    k.x2[j] = k.y2[j] = INT16_MIN;
+  }
+  void Clear() {
+    blocks.clear();
+    node.clear();
+    wide = false;
   }
 };
 std::vector<PendingLane> gLanes;
 EraseRect* gLanesHead = nullptr;  // the list's head the lanes were made for
 
-PendingBox BoxOf(EraseRect* n) { return PendingBox{n->x1, n->y1, n->x2, n->y2, n->measure, n}; }
-
 PendingLane& Lane(int32_t kind) {
   for (PendingLane& l : gLanes)
     if (l.kind == kind) return l;
-  gLanes.push_back(PendingLane{kind, {}, false});
+  gLanes.emplace_back();
+  gLanes.back().kind = kind;
   return gLanes.back();
 }
 
-void ClearLanes() {
-  for (PendingLane& l : gLanes) {
-    l.boxes.clear();
-    l.wide = false;
-  }
-  gLanesHead = nullptr;
+// Kinds 1 and 2 queue each rectangle twice, first as their twin 65 or 66:
+// while the lanes of a kind and its twin hold the same boxes in the same
+// places, the kind's walk merges where its twin's just did, so it repeats
+// that walk's merges instead of walking again. Any other change to either
+// lane ends the likeness until the lanes are made again and compared.
+bool gTwinned[2] = {true, true};  // kinds 1 and 2 alike their twins
+uint32_t gLaneBuilds = 0;
+struct TwinWalk {
+  bool expected = false;  // the next walk is the twin's of the caller
+  bool edgesKnown = false;  // its clip edges, from the regions' own sums
+  GKRect edges;
+  bool valid = false;     // the twin's walk of the caller's rectangle
+  bool twinned = false;   // the lanes were alike before it
+  uint32_t builds = 0;
+  int32_t size = 0;      // of the twin's lane before it
+  int32_t in[4] = {};    // the clipped box it started from
+  int32_t out[4] = {};   // and the box it pushed
+  uint32_t measure = 0;
+  std::vector<int32_t> merged;  // the positions merged, in turn
+};
+TwinWalk gTwinWalk;
+
+int32_t TwinPair(int32_t kind) {
+  if (kind == 1 || kind == 65) return 0;
+  if (kind == 2 || kind == 66) return 1;
+  return -1;
 }
 
+bool SameBoxes(const PendingLane& a, const PendingLane& b) {
+  if (a.Size() != b.Size() || a.wide != b.wide) return false;
+  for (size_t i = 0; i < a.node.size(); ++i) {
+    const EraseRect* p = a.node[i];
+    const EraseRect* q = b.node[i];
+    if (!p || !q) {
+      if (p != q) return false;
+      continue;
+    }
+    if (p->x1 != q->x1 || p->y1 != q->y1 || p->x2 != q->x2 || p->y2 != q->y2 || p->measure != q->measure) return false;
+  }
+  return true;
+}
+
+void ClearLanes() {
+  for (PendingLane& l : gLanes) l.Clear();
+  gLanesHead = nullptr;
+  gTwinned[0] = gTwinned[1] = true;
+  ++gLaneBuilds;
+}
+
+// Also sets every node's prev.
 void SyncLanes(bool force = false) {
   if (!force && gLanesHead == PendingEraseRects) return;
   ClearLanes();
-  for (EraseRect* n = PendingEraseRects; n; n = n->next) Lane(n->kind).Push(BoxOf(n));
-  for (PendingLane& l : gLanes) std::reverse(l.boxes.begin(), l.boxes.end());
+  static std::vector<EraseRect*> order;
+  order.clear();
+  EraseRect* before = nullptr;
+  for (EraseRect* n = PendingEraseRects; n; n = n->next) {
+    n->prev = before;
+    before = n;
+    order.push_back(n);
+  }
+  for (auto it = order.rbegin(); it != order.rend(); ++it) Lane((*it)->kind).Push(*it);
+  for (int32_t k = 1; k <= 2; ++k) gTwinned[k - 1] = SameBoxes(Lane(k), Lane(k + 64));
   gLanesHead = PendingEraseRects;
+}
+
+// An area given by its edges l, t, r, b: a box meets it unless it lies wholly
+// beyond one of them (x1 > r, x2 < l, y1 > b or y2 < t).
+struct Reach {
+  int32_t l, t, r, b;
+};
+
+// The lane places from hi down to lo whose boxes meet the area, highest
+// first: visit(i) for each until it returns true, which gives i; -1 when none
+// does. While the lane lies in the plain range the blocks are read: a block
+// whose box misses the area is passed whole, the others eight places at a
+// time where the machine has the vector compares; an edge of the area beyond
+// the 16-bit range, cut to it, passes or stops the same boxes there.
+template <typename Visit>
+int32_t ScanDown(const PendingLane& lane, const Reach& a, int32_t hi, int32_t lo, Visit visit) {
+  if (hi < lo) return -1;
+  if (lane.wide) {
+    for (int32_t i = hi; i >= lo; --i) {
+      const EraseRect* n = lane.node[static_cast<size_t>(i)];
+      if (!n || n->x1 > a.r || n->x2 < a.l || n->y1 > a.b || n->y2 < a.t) continue;
+      if (visit(i)) return i;
+    }
+    return -1;
+  }
+  auto cut = [](int32_t v) { return static_cast<int16_t>(v < INT16_MIN ? INT16_MIN : v > INT16_MAX ? INT16_MAX : v); };
+  const int16_t l = cut(a.l), t = cut(a.t), r = cut(a.r), b = cut(a.b);
+#if defined(__SSE2__)
+  const __m128i vl = _mm_set1_epi16(l), vt = _mm_set1_epi16(t), vr = _mm_set1_epi16(r), vb = _mm_set1_epi16(b);
+  auto load = [](const int16_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+#endif
+  for (int32_t bi = hi / kBlock; bi >= lo / kBlock; --bi) {
+    const LaneBlock& k = lane.blocks[static_cast<size_t>(bi)];
+    if (k.l > r || k.r < l || k.t > b || k.b < t) continue;
+    const int32_t base = bi * kBlock;
+#if defined(__SSE2__)
+    const __m128i beyond = _mm_or_si128(_mm_or_si128(_mm_cmpgt_epi16(load(k.x1), vr), _mm_cmpgt_epi16(vl, load(k.x2))),
+                                        _mm_or_si128(_mm_cmpgt_epi16(load(k.y1), vb), _mm_cmpgt_epi16(vt, load(k.y2))));
+    // Two mask bits per place.
+    uint32_t meet = ~static_cast<uint32_t>(_mm_movemask_epi8(beyond)) & 0xFFFFu;
+#else
+    uint32_t meet = 0;
+    for (int32_t j = 0; j < kBlock; ++j)
+      if (!(k.x1[j] > r || k.x2[j] < l || k.y1[j] > b || k.y2[j] < t)) meet |= 3u << (2 * j);
+#endif
+    if (base + kBlock - 1 > hi) meet &= (1u << (2 * (hi - base + 1))) - 1;
+    if (base < lo) meet &= ~((1u << (2 * (lo - base))) - 1);
+    while (meet) {
+      const int32_t j = (31 - __builtin_clz(meet)) >> 1;
+      if (visit(base + j)) return base + j;
+      meet &= ~(3u << (2 * j));
+    }
+  }
+  return -1;
 }
 
 // How far from n a box of its kind can lie and still merge. With W = x2 - x1
@@ -131,15 +286,100 @@ void SyncLanes(bool force = false) {
 // 20 / (Wn / 8) + 1 rows it never merges. A box one row high or under 8 pixels
 // wide reaches without limit, and so does one outside the range where these
 // products stay well inside 32 bits.
-struct Reach {
-  int32_t l, t, r, b;
-};
 Reach ReachOf(const EraseRect& n, const PendingLane& lane) {
   const int32_t h = n.y2 - n.y1, q = (n.x2 - n.x1) / 8;
   if (h <= 0 || q <= 0 || lane.wide || !Plain(n.x1, n.y1, n.x2, n.y2))
     return Reach{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX};
   const int32_t rx = 8 * (20 / h + 1), ry = 20 / q + 1;
   return Reach{n.x1 - rx, n.y1 - ry, n.x2 + rx, n.y2 + ry};
+}
+
+// The lane position the walk merges n with next: the walk goes from start
+// down to the oldest, then from the newest down to start + 1, passing merged
+// positions, and merges where the union costs at most 20 measure units more
+// than the two; -1 when a whole round merges nothing. Only boxes within n's
+// reach are measured.
+int32_t FirstMerge(const PendingLane& lane, const EraseRect& n, int32_t start) {
+  const int32_t size = lane.Size();
+  if (size == 0) return -1;
+  if (start < 0 || start >= size) start = size - 1;
+  const Reach near = ReachOf(n, lane);
+  auto merges = [&](int32_t i) {
+    const EraseRect* b = lane.node[static_cast<size_t>(i)];
+    if (!b) return false;
+    const uint32_t um = static_cast<uint32_t>(
+        Mul(Sub(Max(n.x2, b->x2), Min(n.x1, b->x1)) / 8, Sub(Max(n.y2, b->y2), Min(n.y1, b->y1))));
+    return b->measure + n.measure + 20u >= um;
+  };
+  const int32_t at = ScanDown(lane, near, start, 0, merges);
+  return at >= 0 ? at : ScanDown(lane, near, size - 1, start + 1, merges);
+}
+
+// Takes a node out of the pending list, by its prev where that still holds.
+void Unlink(EraseRect* gone) {
+  EraseRect* before = gone->prev;
+  if (before ? before->next != gone : PendingEraseRects != gone) {
+    before = nullptr;
+    for (EraseRect* q = PendingEraseRects; q && q != gone; q = q->next) before = q;
+  }
+  (before ? before->next : PendingEraseRects) = gone->next;
+  if (gone->next) gone->next->prev = before;
+}
+
+// The edges (right and bottom exclusive) that AddDirtyRect's push of the
+// region's clip gives, worked out without the push and pop for the two
+// regions this program has: the push clips to the meet of the buffer's clip
+// and the region, which the buffer takes as it is when the clip lay inside
+// it, and the pop puts the clip back. False for other hooks and for a clip
+// or a meet the buffer would correct or refuse.
+bool KnownPushedClipEdges(GKRect& edges) {
+  GKBuffer* buffer;
+  const GKRect* region;
+  if (gDrawHooks.pushPlayfieldClip == StandInPushClip && gDrawHooks.popPlayfieldClip == StandInPopClip &&
+      gDrawHooks.playfieldBuffer == StandInPlayfieldBuffer) {
+    StandIn& stand = Region();
+    buffer = stand.buffer;
+    region = &stand.rect;
+  } else if (gDrawHooks.pushPlayfieldClip == PlayfieldRegion::PushClip &&
+             gDrawHooks.popPlayfieldClip == PlayfieldRegion::PopClip &&
+             gDrawHooks.playfieldBuffer == PlayfieldRegion::Buffer) {
+    buffer = PlayfieldRegion::Buffer();
+    region = &PlayfieldRegion::Rect();
+  } else {
+    return false;
+  }
+  if (!buffer || buffer->IsNull()) return false;
+  GKRect old;
+  buffer->GetClipRect(old);
+  // The edges follow from the buffer's size, its clip and the region alone:
+  // the last answer while they stay.
+  static struct {
+    bool known = false;
+    int32_t width = 0, height = 0;
+    GKRect clip, region, edges;
+  } last;
+  const int32_t width = buffer->GetWidth(), height = buffer->GetHeight();
+  if (last.known && width == last.width && height == last.height && old == last.clip && *region == last.region) {
+    edges = last.edges;
+    return true;
+  }
+  if (old.x < 0 || old.y < 0 || old.w < 0 || old.h < 0 || old.w > width - old.x || old.h > height - old.y)
+    return false;
+  const int64_t rr = int64_t{region->x} + region->w, rb = int64_t{region->y} + region->h;
+  if (rr > INT32_MAX || rr < INT32_MIN || rb > INT32_MAX || rb < INT32_MIN) return false;
+  const int32_t l = Max(old.x, region->x), t = Max(old.y, region->y);
+  const int32_t r = static_cast<int32_t>(std::max<int64_t>(std::min<int64_t>(old.x + old.w, rr), l));
+  const int32_t b = static_cast<int32_t>(std::max<int64_t>(std::min<int64_t>(old.y + old.h, rb), t));
+  // A region wholly beyond the buffer's right or bottom: the clip is refused.
+  if (r > width || b > height) return false;
+  edges = GKRect(l, t, r, b);
+  last.known = true;
+  last.width = width;
+  last.height = height;
+  last.clip = old;
+  last.region = *region;
+  last.edges = edges;
+  return true;
 }
 
 bool IsPulley(const Part* p) { return p && p->type == 7; }
@@ -179,9 +419,9 @@ void TieBoxes(const RopeRecord* r) {
 // The first pending node of kind 1 that the box (inclusive) touches.
 bool TouchesPending(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
   SyncLanes();
-  for (const PendingBox& n : Lane(1).boxes)
-    if (x1 <= n.x2 && x2 >= n.x1 && y1 <= n.y2 && y2 >= n.y1) return true;
-  return false;
+  const PendingLane& lane = Lane(1);
+  return ScanDown(lane, Reach{x1, y1, x2, y2}, lane.Size() - 1, 0,
+                  [&lane](int32_t i) { return lane.node[static_cast<size_t>(i)] != nullptr; }) >= 0;
 }
 
 bool CapsTouchPending(Part* p) {
@@ -238,7 +478,15 @@ void AddDirtyRect(const GKRect& rect, int32_t kind) {
   if (!PlayfieldBuffer() || kind <= 0) return;
   if (!FreeEraseRects) InitEraseRects(50);
   if (!FreeEraseRects) return;
-  if (kind == 1 || kind == 2) AddDirtyRect(rect, kind + 64);
+  bool twinEdges = false;  // the twin's clip edges, worked out just now
+  if (kind == 1 || kind == 2) {
+    gTwinWalk.valid = gTwinWalk.edgesKnown = false;
+    gTwinWalk.expected = true;
+    AddDirtyRect(rect, kind + 64);
+    twinEdges = gTwinWalk.edgesKnown;
+  }
+  const bool twin = gTwinWalk.expected && kind > 64;
+  gTwinWalk.expected = gTwinWalk.edgesKnown = false;
   int32_t x = rect.x, y = rect.y, w = rect.w, h = rect.h;
   if (w < 0) {
     x = Add(x, w);
@@ -248,6 +496,8 @@ void AddDirtyRect(const GKRect& rect, int32_t kind) {
     y = Add(y, h);
     h = Neg(h);
   }
+  // Where the twin took the last free node the rectangle itself is not
+  // queued (the pool grows only on entry); kept so that runs stay as they were.
   EraseRect* n = FreeEraseRects;
   if (!n) return;
   FreeEraseRects = n->next;
@@ -258,11 +508,20 @@ void AddDirtyRect(const GKRect& rect, int32_t kind) {
   n->x2 = Sub(Add(x, w), 1);
   n->y2 = Sub(Add(y, h), 1);
   // Clipped to what the region's pushed clip allows.
-  GKBuffer* buffer = PlayfieldBuffer();
-  gDrawHooks.pushPlayfieldClip(true);
   GKRect edges;
-  buffer->GetClipEdges(edges);
-  gDrawHooks.popPlayfieldClip();
+  if (twinEdges) {
+    edges = gTwinWalk.edges;
+  } else if (KnownPushedClipEdges(edges)) {
+    if (twin) {
+      gTwinWalk.edges = edges;
+      gTwinWalk.edgesKnown = true;
+    }
+  } else {
+    GKBuffer* buffer = PlayfieldBuffer();
+    gDrawHooks.pushPlayfieldClip(true);
+    buffer->GetClipEdges(edges);
+    gDrawHooks.popPlayfieldClip();
+  }
   n->x1 = Max(n->x1, edges.x);
   n->y1 = Max(n->y1, edges.y);
   n->x2 = Min(n->x2, edges.w - 1);
@@ -275,47 +534,64 @@ void AddDirtyRect(const GKRect& rect, int32_t kind) {
   n->measure = Measure(*n);
   // Merge with any node of the kind where the union costs little more, until
   // a whole round of the list finds nothing more. The walk reads the kind's
-  // lane: its position j is boxes[size - 1 - j].
+  // lane newest first; from a merge it goes on with the next older box.
   SyncLanes();
   PendingLane& lane = Lane(kind);
-  std::vector<PendingBox>& boxes = lane.boxes;
-  int32_t count = static_cast<int32_t>(boxes.size());
-  int32_t cur = 0;
-  for (int32_t passed = 0; count > 0 && passed < count;) {
-    if (cur == count) cur = 0;
-    // The boxes the walk passes before the next merge; those beyond reach are
-    // passed on their edges alone.
-    const Reach near = ReachOf(*n, lane);
-    const int32_t run = Min(count - passed, count - cur);
-    const PendingBox* b = boxes.data() + (count - 1 - cur);
-    int32_t k = 0;
-    for (; k < run; ++k, --b) {
-      if (b->x1 > near.r || b->x2 < near.l || b->y1 > near.b || b->y2 < near.t) continue;
-      const uint32_t um = static_cast<uint32_t>(
-          Mul(Sub(Max(n->x2, b->x2), Min(n->x1, b->x1)) / 8, Sub(Max(n->y2, b->y2), Min(n->y1, b->y1))));
-      if (b->measure + n->measure + 20u >= um) break;
-    }
-    passed += k;
-    cur += k;
-    if (k == run) continue;
-    EraseRect* gone = b->node;
-    n->x1 = Min(n->x1, b->x1);
-    n->y1 = Min(n->y1, b->y1);
-    n->x2 = Max(n->x2, b->x2);
-    n->y2 = Max(n->y2, b->y2);
-    n->measure = Measure(*n);
-    // Merges are rare: the node before the merged one is found along the list.
-    EraseRect* before = nullptr;
-    for (EraseRect* q = PendingEraseRects; q != gone; q = q->next) before = q;
-    (before ? before->next : PendingEraseRects) = gone->next;
-    boxes.erase(boxes.begin() + (count - 1 - cur));
+  const int32_t pair = TwinPair(kind);
+  TwinWalk& t = gTwinWalk;
+  const int32_t in[4] = {n->x1, n->y1, n->x2, n->y2};
+  auto drop = [&lane](int32_t at) {
+    EraseRect* gone = lane.node[static_cast<size_t>(at)];
+    Unlink(gone);
+    lane.Remove(at);
     Release(gone);
-    --count;
-    passed = 0;
+  };
+  if (pair >= 0 && kind <= 64 && t.valid && t.twinned && t.builds == gLaneBuilds && t.size == lane.Size() &&
+      std::equal(in, in + 4, t.in)) {
+    // The twin's lane was this one's before its walk: the same merges.
+    for (int32_t at : t.merged) drop(at);
+    n->x1 = t.out[0];
+    n->y1 = t.out[1];
+    n->x2 = t.out[2];
+    n->y2 = t.out[3];
+    n->measure = t.measure;
+    gTwinned[pair] = true;
+  } else {
+    if (twin) {
+      t.twinned = gTwinned[pair];
+      t.builds = gLaneBuilds;
+      t.size = lane.Size();
+      std::copy(in, in + 4, t.in);
+      t.merged.clear();
+    }
+    if (pair >= 0) gTwinned[pair] = false;
+    for (int32_t start = lane.Size() - 1;;) {
+      const int32_t at = FirstMerge(lane, *n, start);
+      if (at < 0) break;
+      const EraseRect* b = lane.node[static_cast<size_t>(at)];
+      n->x1 = Min(n->x1, b->x1);
+      n->y1 = Min(n->y1, b->y1);
+      n->x2 = Max(n->x2, b->x2);
+      n->y2 = Max(n->y2, b->y2);
+      n->measure = Measure(*n);
+      drop(at);
+      if (twin) t.merged.push_back(at);
+      start = at - 1;
+    }
+    if (twin) {
+      t.out[0] = n->x1;
+      t.out[1] = n->y1;
+      t.out[2] = n->x2;
+      t.out[3] = n->y2;
+      t.measure = n->measure;
+      t.valid = true;
+    }
   }
+  n->prev = nullptr;
   n->next = PendingEraseRects;
+  if (PendingEraseRects) PendingEraseRects->prev = n;
   PendingEraseRects = n;
-  lane.Push(BoxOf(n));
+  lane.Push(n);
   gLanesHead = n;
 }
 

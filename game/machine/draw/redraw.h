@@ -21,6 +21,9 @@ struct EraseRect {
   int32_t x1, y1, x2, y2;
   uint32_t measure;  // ((x2 - x1) / 8) x (y2 - y1)
   int32_t kind;
+  // The node before it in the pending list, kept by redraw.cpp so that a
+  // merged node is unlinked at once; checked against next before it is used.
+  EraseRect* prev;
 };
 
 extern EraseRect* FreeEraseRects;

@@ -16,6 +16,7 @@
 #include "game/machine/model/partlist.h"
 #include "game/machine/draw/redraw.h"
 #include "pf/headless.h"
+#include "tests/support/random_sequence.h"
 #include "tests/support/machine/playfield_fixture.h"
 
 namespace {
@@ -319,6 +320,40 @@ TEST_F(MachineDrawTest, PartsMarkedForErasedAreasAreDrawnInsideThemOnly) {
     EXPECT_EQ(after, GKRect(0, 0, 640, 400));
     ReleaseDrawnRects();
   }
+}
+
+// While the frame's layers are drawn the erased boxes are read side by side:
+// the same draws with the same clips as the walk of the drawn list, for
+// parts of every size and place, negative sizes too.
+TEST_F(MachineDrawTest, DrawsInErasedAreasAsTheWalkOfTheDrawnList) {
+  RecordDraws({103});
+  Part* p = PlacePart(103, 100, 100);
+  const int32_t layer = PartTypeTable[103]->drawLayer;
+  RandomSequence next{903};
+  int32_t drawnInside = 0;
+  for (int32_t round = 0; round < 300; ++round) {
+    const int32_t areas = next(round % 4 ? 40 : 150);
+    for (int32_t i = 0; i < areas; ++i)
+      AddDirtyRect(GKRect(next(660) - 20, next(420) - 20, 1 + next(60), 1 + next(60)), 1 + next(2));
+    EraseExpiredRects();
+    for (int32_t i = 0; i < 20; ++i) {
+      p->x = next(720) - 40;
+      p->y = next(480) - 40;
+      p->shapeWidth = next(8) ? next(80) : -next(30);
+      p->shapeHeight = next(8) ? next(80) : -next(30);
+      drawn().clear();
+      p->redrawLevel = 65;
+      DrawMachine(false);
+      const std::vector<Drawn> inLayers = drawn();
+      drawn().clear();
+      DrawPartInEraseRects(p, layer);
+      ASSERT_EQ(inLayers, drawn()) << "round " << round << " part " << i;
+      drawnInside += !inLayers.empty();
+    }
+    ReleaseDrawnRects();
+    ReleasePendingRects();
+  }
+  EXPECT_GT(drawnInside, 500);
 }
 
 TEST_F(MachineDrawTest, TheCarriedPartFollowsThePointer) {

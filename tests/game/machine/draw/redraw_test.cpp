@@ -13,7 +13,9 @@
 
 #include "engine/core/hotspot.h"
 #include "game/machine/machinehooks.h"
+#include "game/machine/draw/drawhooks.h"
 #include "game/machine/draw/machinedraw.h"
+#include "game/machine/draw/playfieldregion.h"
 #include "game/machine/files/machinefile.h"
 #include "game/machine/model/partlist.h"
 #include "game/machine/sim/rope.h"
@@ -165,6 +167,17 @@ void ReferenceMerge(std::vector<Box>& list, Box n) {
   list.insert(list.begin(), n);
 }
 
+// The frame's erase and release, and the whole-list walk's queue after them:
+// every kind counts down and the expired ones leave.
+void ExpireAsTheWalk(std::vector<Box>& want) {
+  EraseExpiredRects();
+  ReleaseDrawnRects();
+  std::vector<Box> kept;
+  for (Box b : want)
+    if (--b.kind != 0 && b.kind != 64) kept.push_back(b);
+  want = kept;
+}
+
 TEST_F(RedrawTest, MergesAsTheWholeListWalkOnRandomRectangles) {
   uint32_t seed = 12345;
   auto next = [&seed](uint32_t n) {
@@ -210,12 +223,7 @@ TEST_F(RedrawTest, QueueAcrossRedrawsAsTheWholeListWalk) {
       want.clear();
       continue;
     }
-    EraseExpiredRects();
-    ReleaseDrawnRects();
-    std::vector<Box> kept;
-    for (Box b : want)
-      if (--b.kind != 0 && b.kind != 64) kept.push_back(b);
-    want = kept;
+    ExpireAsTheWalk(want);
     ASSERT_EQ(Nodes(PendingEraseRects), want) << "frame " << frame << " after the redraw";
   }
 }
@@ -241,6 +249,95 @@ TEST_F(RedrawTest, BoxesNearTheMergeReachMergeAsTheWholeListWalk) {
     merged += want.size() == 1;
   }
   EXPECT_GT(merged, 200);
+}
+
+// Frames of crowded small boxes: kinds 1 and 2 with their twins, and now and
+// then a twin kind queued on its own, so that a kind's lane and its twin's
+// part and meet again; the queue holds the boxes of the whole-list walk.
+TEST_F(RedrawTest, KindsAndTheirTwinsMergeAsTheWholeListWalk) {
+  RandomSequence next{2027};
+  // A pool that never runs dry between a rectangle and its twin (the walk
+  // below does not model the rectangle lost there).
+  for (int32_t i = 0; i < 1000; ++i) AddDirtyRect(GKRect(i % 600, 0, 1, 1), 3 + i);
+  ReleasePendingRects();
+  std::vector<Box> want;
+  for (int32_t frame = 0; frame < 200; ++frame) {
+    const int32_t adds = next(frame % 5 ? 40 : 200);
+    for (int32_t i = 0; i < adds; ++i) {
+      const int32_t w = 4 + next(20), h = 4 + next(20);
+      const int32_t x = 100 + next(200), y = 100 + next(120);
+      const int32_t pick = next(12), kind = pick == 0 ? 65 : pick == 1 ? 66 : 1 + pick % 2;
+      AddDirtyRect(GKRect(x, y, w, h), kind);
+      Box b{x, y, x + w - 1, y + h - 1, kind};
+      if (kind <= 2) {
+        b.kind = kind + 64;
+        ReferenceMerge(want, b);
+        b.kind = kind;
+      }
+      ReferenceMerge(want, b);
+      ASSERT_EQ(Nodes(PendingEraseRects), want) << "frame " << frame << " add " << i;
+    }
+    ExpireAsTheWalk(want);
+    ASSERT_EQ(Nodes(PendingEraseRects), want) << "frame " << frame << " after the redraw";
+  }
+}
+
+// The stand-in and the playfield region clip a queued rectangle to the meet
+// of the buffer's clip and the region, worked out without pushing the clip:
+// the same queue and the same clip after as through the push and pop, for
+// clips and regions of every kind, also reaching out of the buffer.
+TEST_F(RedrawTest, RectanglesAreClippedAsThePushedClipGives) {
+  GKHotspot control;
+  control.id = kPlayfieldControlId;
+  control.buffer = &buffer();
+  GKAddHotspot(&control);
+  RandomSequence next{31};
+  auto random = [&next](int32_t lo, int32_t span) { return lo + next(static_cast<uint32_t>(span)); };
+  for (bool standIn : {true, false}) {
+    // A few of each, so that they meet again in other pairs.
+    std::vector<GKRect> regions, clips;
+    for (int32_t i = 0; i < 40; ++i) {
+      regions.emplace_back(random(-100, 800), random(-100, 560), random(-50, 800), random(-50, 500));
+      const int32_t cx = random(0, 640), cy = random(0, 400);
+      clips.emplace_back(cx, cy, random(0, 641 - cx), random(0, 401 - cy));
+    }
+    for (int32_t i = 0; i < 3000; ++i) {
+      const GKRect region = regions[static_cast<size_t>(next(i % 2 ? 3 : 40))];
+      const GKRect clip = clips[static_cast<size_t>(next(i % 3 ? 3 : 40))];
+      const GKRect rect(random(-100, 800), random(-100, 600), random(-60, 300), random(-60, 300));
+      std::vector<Box> queued[2];
+      GKRect after[2];
+      for (int32_t wrapped = 0; wrapped < 2; ++wrapped) {
+        ResetDrawHooks();
+        if (standIn) {
+          SetPlayfieldTarget(&buffer(), region);
+          if (wrapped) {
+            gDrawHooks.pushPlayfieldClip = [](bool push) { StandInPushClip(push); };
+            gDrawHooks.popPlayfieldClip = [] { StandInPopClip(); };
+          }
+        } else {
+          static_cast<GKRect&>(control) = region;
+          InitPlayfieldRegion(kPlayfieldControlId);
+          if (wrapped) {
+            gDrawHooks.pushPlayfieldClip = [](bool push) { PlayfieldRegion::PushClip(push); };
+            gDrawHooks.popPlayfieldClip = [] { PlayfieldRegion::PopClip(); };
+          }
+        }
+        GKRect set = clip;
+        ASSERT_TRUE(buffer().SetClipRect(set));
+        ReleasePendingRects();
+        AddDirtyRect(rect, 3);
+        queued[wrapped] = Nodes(PendingEraseRects);
+        buffer().GetClipRect(after[wrapped]);
+      }
+      ASSERT_EQ(queued[0], queued[1]) << (standIn ? "stand-in " : "region ") << i;
+      ASSERT_EQ(after[0], after[1]) << i;
+      ASSERT_EQ(PlayfieldRegion::SavedClipCount(), 0);
+    }
+  }
+  ResetDrawHooks();
+  PlayfieldRegion::Reset();
+  SetPlayfieldTarget(&buffer(), GKRect(0, 0, 640, 400));
 }
 
 TEST_F(RedrawTest, SegmentsAndCurvesAreQueuedAlongTheirLine) {
@@ -399,6 +496,47 @@ TEST_F(RedrawTest, PartsUnderErasedAreasAreMarked) {
   gDrawHooks.jointCapsTouch = [](Part*, int32_t x1, int32_t, int32_t, int32_t) { return x1 == 470; };
   MarkPartsUnderEraseRects();
   EXPECT_EQ(wall->redrawLevel, 65);
+}
+
+// Parts of every size and place, some only touching a pending box on its
+// edge: each is marked exactly when a pending box of kind 1 touches it, as a
+// walk of the whole list finds.
+TEST_F(RedrawTest, PartsAreMarkedAsAWalkOfTheWholeListFinds) {
+  RandomSequence next{4711};
+  std::vector<Part*> parts;
+  for (int32_t i = 0; i < 60; ++i) parts.push_back(PlaceMovingPart(103, 0, 0));
+  int32_t marked = 0;
+  for (int32_t round = 0; round < 200; ++round) {
+    ReleasePendingRects();
+    const int32_t adds = next(round % 3 ? 30 : 150);
+    for (int32_t i = 0; i < adds; ++i)
+      AddDirtyRect(GKRect(next(660) - 10, next(420) - 10, 1 + next(40), 1 + next(40)), next(4) ? 1 : 2);
+    const std::vector<Box> pending = OfKind(PendingEraseRects, 1);
+    for (Part* p : parts) {
+      p->redrawLevel = 0;
+      if (next(3) == 0 && !pending.empty()) {
+        // Just below or right of a pending box.
+        const Box& b = pending[static_cast<size_t>(next(static_cast<uint32_t>(pending.size())))];
+        p->drawX = next(2) ? b.x2 : b.x1 - 10;
+        p->drawY = next(2) ? b.y2 : b.y1 - 10;
+      } else {
+        p->drawX = next(700) - 30;
+        p->drawY = next(460) - 30;
+      }
+      p->shapeWidth = next(10) ? next(40) : -next(20);
+      p->shapeHeight = next(10) ? next(40) : -next(20);
+    }
+    MarkPartsUnderEraseRects();
+    for (size_t i = 0; i < parts.size(); ++i) {
+      const Part* p = parts[i];
+      const int32_t x1 = p->drawX, y1 = p->drawY, x2 = x1 + p->shapeWidth, y2 = y1 + p->shapeHeight;
+      bool touched = false;
+      for (const Box& b : pending) touched = touched || (x1 <= b.x2 && x2 >= b.x1 && y1 <= b.y2 && y2 >= b.y1);
+      ASSERT_EQ(p->redrawLevel, touched ? 65 : 0) << "round " << round << " part " << i;
+      marked += touched;
+    }
+  }
+  EXPECT_GT(marked, 1000);
 }
 
 TEST_F(RedrawTest, ControlsOverErasedAreasAreRedrawnClippedToThem) {
