@@ -496,8 +496,9 @@ void AddDirtyRect(const GKRect& rect, int32_t kind) {
     y = Add(y, h);
     h = Neg(h);
   }
-  // Where the twin took the last free node the rectangle itself is not
-  // queued (the pool grows only on entry); kept so that runs stay as they were.
+  // The twin may have taken the last free node: the pool grows again rather
+  // than leave this area unerased.
+  if (!FreeEraseRects) InitEraseRects(50);
   EraseRect* n = FreeEraseRects;
   if (!n) return;
   FreeEraseRects = n->next;

@@ -376,6 +376,20 @@ TEST_F(RedrawTest, ThePoolGrowsWhenItRunsOut) {
   EXPECT_EQ(Nodes(FreeEraseRects).size(), 180u + 5 * 50u);
 }
 
+TEST_F(RedrawTest, AKindWithATwinIsQueuedWhenTheTwinTakesTheLastNode) {
+  InitEraseRects(50);
+  ASSERT_TRUE(FreeEraseRects);
+  // Every free node but one set aside.
+  EraseRect* rest = FreeEraseRects->next;
+  FreeEraseRects->next = nullptr;
+  AddDirtyRect(GKRect(10, 10, 8, 8), 1);
+  EXPECT_EQ(OfKind(PendingEraseRects, 65), (std::vector<Box>{{10, 10, 17, 17, 65}}));
+  EXPECT_EQ(OfKind(PendingEraseRects, 1), (std::vector<Box>{{10, 10, 17, 17, 1}}));
+  EraseRect** end = &FreeEraseRects;
+  while (*end) end = &(*end)->next;
+  *end = rest;
+}
+
 TEST_F(RedrawTest, PartAreas) {
   Part* block = PlacePart(103, 100, 100);
   block->prevDrawX = 90;
