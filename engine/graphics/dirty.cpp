@@ -43,8 +43,16 @@ void GiveNode(GKDirtyRect* node) {
   ++pool.freeCount;
 }
 
-int64_t AreaOf(int32_t left, int32_t top, int32_t right, int32_t bottom) {
-  return (static_cast<int64_t>(right) - left) * (static_cast<int64_t>(bottom) - top);
+// Rectangles of a list have right > left and bottom > top: their areas are
+// exact in 64 bits unsigned across the whole 32-bit range, and the merge test
+// adds two of them in 128 bits, so that no size overflows.
+uint64_t AreaOf(int32_t left, int32_t top, int32_t right, int32_t bottom) {
+  return static_cast<uint64_t>(static_cast<int64_t>(right) - left) *
+         static_cast<uint64_t>(static_cast<int64_t>(bottom) - top);
+}
+
+bool CheapUnion(uint64_t a, uint64_t b, uint64_t united) {
+  return static_cast<unsigned __int128>(a) + b + static_cast<uint64_t>(kMergeSlack) >= united;
 }
 
 uint32_t AreaField(const GKDirtyRect& r) { return static_cast<uint32_t>(AreaOf(r.left, r.top, r.right, r.bottom)); }
@@ -396,8 +404,8 @@ enum class Meet { None, Emptied, Merge, Invalid };
   if (flags & GK_DIRTY_MERGE) {
     const int32_t ul = std::min(n.left, e.left), ut = std::min(n.top, e.top);
     const int32_t ur = std::max(n.right, e.right), ub = std::max(n.bottom, e.bottom);
-    if (AreaOf(n.left, n.top, n.right, n.bottom) + AreaOf(e.left, e.top, e.right, e.bottom) + kMergeSlack >=
-        AreaOf(ul, ut, ur, ub)) {
+    if (CheapUnion(AreaOf(n.left, n.top, n.right, n.bottom), AreaOf(e.left, e.top, e.right, e.bottom),
+                   AreaOf(ul, ut, ur, ub))) {
       if (ur <= ul || ub <= ut) return Meet::Invalid;
       n.left = ul;
       n.top = ut;
@@ -548,11 +556,11 @@ bool Inside(const GKRect& r, int64_t l, int64_t t, int64_t rr, int64_t b) {
 }
 
 bool Merges(int64_t l, int64_t t, int64_t r, int64_t b, const GKDirtyRect& e) {
-  return AreaOf(static_cast<int32_t>(l), static_cast<int32_t>(t), static_cast<int32_t>(r), static_cast<int32_t>(b)) +
-             AreaOf(e.left, e.top, e.right, e.bottom) + kMergeSlack >=
-         AreaOf(static_cast<int32_t>(std::min<int64_t>(l, e.left)), static_cast<int32_t>(std::min<int64_t>(t, e.top)),
-                static_cast<int32_t>(std::max<int64_t>(r, e.right)),
-                static_cast<int32_t>(std::max<int64_t>(b, e.bottom)));
+  return CheapUnion(
+      AreaOf(static_cast<int32_t>(l), static_cast<int32_t>(t), static_cast<int32_t>(r), static_cast<int32_t>(b)),
+      AreaOf(e.left, e.top, e.right, e.bottom),
+      AreaOf(static_cast<int32_t>(std::min<int64_t>(l, e.left)), static_cast<int32_t>(std::min<int64_t>(t, e.top)),
+             static_cast<int32_t>(std::max<int64_t>(r, e.right)), static_cast<int32_t>(std::max<int64_t>(b, e.bottom))));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <vector>
 
 #include "engine/graphics/buffer.h"
@@ -72,6 +73,23 @@ TEST_F(DirtyTest, AddSequences) {
     }
     EXPECT_EQ(d.GetBounds(), bounds) << c.what;
     EXPECT_EQ(d.GetArea(), area) << c.what;
+  }
+}
+
+// Rectangles across the whole coordinate range: a union's area beyond 64 bits
+// signed is still compared exactly.
+TEST_F(DirtyTest, RectanglesAcrossTheWholeRangeMergeOnlyWhereCheap) {
+  for (uint32_t flags : {9u, 0x19u}) {
+    GKDirty corners(flags);
+    corners.Add(INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX, nullptr);
+    corners.Add(0, 0, INT32_MAX, INT32_MAX, nullptr);
+    EXPECT_EQ(corners.Count(), 2) << flags;
+    GKDirty halves(flags);
+    halves.Add(INT32_MIN, 0, INT32_MAX, 10, nullptr);
+    halves.Add(-1, 0, INT32_MAX, 10, nullptr);
+    ASSERT_EQ(halves.Count(), 1) << flags;
+    EXPECT_EQ(halves.First()->left, INT32_MIN);
+    EXPECT_EQ(halves.First()->right, INT32_MAX - 1);
   }
 }
 
