@@ -40,11 +40,6 @@ bool IsPulley(const Part* p) { return p && p->type == 7; }
 
 GKBuffer* Target() { return GKGetCurrentBuffer(); }
 
-// GetPartType and the part animation lookup, here where every drawn part
-// asks for them.
-const PartType* TypeOf(int32_t type) { return IsKnownPartType(type) ? PartTypeTable[type] : nullptr; }
-PimAnim* AnimOf(int32_t type) { return IsKnownPartType(type) ? PartAnimTable[type] : nullptr; }
-
 // The walk of a rope's spans, bounded by the pool so that a damaged chain
 // from a file ends (see redraw.cpp for the same walk).
 template <typename Visit>
@@ -121,7 +116,7 @@ void ForEachErasedIn(int32_t l, int32_t t, int32_t r, int32_t b, Visit visit) {
 
 void AddToDrawLayers(Part* part) {
   if (!part || (part->extFlags & PX_OUT_OF_PLAY) || (part->roleFlags & PR_DELAYED)) return;
-  const PartType* t = TypeOf(part->type);
+  const PartType* t = GetPartType(part->type);
   if (!t) return;
   part->roleFlags |= PR_IN_DRAW_LISTS;
   part->layerMark = t->drawLayer;
@@ -219,7 +214,7 @@ void DrawMachine(bool all) {
 
 void DrawPartInLayer(Part* part, int32_t layer) {
   if (!part) return;
-  const PartType* t = TypeOf(part->type);
+  const PartType* t = GetPartType(part->type);
   if (!t || !t->Draw) return;
   if ((part->roleFlags & PR_SCENERY) && !(gModelHooks.profileOptions() & 0x2)) return;
   t->Draw(part, layer);
@@ -299,8 +294,8 @@ void DrawStandardPart(Part* part, int32_t layer) {
 
 void DrawPartDefault(Part* part, int32_t layer) {
   if (!part) return;
-  const PartType* t = TypeOf(part->type);
-  PimAnim* anim = AnimOf(part->type);
+  const PartType* t = GetPartType(part->type);
+  PimAnim* anim = PartAnimOf(part->type);
   if (!t || !anim) return;
   if (layer != t->drawLayer && layer != t->drawLayer2 && part != SelectedPart) return;
   GKRect f0;
@@ -347,7 +342,7 @@ int32_t SequenceFrames(const GKAnim* anim, int32_t start) {
 
 void DrawTiledPart(Part* part, int32_t) {
   if (!part) return;
-  PimAnim* anim = AnimOf(part->type);
+  PimAnim* anim = PartAnimOf(part->type);
   if (!anim) return;
   const bool upright = part->shapeWidth < part->shapeHeight;
   uint32_t flags = 0;
@@ -393,7 +388,7 @@ void DrawRopePart(Part* part, int32_t) {
   if (!r || !r->endA) return;
   const int32_t colour = ResolveColorIndex(part->type == 10 ? 134 : 133);
   Target()->SetColor(colour);
-  PimAnim* ring = AnimOf(part->type);
+  PimAnim* ring = PartAnimOf(part->type);
   const int32_t sx = PlayfieldScrollX, sy = PlayfieldScrollY;
   ForEachRopeSpan(r, [&](Part* q, Part* p) {
     const RopePoint a = IsPulley(q) && q->ropes[0] ? q->ropes[0]->tie[1] : r->tie[0];

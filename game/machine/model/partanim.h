@@ -34,6 +34,8 @@ void LoadPartAnim(int32_t type);
 // Releases the type's animation and clears its entry.
 void ReleasePartAnim(int32_t type);
 inline bool HasPartAnim(int32_t type) { return type >= 0 && type < kPartTypeCount && PartAnimTable[type]; }
+// The type's animation, or null (none, or an id outside the table).
+inline PimAnim* PartAnimOf(int32_t type) { return type >= 0 && type < kPartTypeCount ? PartAnimTable[type] : nullptr; }
 // Frame n's rectangle; false, and an empty rectangle, without an animation
 // or such a frame.
 bool GetPartFrameRect(int32_t type, int32_t frame, PartRect& rect);

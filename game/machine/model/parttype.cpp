@@ -164,7 +164,6 @@ void FreeOutlineTable(PartType* t) {
 
 }  // namespace
 
-PartType* GetPartType(int32_t type) { return IsKnownPartType(type) ? PartTypeTable[type] : nullptr; }
 
 void ResetPartTypeTable() {
   for (int32_t id = 0; id < kPartTypeCount; ++id) {

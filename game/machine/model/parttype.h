@@ -70,9 +70,10 @@ struct PartType {
 // 271 and 280 to that of id 121.
 extern PartType* PartTypeTable[kPartTypeCount];
 
-// The descriptor of an id, or null outside 0..280.
-PartType* GetPartType(int32_t type);
 inline bool IsKnownPartType(int32_t type) { return type >= 0 && type < kPartTypeCount; }
+// The descriptor of an id, or null outside 0..280 (inline: every drawn and
+// simulated part asks for it).
+inline PartType* GetPartType(int32_t type) { return IsKnownPartType(type) ? PartTypeTable[type] : nullptr; }
 
 // Puts every descriptor back to its built-in values with the default slots and
 // frees every outline table (start-up and tests).
